@@ -1,0 +1,25 @@
+# ko_embed_files(<target> FUNCTION <name> KIND <text|binary> BASE_DIR <dir> FILES <file>...)
+#
+# Generates a source file that registers the listed files under their paths
+# relative to BASE_DIR (with '/' as separator) and adds it to <target>.
+# The generated function is
+#   void <name>(ko::TextFileLoader&)   for KIND text
+#   void <name>(ko::BinFileLoader&)    for KIND binary
+function(ko_embed_files target)
+    cmake_parse_arguments(ARG "" "FUNCTION;KIND;BASE_DIR" "FILES" ${ARGN})
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/${ARG_FUNCTION}.cpp)
+    set(inputs)
+    foreach(file IN LISTS ARG_FILES)
+        cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE absolute)
+        list(APPEND inputs ${absolute})
+    endforeach()
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/embed_files.py
+                --function ${ARG_FUNCTION} --kind ${ARG_KIND} --base ${ARG_BASE_DIR}
+                --output ${output} ${inputs}
+        DEPENDS ${inputs} ${PROJECT_SOURCE_DIR}/tools/embed_files.py
+        COMMENT "Embedding files for ${ARG_FUNCTION}"
+        VERBATIM)
+    target_sources(${target} PRIVATE ${output})
+endfunction()

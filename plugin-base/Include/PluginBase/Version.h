@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace ko {
+
+// The plug-in's identity, defined by the effect.
+int GetMajorVersion();
+int GetMinorVersion();
+int GetBugVersion();
+bool IsBetaVersion();
+
+// "v{major}.{minor}.{bug}" with "beta" appended for beta builds.
+std::string GetVersionString();
+
+} // namespace ko
+
+// The product name, defined by the effect.
+const char* GetPluginName();
