@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,7 +68,9 @@ TEST(JpegDecoderTest, ColourImageKeepsItsRowsAndChannelOrder)
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool top = y < height / 2;
-            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(top ? 220 : 20), 30, static_cast<std::uint8_t>(top ? 40 : 230)});
+            const std::uint8_t red = top ? 220 : 20;
+            const std::uint8_t blue = top ? 40 : 230;
+            rgb.insert(rgb.end(), {red, 30, blue});
         }
     }
     const auto image = Decode(EncodeJpeg(width, height, 3, rgb, 100));
@@ -103,6 +107,20 @@ TEST(JpegDecoderTest, CorruptFilesReportLibjpegsMessage)
     const std::string headerOnly = DecodeError(file.data(), 20);
     EXPECT_THAT(headerOnly, HasSubstr("with message \"JPEG decode failed: "));
     EXPECT_THAT(headerOnly, HasSubstr("DecodeJPEG()"));
+}
+
+TEST(JpegDecoderTest, ErrorAfterTheScanlinesFreesThePixels)
+{
+    std::vector<std::uint8_t> file = EncodeJpeg(8, 8, 3, std::vector<std::uint8_t>(8 * 8 * 3, 90), 90);
+    // A second frame header before the end marker is only seen once every scanline has been read.
+    const std::uint8_t sofMarker[] = {0xFF, 0xC0};
+    const auto sof = std::search(file.begin(), file.end(), std::begin(sofMarker), std::end(sofMarker));
+    ASSERT_NE(sof, file.end());
+    const std::size_t sofSize = 2 + (static_cast<std::size_t>(sof[2]) << 8 | sof[3]);
+    const std::vector<std::uint8_t> secondSof(sof, sof + static_cast<std::ptrdiff_t>(sofSize));
+    file.insert(file.end() - 2, secondSof.begin(), secondSof.end());
+    EXPECT_THAT(DecodeError(file.data(), static_cast<int>(file.size())),
+                HasSubstr("\"JPEG decode failed: Invalid JPEG file structure: two SOF markers\""));
 }
 
 TEST(JpegDecoderTest, DataEndingInsideTheScanStillDecodes)

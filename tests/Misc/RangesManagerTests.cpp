@@ -138,7 +138,8 @@ TEST(RangesManagerTest, SizesBelowOneAndNegativeOffsetsAreRefusedWithoutChange)
 {
     RangesManager manager = Filled(10, {4});
     for (const int size : {0, -1}) {
-        EXPECT_THAT(ErrorOf([&] { manager.GetRange(size); }), HasSubstr("\"Invalid range size " + std::to_string(size)));
+        EXPECT_THAT(ErrorOf([&] { manager.GetRange(size); }),
+                    HasSubstr("\"Invalid range size " + std::to_string(size)));
         EXPECT_THAT(ErrorOf([&] { manager.ReleaseRange(1, size); }),
                     HasSubstr("\"Invalid range size " + std::to_string(size)));
     }

@@ -60,8 +60,8 @@ void ReadJpeg(JpegDecode& decode)
         return;
     }
 
-    const std::size_t rowSize =
-        static_cast<std::size_t>(decompressor->output_width) * static_cast<std::size_t>(decompressor->output_components);
+    const std::size_t rowSize = static_cast<std::size_t>(decompressor->output_width) *
+                                static_cast<std::size_t>(decompressor->output_components);
     decode.mPixels = static_cast<JSAMPLE*>(std::malloc(rowSize * decompressor->output_height));
     if (decode.mPixels == nullptr) {
         ERREXIT1(decompressor, JERR_OUT_OF_MEMORY, 0);
@@ -111,7 +111,8 @@ OwningPtr<ImageInfo> DecodeJPEG(JpegDecode& decode)
     PixelBlock pixels(decode.mPixels);
     switch (decode.mStatus) {
     case JpegDecodeStatus::LibraryError:
-        KO_FAIL("JPEG decode failed: {}", decode.mErrors.mMessage[0] != '\0' ? decode.mErrors.mMessage : "unknown error");
+        KO_FAIL("JPEG decode failed: {}",
+                decode.mErrors.mMessage[0] != '\0' ? decode.mErrors.mMessage : "unknown error");
     case JpegDecodeStatus::InvalidDimensions:
         KO_FAIL("JPEG has invalid dimensions.");
     case JpegDecodeStatus::Decoded:
