@@ -197,6 +197,19 @@ TEST_F(FilePathButtonsTest, OpenButtonWithoutScriptingFails)
         ThrowsMessage<Exception>(HasSubstr("Failed to show the file open dialog because scripting is not available.")));
 }
 
+TEST_F(FilePathButtonsTest, ChosenPathNeedsAPluginObjectInTheHostCall)
+{
+    DialogScope dialog("/tmp/grade.cube");
+    mHostCall.mPlugin = nullptr;
+    EXPECT_THAT([&] { mManager.OnParameterChanged(mGetter, mSetter, 2); },
+                ThrowsMessage<Exception>(HasSubstr("The current host call carries no plug-in object")));
+}
+
+TEST(PluginBaseAccessTest, OutsideAHostCallThereIsNoPluginObject)
+{
+    EXPECT_THAT([] { GetPluginBase(); }, ThrowsMessage<Exception>(HasSubstr("Accessing 'in data' from non AE thread")));
+}
+
 TEST_F(FilePathButtonsTest, ResetButtonClearsThePathWithTheHandlersSetter)
 {
     mManager.OnParameterChanged(mGetter, mSetter, 3);

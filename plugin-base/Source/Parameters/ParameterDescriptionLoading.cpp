@@ -120,8 +120,8 @@ MakeNameTable(const std::array<std::pair<std::string_view, Value>, Count>& names
     return {names.begin(), names.end()};
 }
 
-// These two name the function as the original framework's exceptions do, so that messages match
-// across builds of the framework.
+// The failures of these two name the function the same way on every compiler, whatever its own
+// name for an unnamed namespace.
 ParameterControlType GetControlTypeFromString(const std::string& text)
 {
     static const auto table = MakeNameTable(kControlTypeNames);
