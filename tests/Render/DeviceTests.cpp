@@ -97,10 +97,11 @@ TEST_F(DeviceTest, NewContextHasItsQueueAndFourHeaps)
         EXPECT_EQ(heap.GetType(), expected.type);
         EXPECT_EQ(heap.GetCapacity(), expected.count);
     }
-    EXPECT_THAT(device.Calls(), ElementsAre("CreateCommandQueue Context 0", "CreateDescriptorHeap PluginBase_CB_SR_UA_Heap",
-                                            "CreateDescriptorHeap PluginBaseRenderTargetHeap",
-                                            "CreateDescriptorHeap PluginBaseDepthStencilHeap",
-                                            "CreateDescriptorHeap PluginBaseSamplerHeap"));
+    EXPECT_THAT(device.Calls(),
+                ElementsAre("CreateCommandQueue Context 0", "CreateDescriptorHeap PluginBase_CB_SR_UA_Heap",
+                            "CreateDescriptorHeap PluginBaseRenderTargetHeap",
+                            "CreateDescriptorHeap PluginBaseDepthStencilHeap",
+                            "CreateDescriptorHeap PluginBaseSamplerHeap"));
 }
 
 TEST_F(DeviceTest, ASecondBeginOnOneThreadKeepsTheContext)
@@ -124,7 +125,7 @@ TEST_F(DeviceTest, ASecondBeginOnOneThreadKeepsTheContext)
 
 TEST_F(DeviceTest, AReturnedContextServesTheNextThreadWithItsCaches)
 {
-    class EffectCache : public DeviceCache {};
+    class EffectCache : public DeviceCache { };
     DeviceCache* cache = nullptr;
     {
         CurrentThreadContextGuard guard(device, kContextKindHighQuality);

@@ -42,7 +42,8 @@ protected:
 TEST_F(FormatPipelineCacheTest, FirstRequestMakesOnePassAndOnePipeline)
 {
     GraphicsPipelineState* pipeline = cache.GetPipelineState(Format::RGBA8Unorm);
-    EXPECT_THAT(device.Calls(), ElementsAre("CreateRenderPass ConvertNonePass_13", "CreateGraphicsPipelineState ConvertNone_13"));
+    EXPECT_THAT(device.Calls(),
+                ElementsAre("CreateRenderPass ConvertNonePass_13", "CreateGraphicsPipelineState ConvertNone_13"));
     EXPECT_EQ(cache.GetPipelineState(Format::RGBA8Unorm), pipeline);
     EXPECT_EQ(device.Calls().size(), 2u);
 

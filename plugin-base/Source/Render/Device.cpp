@@ -46,14 +46,15 @@ std::string Device::GetDescription()
     constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
     constexpr uint64_t kMiB = 1024 * 1024;
     const VideoMemoryInfo memory = GetVideoMemoryInfo();
-    const std::string memoryLine =
-        memory.valid && memory.totalBytes != 0
-            ? fmt::format("\n  Available Video Memory: {:.1f}Gb/{:.1f}Gb", static_cast<double>(memory.availableBytes) / kGiB,
-                          static_cast<double>(memory.totalBytes) / kGiB)
-            : std::string();
-    return fmt::format("{}:\n  Max Texture Size: {}\n  Max Buffer Size: {}Mb\n  Features: {}\n  Thread Contexts Count: {}{}",
-                       GetName(), mMaxTextureSize, mMaxBufferSize / kMiB, mWaveOpsSupported ? "+WaveOps" : "-WaveOps",
-                       contextCount, memoryLine);
+    const std::string memoryLine = memory.valid && memory.totalBytes != 0
+                                       ? fmt::format("\n  Available Video Memory: {:.1f}Gb/{:.1f}Gb",
+                                                     static_cast<double>(memory.availableBytes) / kGiB,
+                                                     static_cast<double>(memory.totalBytes) / kGiB)
+                                       : std::string();
+    return fmt::format(
+        "{}:\n  Max Texture Size: {}\n  Max Buffer Size: {}Mb\n  Features: {}\n  Thread Contexts Count: {}{}",
+        GetName(), mMaxTextureSize, mMaxBufferSize / kMiB, mWaveOpsSupported ? "+WaveOps" : "-WaveOps", contextCount,
+        memoryLine);
 }
 
 bool Device::BeginUsingContextByCurrentThread(int32_t kind)
@@ -64,9 +65,8 @@ bool Device::BeginUsingContextByCurrentThread(int32_t kind)
     if (mActiveContexts.contains(threadId)) {
         return false;
     }
-    mContextReturned.wait(lock, [&] {
-        return mMaxContexts[kindIndex] <= 0 || mActiveCounts[kindIndex] < mMaxContexts[kindIndex];
-    });
+    mContextReturned.wait(
+        lock, [&] { return mMaxContexts[kindIndex] <= 0 || mActiveCounts[kindIndex] < mMaxContexts[kindIndex]; });
     // The context is complete before anything is counted, so a failure to make one leaves the
     // limits and the map as they were.
     ThreadContext context;

@@ -21,11 +21,16 @@ struct FreeTypeError {
 #undef FTERRORS_H_
 #define FT_ERRORDEF(code, value, text) {value, text},
 #define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST {0, nullptr}};
+#define FT_ERROR_END_LIST                                                                                              \
+    {                                                                                                                  \
+        0, nullptr                                                                                                     \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    ;
 constexpr FreeTypeError kFreeTypeErrors[] =
 #include FT_ERRORS_H
 
-std::string GetFreeTypeErrorText(FT_Error error)
+    std::string GetFreeTypeErrorText(FT_Error error)
 {
     for (const FreeTypeError& entry : kFreeTypeErrors) {
         if (entry.mText && entry.mCode == error) {
@@ -38,12 +43,12 @@ std::string GetFreeTypeErrorText(FT_Error error)
 } // namespace
 } // namespace ko::render
 
-#define KO_CHECK_FREETYPE(call)                                                                                     \
-    do {                                                                                                            \
-        if (const FT_Error koFreeTypeError = (call); koFreeTypeError != 0) {                                        \
-            KO_FAIL("Failed to call free type function with error {}: {}",                                         \
-                    ::ko::render::GetFreeTypeErrorText(koFreeTypeError), #call);                                    \
-        }                                                                                                           \
+#define KO_CHECK_FREETYPE(call)                                                                                        \
+    do {                                                                                                               \
+        if (const FT_Error koFreeTypeError = (call); koFreeTypeError != 0) {                                           \
+            KO_FAIL("Failed to call free type function with error {}: {}",                                             \
+                    ::ko::render::GetFreeTypeErrorText(koFreeTypeError), #call);                                       \
+        }                                                                                                              \
     } while (false)
 
 namespace ko::render {

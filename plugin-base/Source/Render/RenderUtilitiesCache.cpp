@@ -81,8 +81,7 @@ RenderPass* RenderUtilitiesCache::GetClearRenderPass(Device& device, Format form
 
 void* RenderUtilitiesCache::FindSlot(std::type_index type) const
 {
-    const auto found =
-        std::find_if(mSlots.begin(), mSlots.end(), [&](const auto& slot) { return slot.first == type; });
+    const auto found = std::find_if(mSlots.begin(), mSlots.end(), [&](const auto& slot) { return slot.first == type; });
     return found == mSlots.end() ? nullptr : found->second.get();
 }
 

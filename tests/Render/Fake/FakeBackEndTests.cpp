@@ -236,12 +236,13 @@ TEST_F(FakeBackEndTest, ShaderLibrariesComeFromTheRegistry)
 
 TEST_F(FakeBackEndTest, ViewsIntoAnotherRangeImplementationFailTheCast)
 {
-    class ForeignRange : public DescriptorRange {};
+    class ForeignRange : public DescriptorRange { };
     ForeignRange foreign;
     Texture& texture = MakeTexture("Texture", TextureState::Common);
-    EXPECT_THAT([&] { device.CreateTextureView(&foreign, 0, &texture); },
-                ThrowsMessage<Exception>(HasSubstr(
-                    "\"Failed to convert \"range\" of type \"DescriptorRange\" to type \"DescriptorRangeGeneral\".\"")));
+    EXPECT_THAT(
+        [&] { device.CreateTextureView(&foreign, 0, &texture); },
+        ThrowsMessage<Exception>(HasSubstr(
+            "\"Failed to convert \"range\" of type \"DescriptorRange\" to type \"DescriptorRangeGeneral\".\"")));
 }
 
 TEST_F(FakeBackEndTest, TightFootprints)

@@ -79,8 +79,8 @@ FakeCommandList::~FakeCommandList()
     mQueue.Forget(this);
 }
 
-OwningPtr<render::GraphicsCommandEncoder> FakeCommandList::CreateGraphicsCommandEncoder(
-    const render::GraphicsCommandEncoderDescription& description)
+OwningPtr<render::GraphicsCommandEncoder>
+FakeCommandList::CreateGraphicsCommandEncoder(const render::GraphicsCommandEncoderDescription& description)
 {
     return MakeOwningAs<render::GraphicsCommandEncoder, FakeGraphicsCommandEncoder>(*this, description);
 }

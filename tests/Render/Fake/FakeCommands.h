@@ -52,8 +52,8 @@ public:
     FakeCommandList(std::string name, FakeCommandQueue& queue);
     ~FakeCommandList() override;
 
-    OwningPtr<render::GraphicsCommandEncoder> CreateGraphicsCommandEncoder(
-        const render::GraphicsCommandEncoderDescription& description) override;
+    OwningPtr<render::GraphicsCommandEncoder>
+    CreateGraphicsCommandEncoder(const render::GraphicsCommandEncoderDescription& description) override;
     OwningPtr<render::ComputeCommandEncoder> CreateComputeCommandEncoder() override;
     OwningPtr<render::CopyCommandEncoder> CreateCopyCommandEncoder() override;
     void SetDescriptorHeaps(render::DescriptorHeap* resourceHeap, render::DescriptorHeap* samplerHeap) override;

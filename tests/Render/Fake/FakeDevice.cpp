@@ -140,15 +140,15 @@ OwningPtr<RenderPass> FakeDevice::CreateRenderPass(const std::string& name, cons
     return Device::CreateRenderPass(name, description);
 }
 
-OwningPtr<GraphicsPipelineState> FakeDevice::CreateGraphicsPipelineState(
-    const std::string& name, const GraphicsPipelineStateDescription& description)
+OwningPtr<GraphicsPipelineState>
+FakeDevice::CreateGraphicsPipelineState(const std::string& name, const GraphicsPipelineStateDescription& description)
 {
     Call("CreateGraphicsPipelineState", name);
     return MakeOwning<GraphicsPipelineState>(name, description);
 }
 
-OwningPtr<ComputePipelineState> FakeDevice::CreateComputePipelineState(const std::string& name,
-                                                                       const ComputePipelineStateDescription& description)
+OwningPtr<ComputePipelineState>
+FakeDevice::CreateComputePipelineState(const std::string& name, const ComputePipelineStateDescription& description)
 {
     Call("CreateComputePipelineState", name);
     return MakeOwningAs<ComputePipelineState, FakeComputePipelineState>(name, description);
@@ -163,8 +163,8 @@ OwningPtr<CommandQueue> FakeDevice::CreateCommandQueue(const std::string& name)
 int FakeDevice::CountCalls(const std::string& operation) const
 {
     const std::string prefix = operation + " ";
-    return static_cast<int>(std::count_if(mCalls.begin(), mCalls.end(),
-                                          [&](const std::string& call) { return call.starts_with(prefix); }));
+    return static_cast<int>(
+        std::count_if(mCalls.begin(), mCalls.end(), [&](const std::string& call) { return call.starts_with(prefix); }));
 }
 
 void FakeDevice::Call(const std::string& operation, const std::string& name)

@@ -25,14 +25,15 @@ public:
                                              render::MemoryType memoryType, render::TextureState initialState) override;
     OwningPtr<render::Sampler> CreateSampler(const std::string& name,
                                              const render::SamplerDescription& description) override;
-    OwningPtr<render::ShaderLibrary> CreateShaderLibraryFromSource(const std::string& name, const std::string& source,
-                                                                   const render::ShaderCompileOptions& options) override;
+    OwningPtr<render::ShaderLibrary>
+    CreateShaderLibraryFromSource(const std::string& name, const std::string& source,
+                                  const render::ShaderCompileOptions& options) override;
     OwningPtr<render::ShaderLibrary> CreateShaderLibraryFromEmbeddedData(const std::string& name,
                                                                          const std::set<std::string>& defines) override;
     OwningPtr<render::DescriptorHeap> CreateDescriptorHeap(const std::string& name, render::DescriptorHeapType type,
                                                            int32_t count) override;
-    void CreateConstantBufferView(render::DescriptorRange* range, int32_t index, render::Buffer* buffer,
-                                  int32_t offset, int32_t size) override;
+    void CreateConstantBufferView(render::DescriptorRange* range, int32_t index, render::Buffer* buffer, int32_t offset,
+                                  int32_t size) override;
     void CreateShaderResourceBufferView(render::DescriptorRange* range, int32_t index, render::Buffer* buffer,
                                         int32_t firstElement, int32_t elementCount, int32_t stride) override;
     void CreateUnorderedAccessBufferView(render::DescriptorRange* range, int32_t index, render::Buffer* buffer,
@@ -45,14 +46,16 @@ public:
     void CreateDepthStencilView(render::DescriptorRange* range, int32_t index, render::Texture* texture) override;
     OwningPtr<render::RenderPass> CreateRenderPass(const std::string& name,
                                                    const render::RenderPassDescription& description) override;
-    OwningPtr<render::GraphicsPipelineState> CreateGraphicsPipelineState(
-        const std::string& name, const render::GraphicsPipelineStateDescription& description) override;
-    OwningPtr<render::ComputePipelineState> CreateComputePipelineState(
-        const std::string& name, const render::ComputePipelineStateDescription& description) override;
+    OwningPtr<render::GraphicsPipelineState>
+    CreateGraphicsPipelineState(const std::string& name,
+                                const render::GraphicsPipelineStateDescription& description) override;
+    OwningPtr<render::ComputePipelineState>
+    CreateComputePipelineState(const std::string& name,
+                               const render::ComputePipelineStateDescription& description) override;
     render::VideoMemoryInfo GetVideoMemoryInfo() override { return mVideoMemoryInfo; }
     bool IsFrameCaptureAvailable() override { return false; }
-    void BeginFrameCapture() override {}
-    void EndFrameCapture() override {}
+    void BeginFrameCapture() override { }
+    void EndFrameCapture() override { }
     OwningPtr<render::CommandQueue> CreateCommandQueue(const std::string& name) override;
 
     // The factory calls so far; safe to read while no other thread creates objects.

@@ -98,7 +98,8 @@ Texture* AttachmentTexture(DescriptorRange* range, int32_t index, bool depth)
 template <typename Interface>
 void FakeEncoderBase<Interface>::TextureTransitionBarrier(Texture* texture, TextureState newState)
 {
-    mList.Record("TextureTransitionBarrier {} {} {}", NameOf(texture), Number(texture->mCurrentState), Number(newState));
+    mList.Record("TextureTransitionBarrier {} {} {}", NameOf(texture), Number(texture->mCurrentState),
+                 Number(newState));
     texture->mCurrentState = newState;
 }
 
@@ -131,7 +132,7 @@ void FakeEncoderBase<Interface>::EndEncoding()
 
 template <typename Interface>
 void FakeBindingEncoderBase<Interface>::SetRootDescriptorTable(int32_t rootIndex, DescriptorRange* range,
-                                                              int32_t firstIndex)
+                                                               int32_t firstIndex)
 {
     this->mList.Record("SetRootDescriptorTable {} {} {}", rootIndex, firstIndex, DescribeRange(range, firstIndex));
 }
@@ -144,14 +145,14 @@ void FakeBindingEncoderBase<Interface>::SetRootConstantBufferView(int32_t rootIn
 
 template <typename Interface>
 void FakeBindingEncoderBase<Interface>::SetRootShaderResourceBufferView(int32_t rootIndex, Buffer* buffer,
-                                                                       int32_t offset)
+                                                                        int32_t offset)
 {
     this->mList.Record("SetRootShaderResourceBufferView {} {} {}", rootIndex, NameOf(buffer), offset);
 }
 
 template <typename Interface>
 void FakeBindingEncoderBase<Interface>::SetRootUnorderedAccessBufferView(int32_t rootIndex, Buffer* buffer,
-                                                                        int32_t offset)
+                                                                         int32_t offset)
 {
     this->mList.Record("SetRootUnorderedAccessBufferView {} {} {}", rootIndex, NameOf(buffer), offset);
 }

@@ -93,8 +93,8 @@ public:
                                  uint32_t sourceY, uint32_t width, uint32_t height) override;
     void CopyToBufferFromTexture(render::Buffer* destination, int32_t destinationOffset, render::Texture* source,
                                  render::Subresource sourceSubresource) override;
-    void CopyTexture(render::Texture* destination, render::Subresource destinationSubresource,
-                     render::Texture* source, render::Subresource sourceSubresource) override;
+    void CopyTexture(render::Texture* destination, render::Subresource destinationSubresource, render::Texture* source,
+                     render::Subresource sourceSubresource) override;
     void CopyBuffer(render::Buffer* destination, render::Buffer* source) override;
     void CopyBufferRegion(render::Buffer* destination, int32_t destinationOffset, render::Buffer* source,
                           int32_t sourceOffset, int32_t size) override;

@@ -34,7 +34,9 @@ void FakeBuffer::Unmap()
 
 Footprint FakeTexture::GetFootprint(Subresource subresource) const
 {
-    const auto mipSize = [&](int32_t size) { return std::max<uint32_t>(1, static_cast<uint32_t>(size) >> subresource.mipLevel); };
+    const auto mipSize = [&](int32_t size) {
+        return std::max<uint32_t>(1, static_cast<uint32_t>(size) >> subresource.mipLevel);
+    };
     Footprint footprint;
     footprint.width = mipSize(mDescription.width);
     footprint.height = mipSize(mDescription.height);
@@ -74,8 +76,8 @@ OwningPtr<Shader> FakeShaderLibraryFromSource::GetShader(ShaderType type)
 {
     const ShaderCompileOption& option = mOptions.at(type);
     const std::vector<uint8_t> code = mRender.GetShaderCompiler().CompileFromSource(
-        mSource, option.entryPoint, GetTargetPrefixForShaderType(type) + option.shaderModel,
-        mRender.GetShaderDefines(), mRender.GetShaderIncludePaths(), false, option.compilerFlag);
+        mSource, option.entryPoint, GetTargetPrefixForShaderType(type) + option.shaderModel, mRender.GetShaderDefines(),
+        mRender.GetShaderIncludePaths(), false, option.compilerFlag);
     return MakeOwningAs<Shader, FakeShader>(type, EmbeddedShaderStage{option.entryPoint, code.size(), nullptr});
 }
 
@@ -84,7 +86,8 @@ void FakeRootSignature::AddDescriptorTable(const std::vector<RootDescriptorRange
     mParameters.push_back({FakeRootParameter::Kind::DescriptorTable, ranges, 0, 0, visibility});
 }
 
-void FakeRootSignature::AddRootConstantBufferView(uint32_t shaderRegister, uint32_t binding, ShaderVisibility visibility)
+void FakeRootSignature::AddRootConstantBufferView(uint32_t shaderRegister, uint32_t binding,
+                                                  ShaderVisibility visibility)
 {
     mParameters.push_back({FakeRootParameter::Kind::ConstantBufferView, {}, shaderRegister, binding, visibility});
 }
@@ -98,7 +101,8 @@ void FakeRootSignature::AddRootShaderResourceBufferView(uint32_t shaderRegister,
 void FakeRootSignature::AddRootUnorderedAccessBufferView(uint32_t shaderRegister, uint32_t binding,
                                                          ShaderVisibility visibility)
 {
-    mParameters.push_back({FakeRootParameter::Kind::UnorderedAccessBufferView, {}, shaderRegister, binding, visibility});
+    mParameters.push_back(
+        {FakeRootParameter::Kind::UnorderedAccessBufferView, {}, shaderRegister, binding, visibility});
 }
 
 } // namespace ko::test

@@ -95,11 +95,11 @@ struct FakeRootParameter {
 // Keeps its parameters in declaration order, so a parameter's index is its root index.
 class FakeRootSignature : public render::RootSignature {
 public:
-    using RootSignature::RootSignature;
     using RootSignature::AddDescriptorTable;
     using RootSignature::AddRootConstantBufferView;
     using RootSignature::AddRootShaderResourceBufferView;
     using RootSignature::AddRootUnorderedAccessBufferView;
+    using RootSignature::RootSignature;
 
     void AddDescriptorTable(const std::vector<render::RootDescriptorRange>& ranges,
                             render::ShaderVisibility visibility) override;
