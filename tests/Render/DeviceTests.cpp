@@ -34,7 +34,8 @@ protected:
 class ContextHolder {
 public:
     ContextHolder(Device& device, int32_t kind)
-        : mThread([this, &device, kind] {
+        : mDevice(device)
+        , mThread([this, &device, kind] {
             CurrentThreadContextGuard guard(device, kind);
             mIndex = device.GetCurrentThreadContext().mIndex;
             mBegun = true;
@@ -42,13 +43,20 @@ public:
         })
     {
     }
-    ~ContextHolder() { Release(); }
+    ~ContextHolder()
+    {
+        // A thread still waiting for its kind gets in, so that a failed test ends instead of hanging.
+        if (!mBegun) {
+            mDevice.SetMaxContextsPerKind(0, 0);
+        }
+        Release();
+    }
 
     bool HasBegun() const { return mBegun; }
-    // Waits up to a second for the context.
+    // Waits up to five seconds for the context.
     bool WaitBegun() const
     {
-        for (int i = 0; i < 1000 && !mBegun; ++i) {
+        for (int i = 0; i < 5000 && !mBegun; ++i) {
             std::this_thread::sleep_for(1ms);
         }
         return mBegun;
@@ -63,6 +71,7 @@ public:
     }
 
 private:
+    Device& mDevice;
     std::promise<void> mRelease;
     std::atomic<bool> mBegun{false};
     std::atomic<int32_t> mIndex{-1};

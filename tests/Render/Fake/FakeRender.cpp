@@ -2,19 +2,12 @@
 
 namespace ko::test {
 
-FakeRender::FakeRender(int32_t presentationMode, bool withDevice)
+FakeRender::FakeRender(int32_t presentationMode)
     : Render(presentationMode)
 {
-    if (withDevice) {
-        auto device = MakeOwningAs<render::Device, FakeDevice>("Fake Device", this);
-        device->mDescriptorHeapSizes = mDescriptorHeapSizes;
-        mDevices.emplace(1, std::move(device));
-    }
-}
-
-FakeRender::~FakeRender()
-{
-    mDevices.clear();
+    auto device = MakeOwningAs<render::Device, FakeDevice>("Fake Device", this);
+    device->mDescriptorHeapSizes = mDescriptorHeapSizes;
+    mDevices.emplace(1, std::move(device));
 }
 
 FakeDevice& FakeRender::GetFakeDevice() const

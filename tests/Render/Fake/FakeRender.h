@@ -8,13 +8,11 @@
 
 namespace ko::test {
 
-// A render with one FakeDevice, "Fake Device", or with none.
+// A render with one FakeDevice named "Fake Device".
 class FakeRender : public render::Render {
 public:
-    explicit FakeRender(int32_t presentationMode = render::kPresentationOffscreen, bool withDevice = true);
-    ~FakeRender() override;
+    explicit FakeRender(int32_t presentationMode = render::kPresentationOffscreen);
 
-    // Throws when the render has no device.
     FakeDevice& GetFakeDevice() const;
 };
 
