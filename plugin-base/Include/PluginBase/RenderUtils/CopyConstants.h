@@ -59,8 +59,7 @@ struct CopyFromTextureToTextureConstants {
 
 // Output conversion ("ConvertNone", "ConvertUnmultiply"): the drawing area of the target in pixels.
 struct ConvertConstants {
-    float width;
-    float height;
+    glm::vec2 targetSize;
 };
 
 static_assert(std::is_standard_layout_v<CopyFromTextureToBufferConstants> && sizeof(CopyFromTextureToBufferConstants) == 28);
