@@ -50,7 +50,10 @@ uint GroupExclusiveScan(uint value, uint threadIndex, out uint total)
     uint laneCount = WaveGetLaneCount();
     uint waveIndex = threadIndex / laneCount;
     uint waveCount = (kSortGroupSize + laneCount - 1) / laneCount;
-    uint prefix = WavePrefixSum(value);
+    // HLSL's prefix sum leaves out the lane's own value, but some compilers emit an inclusive
+    // scan; the scan of ones minus the lane index tells which one ran.
+    uint ownValueIncluded = WavePrefixSum(1u) - WaveGetLaneIndex();
+    uint prefix = WavePrefixSum(value) - ownValueIncluded * value;
     uint waveSum = WaveActiveSum(value);
     if (WaveIsFirstLane())
     {
