@@ -6,24 +6,49 @@
 [[vk::binding(16)]] globallycoherent RWStructuredBuffer<Node2D> nodes : register(u0);
 [[vk::binding(17)]] RWStructuredBuffer<uint> visitCounts : register(u1);
 
+groupshared uint gClimbingThreads;
+
+// The whole group steps together while any of its threads climbs, so that the memory barriers
+// sit in uniform control flow: some drivers lose threads at a barrier met in divergent flow.
 [numthreads(64, 1, 1)]
-void CSBounds(uint3 id : SV_DispatchThreadID)
+void CSBounds(uint3 id : SV_DispatchThreadID, uint threadIndex : SV_GroupIndex)
 {
-    if (id.x >= primitiveCount)
+    int node = id.x < primitiveCount ? nodes[primitiveCount - 1 + id.x].parent : -1;
+    bool climbing = node >= 0;
+    for (;;)
     {
-        return;
-    }
-    int node = nodes[primitiveCount - 1 + id.x].parent;
-    while (node >= 0)
-    {
-        uint previousVisits;
-        InterlockedAdd(visitCounts[node], 1, previousVisits);
-        if (previousVisits == 0)
+        if (threadIndex == 0)
         {
-            return;
+            gClimbingThreads = 0;
         }
-        nodes[node].bounds = MergeBounds(nodes[nodes[node].left].bounds, nodes[nodes[node].right].bounds);
-        DeviceMemoryBarrier();
-        node = nodes[node].parent;
+        GroupMemoryBarrierWithGroupSync();
+        if (climbing)
+        {
+            InterlockedAdd(gClimbingThreads, 1);
+        }
+        GroupMemoryBarrierWithGroupSync();
+        if (gClimbingThreads == 0)
+        {
+            break;
+        }
+        if (climbing)
+        {
+            uint previousVisits;
+            InterlockedAdd(visitCounts[node], 1, previousVisits);
+            climbing = previousVisits != 0;
+        }
+        // Acquire: the sibling's box, written before its thread's visit, is complete.
+        DeviceMemoryBarrierWithGroupSync();
+        if (climbing)
+        {
+            nodes[node].bounds = MergeBounds(nodes[nodes[node].left].bounds, nodes[nodes[node].right].bounds);
+        }
+        // Release: the box is complete before this thread's visit of the parent.
+        DeviceMemoryBarrierWithGroupSync();
+        if (climbing)
+        {
+            node = nodes[node].parent;
+            climbing = node >= 0;
+        }
     }
 }
