@@ -1,0 +1,5 @@
+#include <PluginBase/Render/ShaderRegistration.h>
+
+void RegisterEffectShaders(ko::render::Render&)
+{
+}
