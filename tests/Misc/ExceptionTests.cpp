@@ -68,6 +68,18 @@ TEST(ExceptionTest, ThrowMacroNamesTheQualifiedFunction)
     }
 }
 
+void ThrowFromUnnamedNamespace()
+{
+    KO_FAIL("x");
+}
+
+TEST(ExceptionTest, UnnamedNamespacesReadTheSameOnEveryCompiler)
+{
+    EXPECT_THAT([] { ThrowFromUnnamedNamespace(); },
+                ::testing::ThrowsMessage<Exception>(
+                    HasSubstr("Throw in function ko::`anonymous-namespace'::ThrowFromUnnamedNamespace() with")));
+}
+
 TEST(ExceptionTest, QualifiedFunctionNameDropsReturnTypeAndParameters)
 {
     using detail::QualifiedFunctionName;

@@ -122,7 +122,7 @@ TEST(ParameterDescriptionTest, ControlNamesAreMatchedExactly)
     } catch (const Exception& e) {
         EXPECT_EQ(e.mCode, 512);
         EXPECT_THAT(e.what(),
-                    HasSubstr("Throw in function `anonymous-namespace'::GetControlTypeFromString() with "
+                    HasSubstr("Throw in function ko::`anonymous-namespace'::GetControlTypeFromString() with "
                               "message \"Failed to get a control type from string floatslider\" and code "
                               "PF_Err_INTERNAL_STRUCT_DAMAGED"));
     }

@@ -36,7 +36,7 @@ TEST(CheckedCastTest, AnotherImplementationNamesTheArgumentAndBothClasses)
     RangeOfAnotherKind range;
     EXPECT_THAT([&] { Binder::Bind(&range); },
                 ThrowsMessage<Exception>(HasSubstr(
-                    "Throw in function ko::render::{anonymous}::Binder::Bind() with message \"Failed to convert "
+                    "Throw in function ko::render::`anonymous-namespace'::Binder::Bind() with message \"Failed to convert "
                     "\"range\" of type \"DescriptorRange\" to type \"RangeOfOneKind\".\" and code "
                     "PF_Err_INTERNAL_STRUCT_DAMAGED")));
     EXPECT_THAT([&] { Binder::Bind(&range); }, ThrowsMessage<Exception>(HasSubstr("CheckedCastTests.cpp(")));

@@ -89,9 +89,15 @@ constexpr std::string_view QualifiedFunctionName(std::string_view pretty)
     return pretty.substr(begin, end - begin);
 }
 
+// gcc names an unnamed namespace "{anonymous}"; messages use the "`anonymous-namespace'" form so
+// that every build reports the same names.
+inline constexpr std::string_view kGccAnonymousNamespace = "{anonymous}";
+inline constexpr std::string_view kAnonymousNamespace = "`anonymous-namespace'";
+inline constexpr std::size_t kMaxAnonymousNamespaces = 4;
+
 template <std::size_t N>
 struct FunctionName {
-    std::array<char, N> mText{};
+    std::array<char, N + kMaxAnonymousNamespaces * (kAnonymousNamespace.size() - kGccAnonymousNamespace.size())> mText{};
     constexpr const char* data() const { return mText.data(); }
 };
 
@@ -100,8 +106,18 @@ constexpr FunctionName<N> MakeFunctionName(const char (&pretty)[N])
 {
     FunctionName<N> result;
     const std::string_view name = QualifiedFunctionName(std::string_view(pretty, N - 1));
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        result.mText[i] = name[i];
+    std::size_t out = 0;
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        if (replaced < kMaxAnonymousNamespaces && name.substr(i).starts_with(kGccAnonymousNamespace)) {
+            for (const char c : kAnonymousNamespace) {
+                result.mText[out++] = c;
+            }
+            i += kGccAnonymousNamespace.size();
+            ++replaced;
+        } else {
+            result.mText[out++] = name[i++];
+        }
     }
     return result;
 }

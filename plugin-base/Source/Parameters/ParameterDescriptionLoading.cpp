@@ -120,15 +120,12 @@ MakeNameTable(const std::array<std::pair<std::string_view, Value>, Count>& names
     return {names.begin(), names.end()};
 }
 
-// The failures of these two name the function the same way on every compiler, whatever its own
-// name for an unnamed namespace.
 ParameterControlType GetControlTypeFromString(const std::string& text)
 {
     static const auto table = MakeNameTable(kControlTypeNames);
     const auto found = table.find(text);
     if (found == table.end()) {
-        throw Exception(__FILE__, __LINE__, "`anonymous-namespace'::GetControlTypeFromString",
-                        kErrInternalStructDamaged, fmt::format("Failed to get a control type from string {}", text));
+        KO_FAIL("Failed to get a control type from string {}", text);
     }
     return found->second;
 }
@@ -138,8 +135,7 @@ ParameterFlag GetParameterFlagFromString(const std::string& text)
     static const auto table = MakeNameTable(kFlagNames);
     const auto found = table.find(text);
     if (found == table.end()) {
-        throw Exception(__FILE__, __LINE__, "`anonymous-namespace'::GetParameterFlagFromString",
-                        kErrInternalStructDamaged, fmt::format("Failed to get a parameter flag from string {}", text));
+        KO_FAIL("Failed to get a parameter flag from string {}", text);
     }
     return found->second;
 }
