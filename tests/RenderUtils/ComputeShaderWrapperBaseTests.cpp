@@ -82,8 +82,9 @@ TEST_F(ComputeShaderWrapperBaseTest, DispatchTransitionsBindsAndDispatchesInOrde
     pass.Dispatch(transitions, 100, 100, 3);
 
     EXPECT_THAT(Commands(*list),
-                ElementsAre("BeginCopy", "TextureTransitionBarrier Source 0 3", "TextureTransitionBarrier Destination 0 11",
-                            "BufferTransitionBarrier Parameters 0 3 0 16", "EndEncoding", "BeginCompute",
+                ElementsAre("BeginCopy", "TextureTransitionBarrier Source 0 3",
+                            "TextureTransitionBarrier Destination 0 11", "BufferTransitionBarrier Parameters 0 3 0 16",
+                            "EndEncoding", "BeginCompute",
                             "SetPipelineState TestKernelPipelineState", "SetRootSignature TestKernelRootSignature",
                             "SetRootConstantBufferView 0 TestKernelConstants16 0",
                             "SetRootDescriptorTable 1 0 [TextureView:Source]",

@@ -337,20 +337,21 @@ TEST_F(RenderShaderWrapperBaseTest, DrawTransitionsBindsAndDrawsInOrder)
     pass.mScissorRect = {0, 0, 64, 32};
 
     pass.Draw(transitions, 0, 6);
-    EXPECT_THAT(Commands(*list),
-                ElementsAre("BeginCopy", "TextureTransitionBarrier Source 0 3", "TextureTransitionBarrier Field 0 3",
-                            "TextureTransitionBarrier Cascade 0 3", "BufferTransitionBarrier Vertices 0 3 0 16",
-                            "BufferTransitionBarrier Indices 0 3 0 16", "TextureTransitionBarrier Target 0 4",
-                            "TextureTransitionBarrier Depth 0 5", "EndEncoding",
-                            "BeginRenderPass TestDrawRenderPass 64x32 [RenderTargetView:Target] [DepthStencilView:Depth]",
-                            "SetRootSignature TestDrawRootSignature", "SetPipelineState TestDrawPipelineState",
-                            "SetRootConstantBufferView 0 TestDrawConstants16 0", "SetRootDescriptorTable 1 0 [SamplerView:]",
-                            "SetRootDescriptorTable 2 0 [TextureView:Source]",
-                            "SetRootDescriptorTable 3 0 [TextureView:Occlusion]",
-                            "SetRootDescriptorTable 4 0 [TextureView:Field]",
-                            "SetRootDescriptorTable 5 0 [TextureView:Cascade]", "SetVertexBuffer Vertices 16 80 20 0",
-                            "SetIndexBuffer Indices 0 48 0", "SetViewport 0 0 64 32 0 1", "SetScissorRect 0 0 64 32",
-                            "Draw 0 6", "EndRenderPass"));
+    EXPECT_THAT(
+        Commands(*list),
+        ElementsAre("BeginCopy", "TextureTransitionBarrier Source 0 3", "TextureTransitionBarrier Field 0 3",
+                    "TextureTransitionBarrier Cascade 0 3", "BufferTransitionBarrier Vertices 0 3 0 16",
+                    "BufferTransitionBarrier Indices 0 3 0 16", "TextureTransitionBarrier Target 0 4",
+                    "TextureTransitionBarrier Depth 0 5", "EndEncoding",
+                    "BeginRenderPass TestDrawRenderPass 64x32 [RenderTargetView:Target] [DepthStencilView:Depth]",
+                    "SetRootSignature TestDrawRootSignature", "SetPipelineState TestDrawPipelineState",
+                    "SetRootConstantBufferView 0 TestDrawConstants16 0", "SetRootDescriptorTable 1 0 [SamplerView:]",
+                    "SetRootDescriptorTable 2 0 [TextureView:Source]",
+                    "SetRootDescriptorTable 3 0 [TextureView:Occlusion]",
+                    "SetRootDescriptorTable 4 0 [TextureView:Field]",
+                    "SetRootDescriptorTable 5 0 [TextureView:Cascade]", "SetVertexBuffer Vertices 16 80 20 0",
+                    "SetIndexBuffer Indices 0 48 0", "SetViewport 0 0 64 32 0 1", "SetScissorRect 0 0 64 32",
+                    "Draw 0 6", "EndRenderPass"));
     EXPECT_EQ(target->mCurrentState, TextureState::ShaderResource);
     EXPECT_EQ(depth.texture->mCurrentState, TextureState::DepthRead);
 
@@ -395,9 +396,10 @@ TEST_F(RenderShaderWrapperBaseTest, AnEncoderWithoutThePipelineOnlySetsViewportA
     pass.mScissorRect = {1, 2, 3, 4};
     OwningPtr<GraphicsCommandEncoder> encoder = pass.CreateGraphicsCommandEncoder(transitions, false);
     encoder->EndEncoding();
-    EXPECT_THAT(Commands(*list),
-                ElementsAre("BeginRenderPass TestDrawRenderPass 64x32 [RenderTargetView:First,RenderTargetView:Second] null",
-                            "SetViewport 0 0 0 0 0 0", "SetScissorRect 1 2 3 4", "EndRenderPass"));
+    EXPECT_THAT(
+        Commands(*list),
+        ElementsAre("BeginRenderPass TestDrawRenderPass 64x32 [RenderTargetView:First,RenderTargetView:Second] null",
+                    "SetViewport 0 0 0 0 0 0", "SetScissorRect 1 2 3 4", "EndRenderPass"));
 }
 
 TEST_F(RenderShaderWrapperBaseTest, AttachmentsAndBuffersAreCheckedBeforeTheyAreUsed)

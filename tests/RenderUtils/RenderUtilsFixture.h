@@ -28,7 +28,8 @@ public:
                                            const std::set<render::BufferUsage>& usages,
                                            render::BufferState initialState, render::BufferFlags flags) override
     {
-        OwningPtr<render::Buffer> buffer = FakeDevice::CreateBuffer(name, size, memoryType, usages, initialState, flags);
+        OwningPtr<render::Buffer> buffer =
+            FakeDevice::CreateBuffer(name, size, memoryType, usages, initialState, flags);
         std::function<void(void*)> destroy = buffer.get_deleter();
         return OwningPtr<render::Buffer>(buffer.release(), [this, destroy](void* object) {
             mDestroyedBuffers.push_back(static_cast<render::Buffer*>(object)->GetName());
