@@ -84,8 +84,8 @@ ShaderWrapperBase::GetDescriptorTable(render::CommandList& commandList, Descript
     std::shared_ptr<DescriptorTableCache>& cache = (*mDescriptorTableCaches)[&commandList];
     if (!cache) {
         auto made = std::make_shared<DescriptorTableCache>(mDevice);
-        // The list pointer is only a key here: the function runs while the list is still alive,
-        // and it keeps the ranges alive until the list is done with them.
+        // The list's address is only a key and is never followed. The function owns a share of the
+        // cache, so the ranges stay alive until the list has finished, even when the pass is gone.
         commandList.AddFinishedFunction(
             [caches = std::weak_ptr<DescriptorTableCaches>(mDescriptorTableCaches), list = &commandList, made] {
                 if (const std::shared_ptr<DescriptorTableCaches> live = caches.lock()) {
