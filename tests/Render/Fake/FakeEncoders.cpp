@@ -163,6 +163,12 @@ void FakeBindingEncoderBase<Interface>::SetDescriptorHeaps(DescriptorHeap* resou
     this->mList.SetDescriptorHeaps(resourceHeap, samplerHeap);
 }
 
+template <typename Interface>
+CommandList& FakeBindingEncoderBase<Interface>::GetCommandList() const
+{
+    return this->mList;
+}
+
 FakeGraphicsCommandEncoder::FakeGraphicsCommandEncoder(FakeCommandList& list,
                                                        const GraphicsCommandEncoderDescription& description)
     : FakeBindingEncoderBase(list)

@@ -38,6 +38,7 @@ public:
     void SetRootShaderResourceBufferView(int32_t rootIndex, render::Buffer* buffer, int32_t offset) override;
     void SetRootUnorderedAccessBufferView(int32_t rootIndex, render::Buffer* buffer, int32_t offset) override;
     void SetDescriptorHeaps(render::DescriptorHeap* resourceHeap, render::DescriptorHeap* samplerHeap) override;
+    render::CommandList& GetCommandList() const override;
 };
 
 // Begins its render pass when made; ending it moves the attachments to the pass's final states.

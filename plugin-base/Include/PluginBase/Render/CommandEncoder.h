@@ -7,6 +7,7 @@
 namespace ko::render {
 
 class Buffer;
+class CommandList;
 class ComputePipelineState;
 class DescriptorHeap;
 class DescriptorRange;
@@ -47,6 +48,8 @@ public:
     virtual void SetRootUnorderedAccessBufferView(int32_t rootIndex, Buffer* buffer, int32_t offset) = 0;
     // Forwards to the list's SetDescriptorHeaps.
     virtual void SetDescriptorHeaps(DescriptorHeap* resourceHeap, DescriptorHeap* samplerHeap) = 0;
+    // The list the encoder records into; what a binding leaves for the GPU to finish is attached to it.
+    virtual CommandList& GetCommandList() const = 0;
 };
 
 // Must be ended before it is destroyed: its render pass would stay open.
