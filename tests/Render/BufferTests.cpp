@@ -18,7 +18,7 @@ public:
     {
     }
     void* Map(int32_t, int32_t) override { return nullptr; }
-    void Unmap() override {}
+    void Unmap() override { }
 };
 
 constexpr uint64_t kMiB = 1024 * 1024;

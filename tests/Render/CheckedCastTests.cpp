@@ -10,11 +10,14 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
-class RangeOfOneKind : public DescriptorRange {};
-class RangeOfAnotherKind : public DescriptorRange {};
+class RangeOfOneKind : public DescriptorRange { };
+class RangeOfAnotherKind : public DescriptorRange { };
 
 struct Binder {
-    static RangeOfOneKind& Bind(DescriptorRange* range) { return *KO_CHECKED_CAST(RangeOfOneKind, DescriptorRange, range); }
+    static RangeOfOneKind& Bind(DescriptorRange* range)
+    {
+        return *KO_CHECKED_CAST(RangeOfOneKind, DescriptorRange, range);
+    }
     static RangeOfOneKind& BindReference(DescriptorRange& range)
     {
         return KO_CHECKED_CAST(RangeOfOneKind, DescriptorRange, range);

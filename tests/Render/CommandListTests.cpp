@@ -28,7 +28,7 @@ public:
     }
     OwningPtr<ComputeCommandEncoder> CreateComputeCommandEncoder() override { return nullptr; }
     OwningPtr<CopyCommandEncoder> CreateCopyCommandEncoder() override { return nullptr; }
-    void SetDescriptorHeaps(DescriptorHeap*, DescriptorHeap*) override {}
+    void SetDescriptorHeaps(DescriptorHeap*, DescriptorHeap*) override { }
 };
 
 class RecordingCallback : public CommandListFinishedCallback {

@@ -37,7 +37,8 @@ class EmbeddedShaderRegistryTest : public ::testing::Test {
 protected:
     EmbeddedShaderRegistryTest()
     {
-        render.SetEmbeddedShaderData("TestCopyF32Alpha", {MakeVariant({}, "Plain"), MakeVariant({{"KO_MSAA", "1"}}, "Msaa")});
+        render.SetEmbeddedShaderData("TestCopyF32Alpha",
+                                     {MakeVariant({}, "Plain"), MakeVariant({{"KO_MSAA", "1"}}, "Msaa")});
         render.SetEmbeddedShaderData("TestUpload", {MakeVariant({{"KO_SRGB", "1"}, {"KO_TYPE", "F16"}}, "SrgbF16"),
                                                     MakeVariant({{"KO_TYPE", "F16"}}, "F16"),
                                                     MakeVariant({{"KO_TYPE", ""}}, "EmptyType"),
@@ -131,8 +132,11 @@ TEST(RenderTest, WithoutDevices)
 TEST(RenderTest, CompilingFromSourceIsUnavailable)
 {
     BareRender render(kPresentationOffscreen);
-    EXPECT_THAT([&] { render.GetShaderCompiler().CompileFromSource("void main() {}", "CSMain", "cs_6_0", {}, {}, true, false); },
-                ThrowsMessage<Exception>(HasSubstr("\"Shader compiling unavailable\"")));
+    EXPECT_THAT(
+        [&] {
+            render.GetShaderCompiler().CompileFromSource("void main() {}", "CSMain", "cs_6_0", {}, {}, true, false);
+        },
+        ThrowsMessage<Exception>(HasSubstr("\"Shader compiling unavailable\"")));
 }
 
 TEST(RenderFactoryTest, UnknownTypesFail)
@@ -147,9 +151,9 @@ TEST(RenderFactoryTest, UnknownTypesFail)
 
 TEST(RenderFactoryTest, BackEndsWithoutCreatorAreNotAvailable)
 {
-    EXPECT_THAT([] { Render::Create(kRenderTypeDirect3D12, 0, kPresentationOffscreen); },
-                ThrowsMessage<Exception>(
-                    HasSubstr("\"The Direct3D 12 render (type 0) is not available in this build\"")));
+    EXPECT_THAT(
+        [] { Render::Create(kRenderTypeDirect3D12, 0, kPresentationOffscreen); },
+        ThrowsMessage<Exception>(HasSubstr("\"The Direct3D 12 render (type 0) is not available in this build\"")));
     EXPECT_THAT([] { Render::Create(kRenderTypeDirect3D12Alternative, 0, kPresentationOffscreen); },
                 ThrowsMessage<Exception>(HasSubstr("(type 1) is not available in this build")));
 }
@@ -158,11 +162,11 @@ TEST(RenderFactoryTest, RegisteredCreatorMakesTheRenderUntilTheRegistrationEnds)
 {
     uint32_t seenSetting = 0;
     {
-        const RenderCreatorRegistration registration(
-            kRenderTypeVulkan, [&](uint32_t setting, int32_t presentationMode) {
-                seenSetting = setting;
-                return MakeOwningAs<Render, BareRender>(presentationMode);
-            });
+        const RenderCreatorRegistration registration(kRenderTypeVulkan,
+                                                     [&](uint32_t setting, int32_t presentationMode) {
+                                                         seenSetting = setting;
+                                                         return MakeOwningAs<Render, BareRender>(presentationMode);
+                                                     });
         const OwningPtr<Render> render = Render::Create(kRenderTypeVulkan, 7, kPresentationWindows);
         ASSERT_NE(render, nullptr);
         EXPECT_EQ(render->GetPresentationMode(), kPresentationWindows);

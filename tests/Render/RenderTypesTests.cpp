@@ -45,9 +45,9 @@ TEST(RenderTypesTest, PrimitiveTopologyTypes)
     EXPECT_EQ(GetPrimitiveTopologyType(PrimitiveTopology::LineStrip), PrimitiveTopologyType::Line);
     EXPECT_EQ(GetPrimitiveTopologyType(PrimitiveTopology::TriangleList), PrimitiveTopologyType::Triangle);
     EXPECT_EQ(GetPrimitiveTopologyType(PrimitiveTopology::TriangleStrip), PrimitiveTopologyType::Triangle);
-    EXPECT_THAT([] { GetPrimitiveTopologyType(static_cast<PrimitiveTopology>(6)); },
-                ThrowsMessage<Exception>(
-                    HasSubstr("\"Failed to get primitive topology type of primitive topology of 6\"")));
+    EXPECT_THAT(
+        [] { GetPrimitiveTopologyType(static_cast<PrimitiveTopology>(6)); },
+        ThrowsMessage<Exception>(HasSubstr("\"Failed to get primitive topology type of primitive topology of 6\"")));
     EXPECT_THAT([] { GetPrimitiveTopologyType(static_cast<PrimitiveTopology>(-1)); },
                 ThrowsMessage<Exception>(HasSubstr("primitive topology of -1\"")));
 }

@@ -74,8 +74,7 @@ VertexBufferView Buffer::GetVertexBufferView(uint64_t offset, uint64_t size, int
 void Buffer::CheckUsage(BufferUsage usage) const
 {
     if (!mUsages.contains(usage)) {
-        KO_FAIL("Failed to get a buffer view becase the buffer was not created with usage \"{}\"",
-                GetUsageName(usage));
+        KO_FAIL("Failed to get a buffer view becase the buffer was not created with usage \"{}\"", GetUsageName(usage));
     }
 }
 

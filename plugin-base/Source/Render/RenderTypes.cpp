@@ -9,18 +9,18 @@ namespace ko::render {
 namespace {
 
 constexpr std::array<uint8_t, kFormatCount> kFormatSizes{
-    0,                                      // Unknown
-    16, 16, 16,                             // RGBA32Float, RGBA32Uint, RGBA32Sint
-    12,                                     // RGB32Float
-    8,  8,  8,  8,  8,                      // RGBA16Float, RGBA16Unorm, RGBA16Uint, RGBA16Snorm, RGBA16Sint
-    8,  8,  8,                              // RG32Float, RG32Uint, RG32Sint
-    4,  4,  4,  4,  4,                      // RGBA8Unorm, RGBA8UnormSrgb, RGBA8Uint, RGBA8Snorm, RGBA8Sint
-    4,  4,  4,  4,  4,                      // RG16Float, RG16Unorm, RG16Uint, RG16Snorm, RG16Sint
-    4,  4,  4,  4,  4,  4,                  // D32Float, R32Float, R32Uint, R32Sint, D24UnormS8Uint, X24G8Uint
-    2,  2,  2,  2,  2,  2,                  // R16Float, D16Unorm, R16Unorm, R16Uint, R16Snorm, R16Sint
-    1,  1,  1,  1,  1,                      // R8Unorm, R8Uint, R8Snorm, R8Sint, A8Unorm
-    4,  4,                                  // BGRA8Unorm, BGRA8UnormSrgb
-    2,                                      // RG8Unorm
+    0,                   // Unknown
+    16, 16, 16,          // RGBA32Float, RGBA32Uint, RGBA32Sint
+    12,                  // RGB32Float
+    8,  8,  8,  8, 8,    // RGBA16Float, RGBA16Unorm, RGBA16Uint, RGBA16Snorm, RGBA16Sint
+    8,  8,  8,           // RG32Float, RG32Uint, RG32Sint
+    4,  4,  4,  4, 4,    // RGBA8Unorm, RGBA8UnormSrgb, RGBA8Uint, RGBA8Snorm, RGBA8Sint
+    4,  4,  4,  4, 4,    // RG16Float, RG16Unorm, RG16Uint, RG16Snorm, RG16Sint
+    4,  4,  4,  4, 4, 4, // D32Float, R32Float, R32Uint, R32Sint, D24UnormS8Uint, X24G8Uint
+    2,  2,  2,  2, 2, 2, // R16Float, D16Unorm, R16Unorm, R16Uint, R16Snorm, R16Sint
+    1,  1,  1,  1, 1,    // R8Unorm, R8Uint, R8Snorm, R8Sint, A8Unorm
+    4,  4,               // BGRA8Unorm, BGRA8UnormSrgb
+    2,                   // RG8Unorm
 };
 
 constexpr std::array<PrimitiveTopologyType, 6> kTopologyTypes{

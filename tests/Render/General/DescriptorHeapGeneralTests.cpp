@@ -23,7 +23,7 @@ public:
     {
     }
     void* Map(int32_t, int32_t) override { return nullptr; }
-    void Unmap() override {}
+    void Unmap() override { }
 };
 
 class StubTexture : public Texture {
@@ -63,8 +63,9 @@ TEST(DescriptorHeapGeneralTest, EmptyAndNegativeRanges)
     auto empty = heap.GetDescriptorRange(0);
     EXPECT_EQ(AsGeneral(empty.get()).GetSize(), 0);
     EXPECT_EQ(heap.GetFreeCount(), 2);
-    EXPECT_THAT([&] { heap.GetDescriptorRange(-1); },
-                ThrowsMessage<Exception>(HasSubstr("\"Failed to get a range of -1 descriptors (2 free descriptors)\"")));
+    EXPECT_THAT(
+        [&] { heap.GetDescriptorRange(-1); },
+        ThrowsMessage<Exception>(HasSubstr("\"Failed to get a range of -1 descriptors (2 free descriptors)\"")));
     EXPECT_EQ(heap.GetFreeCount(), 2);
 }
 
@@ -164,11 +165,12 @@ TEST(DescriptorHeapGeneralTest, IndicesOutsideTheRangeChangeNothing)
 
 TEST(DescriptorHeapGeneralTest, AnotherRangeImplementationFailsTheCast)
 {
-    class OtherRange : public DescriptorRange {};
+    class OtherRange : public DescriptorRange { };
     OtherRange other;
-    EXPECT_THAT([&] { AsGeneral(&other); },
-                ThrowsMessage<Exception>(HasSubstr(
-                    "\"Failed to convert \"range\" of type \"DescriptorRange\" to type \"DescriptorRangeGeneral\".\"")));
+    EXPECT_THAT(
+        [&] { AsGeneral(&other); },
+        ThrowsMessage<Exception>(HasSubstr(
+            "\"Failed to convert \"range\" of type \"DescriptorRange\" to type \"DescriptorRangeGeneral\".\"")));
 }
 
 } // namespace

@@ -11,8 +11,8 @@ namespace ko::render {
 // Turns an interface pointer back into a back end's own class. A null pointer or an object of
 // another implementation throws, naming the argument text and the two class names of the call site.
 template <typename Implementation, typename Interface>
-Implementation* CheckedCast(const char* file, int line, const char* function, const char* argument,
-                            Interface* object, const char* interfaceName, const char* implementationName)
+Implementation* CheckedCast(const char* file, int line, const char* function, const char* argument, Interface* object,
+                            const char* interfaceName, const char* implementationName)
 {
     auto* result = dynamic_cast<Implementation*>(object);
     if (!result) {
@@ -22,11 +22,10 @@ Implementation* CheckedCast(const char* file, int line, const char* function, co
 }
 
 template <typename Implementation, typename Interface>
-Implementation& CheckedCast(const char* file, int line, const char* function, const char* argument,
-                            Interface& object, const char* interfaceName, const char* implementationName)
+Implementation& CheckedCast(const char* file, int line, const char* function, const char* argument, Interface& object,
+                            const char* interfaceName, const char* implementationName)
 {
-    return *CheckedCast<Implementation>(file, line, function, argument, &object, interfaceName,
-                                        implementationName);
+    return *CheckedCast<Implementation>(file, line, function, argument, &object, interfaceName, implementationName);
 }
 
 namespace detail {
@@ -42,8 +41,8 @@ constexpr const char* FunctionNameText()
 
 // Casts expression (a pointer or a reference to Interface) to Implementation, naming the
 // expression's text and the two unqualified class names in the failure.
-#define KO_CHECKED_CAST(Implementation, Interface, expression)                                            \
-    ::ko::render::CheckedCast<Implementation>(                                                             \
-        __FILE__, __LINE__,                                                                                \
-        ::ko::render::detail::FunctionNameText<::ko::detail::MakeFunctionName(__PRETTY_FUNCTION__)>(),     \
-        #expression, (expression), #Interface, #Implementation)
+#define KO_CHECKED_CAST(Implementation, Interface, expression)                                                         \
+    ::ko::render::CheckedCast<Implementation>(                                                                         \
+        __FILE__, __LINE__,                                                                                            \
+        ::ko::render::detail::FunctionNameText<::ko::detail::MakeFunctionName(__PRETTY_FUNCTION__)>(), #expression,    \
+        (expression), #Interface, #Implementation)

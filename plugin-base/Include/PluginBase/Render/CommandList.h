@@ -36,8 +36,8 @@ public:
     ~CommandList() override;
 
     // An encoder that begins the description's render pass on its attachments.
-    virtual OwningPtr<GraphicsCommandEncoder> CreateGraphicsCommandEncoder(
-        const GraphicsCommandEncoderDescription& description) = 0;
+    virtual OwningPtr<GraphicsCommandEncoder>
+    CreateGraphicsCommandEncoder(const GraphicsCommandEncoderDescription& description) = 0;
     virtual OwningPtr<ComputeCommandEncoder> CreateComputeCommandEncoder() = 0;
     virtual OwningPtr<CopyCommandEncoder> CreateCopyCommandEncoder() = 0;
     // Makes the two heaps the shader-visible heaps of the list; the sampler heap may be null.

@@ -95,10 +95,10 @@ public:
 
     // A plain render pass holding the description.
     virtual OwningPtr<RenderPass> CreateRenderPass(const std::string& name, const RenderPassDescription& description);
-    virtual OwningPtr<GraphicsPipelineState> CreateGraphicsPipelineState(
-        const std::string& name, const GraphicsPipelineStateDescription& description) = 0;
-    virtual OwningPtr<ComputePipelineState> CreateComputePipelineState(
-        const std::string& name, const ComputePipelineStateDescription& description) = 0;
+    virtual OwningPtr<GraphicsPipelineState>
+    CreateGraphicsPipelineState(const std::string& name, const GraphicsPipelineStateDescription& description) = 0;
+    virtual OwningPtr<ComputePipelineState>
+    CreateComputePipelineState(const std::string& name, const ComputePipelineStateDescription& description) = 0;
     // All zero (not valid) unless the back end can tell.
     virtual VideoMemoryInfo GetVideoMemoryInfo();
     // The name, limits, features, context count and video memory, one per line.
@@ -146,7 +146,7 @@ private:
     std::condition_variable mContextReturned;
     std::array<int32_t, 2> mMaxContexts{};
     std::array<int32_t, 2> mActiveCounts{};
-    std::vector<ThreadContext> mContextPool; // most recently returned last
+    std::vector<ThreadContext> mContextPool;                     // most recently returned last
     std::unordered_map<uint32_t, ThreadContext> mActiveContexts; // by OS thread id
     OwningPtr<FontManager> mFontManager;
 };

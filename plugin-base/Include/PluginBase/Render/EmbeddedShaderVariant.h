@@ -10,8 +10,8 @@ namespace ko::render {
 // size 0 and no data.
 struct EmbeddedShaderStage {
     std::string mEntryPoint;
-    uint64_t mSize = 0;            // bytes
-    const void* mData = nullptr;   // constant data of the library, not owned
+    uint64_t mSize = 0;          // bytes
+    const void* mData = nullptr; // constant data of the library, not owned
 };
 
 // One compiled variant of a shader name, compiled with exactly these defines.

@@ -276,7 +276,7 @@ struct Subresource {
 // One texture subresource packed into a buffer. Copies between buffers and textures take the
 // first four fields as the buffer-side layout.
 struct Footprint {
-    uint32_t width = 0;    // texels
+    uint32_t width = 0; // texels
     uint32_t height = 0;
     uint32_t depth = 0;
     uint32_t rowPitch = 0; // bytes from one row to the next

@@ -11,8 +11,7 @@ namespace ko::render {
 // A GPU texture. Its state is changed only by the texture barriers of the encoders and by render passes.
 class Texture : public ObjectWithName {
 public:
-    Texture(std::string name, MemoryType memoryType, const TextureDescription& description,
-            TextureState initialState)
+    Texture(std::string name, MemoryType memoryType, const TextureDescription& description, TextureState initialState)
         : ObjectWithName(std::move(name))
         , mMemoryType(memoryType)
         , mDescription(description)

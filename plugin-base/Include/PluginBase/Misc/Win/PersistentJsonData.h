@@ -1,0 +1,52 @@
+#pragma once
+
+#include <PluginBase/OwningPtr.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace ko {
+
+// Per-user data of the plug-in as named JSON sections, one "<name>.json" file per section in the
+// per-user folder of the product (which also receives the plug-in logs). Every section is read when
+// the store is created and written back when its owning pointer releases it.
+class PersistentJsonData {
+public:
+    struct Section {
+        nlohmann::json mData = nlohmann::json::object();
+        // Guards mData for the section's users; the store's own load and save do not take it.
+        std::mutex mMutex;
+    };
+
+    // Loads the store; its deleter saves every section and never throws: a failed save is logged.
+    static OwningPtr<PersistentJsonData> Create();
+
+    // Loads every section. Throws ko::Exception (512) for a section file that cannot be opened,
+    // nlohmann::json::parse_error for one that is not JSON, and std::filesystem::filesystem_error
+    // when the folder cannot be created or read.
+    PersistentJsonData();
+
+    PersistentJsonData(const PersistentJsonData&) = delete;
+    PersistentJsonData& operator=(const PersistentJsonData&) = delete;
+
+    // The per-user folder of the product; computed on every call.
+    std::filesystem::path GetDirectory() const;
+
+    // Replaces the sections with those found in the folder.
+    void LoadSections();
+
+    // Writes every section to its file; each file is replaced only once its new content is complete.
+    // A section that cannot be written does not keep the others from being written: the first
+    // failure is thrown once all have been tried.
+    void SaveSections();
+
+private:
+    std::mutex mMutex;
+    std::unordered_map<std::string, Section> mSections;
+};
+
+} // namespace ko

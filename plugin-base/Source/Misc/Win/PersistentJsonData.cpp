@@ -1,0 +1,179 @@
+#include <PluginBase/Misc/Win/PersistentJsonData.h>
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Log.h>
+#include <PluginBase/Version.h>
+
+#include "../../Platform/Process.h"
+#include "../../Platform/UserFolder.h"
+#include "../PathUtf8.h"
+
+#include <exception>
+#include <fstream>
+#include <utility>
+
+namespace ko {
+namespace {
+
+constexpr auto kSectionExtension = ".json";
+constexpr int kIndent = 4;
+
+std::filesystem::path GetBaseDir(const char* suffix)
+{
+    const std::string product = std::string(GetPluginName()) + suffix;
+    return platform::GetUserDataFolder() / "Veltrano" / "Plugins" / PathFromUtf8(product);
+}
+
+void CreateFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw std::filesystem::filesystem_error("create_directories", folder, error);
+    }
+}
+
+std::ifstream OpenSectionFile(const std::filesystem::path& path)
+{
+    std::ifstream stream;
+    // A folder opens as a stream here and would only fail later, as malformed JSON.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        stream.open(path);
+    }
+    if (!stream.is_open()) {
+        KO_FAIL("Failed to open file for reading: {}", PathToUtf8(path));
+    }
+    return stream;
+}
+
+void ReadSection(std::ifstream& stream, const std::filesystem::path& path, nlohmann::json& data)
+{
+    try {
+        stream >> data;
+    } catch (const nlohmann::json::parse_error&) {
+        // The parser's text gives the position but not the file.
+        LogErrorWithCallStack(fmt::format("Failed to parse settings file {}", PathToUtf8(path)));
+        throw;
+    }
+}
+
+// Removes a temporary file on every path that does not keep it.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::filesystem::path path)
+        : mPath(std::move(path))
+    {
+    }
+    ~TemporaryFile()
+    {
+        if (!mPath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(mPath, ignored);
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::filesystem::path& Path() const { return mPath; }
+    void Keep() { mPath.clear(); }
+
+private:
+    std::filesystem::path mPath;
+};
+
+// The section file is replaced only by complete content, so a failed write leaves the previous file
+// as it was. The temporary name carries the process id: two hosts may save at the same time.
+void WriteSection(const std::filesystem::path& folder, const std::string& name, const nlohmann::json& data)
+{
+    const std::string text = data.dump(kIndent, ' ', false);
+    const std::filesystem::path path = folder / PathFromUtf8(name + kSectionExtension);
+    const std::string temporaryName = fmt::format("{}{}.{}.tmp", name, kSectionExtension, platform::GetProcessId());
+    TemporaryFile temporary(folder / PathFromUtf8(temporaryName));
+    std::ofstream stream(temporary.Path(), std::ios::out | std::ios::trunc);
+    if (!stream.is_open()) {
+        KO_FAIL("Failed to open file for writing: {}", PathToUtf8(path));
+    }
+    stream << text;
+    stream.close();
+    if (stream.fail()) {
+        KO_FAIL("Failed to write file: {}", PathToUtf8(path));
+    }
+    std::filesystem::rename(temporary.Path(), path);
+    temporary.Keep();
+}
+
+} // namespace
+
+OwningPtr<PersistentJsonData> PersistentJsonData::Create()
+{
+    return OwningPtr<PersistentJsonData>(new PersistentJsonData, [](void* object) {
+        auto* store = static_cast<PersistentJsonData*>(object);
+        try {
+            store->SaveSections();
+        } catch (...) {
+            LogCurrentException(false);
+        }
+        delete store;
+    });
+}
+
+PersistentJsonData::PersistentJsonData()
+{
+    LoadSections();
+}
+
+std::filesystem::path PersistentJsonData::GetDirectory() const
+{
+    return GetBaseDir("AE");
+}
+
+void PersistentJsonData::LoadSections()
+{
+    const std::filesystem::path folder = GetDirectory();
+    CreateFolder(folder);
+    std::lock_guard lock(mMutex);
+    // Filled aside, so that a failed load leaves the sections the store had.
+    std::unordered_map<std::string, Section> sections;
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    if (error) {
+        throw std::filesystem::filesystem_error("directory_iterator::directory_iterator", folder, error);
+    }
+    while (entry != std::filesystem::directory_iterator()) {
+        const std::filesystem::path& path = entry->path();
+        if (path.extension() == kSectionExtension) {
+            std::ifstream stream = OpenSectionFile(path);
+            ReadSection(stream, path, sections[PathToUtf8(path.stem())].mData);
+        }
+        entry.increment(error);
+        if (error) {
+            throw std::filesystem::filesystem_error("directory_iterator::operator++", folder, error);
+        }
+    }
+    mSections.swap(sections);
+}
+
+void PersistentJsonData::SaveSections()
+{
+    const std::filesystem::path folder = GetDirectory();
+    CreateFolder(folder);
+    std::lock_guard lock(mMutex);
+    std::exception_ptr firstFailure;
+    for (const auto& [name, section] : mSections) {
+        try {
+            WriteSection(folder, name, section.mData);
+        } catch (...) {
+            if (firstFailure) {
+                LogCurrentException(false);
+            } else {
+                firstFailure = std::current_exception();
+            }
+        }
+    }
+    if (firstFailure) {
+        std::rethrow_exception(firstFailure);
+    }
+}
+
+} // namespace ko

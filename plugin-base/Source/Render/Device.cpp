@@ -1,0 +1,194 @@
+#include <PluginBase/Render/Device.h>
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/DescriptorHeap.h>
+#include <PluginBase/Render/DeviceCache.h>
+#include <PluginBase/Render/Font.h>
+#include <PluginBase/Render/RenderPass.h>
+#include <PluginBase/Render/RenderUtilitiesCache.h>
+
+#include "Platform/Process.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <utility>
+
+namespace ko::render {
+
+Device::Device(std::string name, Render* render)
+    : ObjectWithName(std::move(name))
+    , mRender(render)
+    , mFontManager(MakeOwning<FontManager>())
+{
+}
+
+Device::~Device() = default;
+
+OwningPtr<RenderPass> Device::CreateRenderPass(const std::string& name, const RenderPassDescription& description)
+{
+    return MakeOwning<RenderPass>(name, description);
+}
+
+VideoMemoryInfo Device::GetVideoMemoryInfo()
+{
+    return {};
+}
+
+std::string Device::GetDescription()
+{
+    std::size_t contextCount = 0;
+    {
+        std::lock_guard lock(mMutex);
+        contextCount = mActiveContexts.size() + mContextPool.size();
+    }
+    constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
+    constexpr uint64_t kMiB = 1024 * 1024;
+    const VideoMemoryInfo memory = GetVideoMemoryInfo();
+    const std::string memoryLine = memory.valid && memory.totalBytes != 0
+                                       ? fmt::format("\n  Available Video Memory: {:.1f}Gb/{:.1f}Gb",
+                                                     static_cast<double>(memory.availableBytes) / kGiB,
+                                                     static_cast<double>(memory.totalBytes) / kGiB)
+                                       : std::string();
+    return fmt::format(
+        "{}:\n  Max Texture Size: {}\n  Max Buffer Size: {}Mb\n  Features: {}\n  Thread Contexts Count: {}{}",
+        GetName(), mMaxTextureSize, mMaxBufferSize / kMiB, mWaveOpsSupported ? "+WaveOps" : "-WaveOps", contextCount,
+        memoryLine);
+}
+
+bool Device::BeginUsingContextByCurrentThread(int32_t kind)
+{
+    const uint32_t threadId = platform::GetThreadId();
+    const int32_t kindIndex = KindIndex(kind);
+    std::unique_lock lock(mMutex);
+    if (mActiveContexts.contains(threadId)) {
+        return false;
+    }
+    mContextReturned.wait(
+        lock, [&] { return mMaxContexts[kindIndex] <= 0 || mActiveCounts[kindIndex] < mMaxContexts[kindIndex]; });
+    // The context is complete before anything is counted, so a failure to make one leaves the
+    // limits and the map as they were.
+    ThreadContext context;
+    if (mContextPool.empty()) {
+        context = MakeThreadContext(static_cast<int32_t>(mActiveContexts.size()), kind);
+    } else {
+        context = std::move(mContextPool.back());
+        mContextPool.pop_back();
+        context.mKind = kind;
+    }
+    mActiveContexts.emplace(threadId, std::move(context));
+    ++mActiveCounts[kindIndex];
+    return true;
+}
+
+void Device::EndUsingContextByCurrentThread()
+{
+    {
+        std::lock_guard lock(mMutex);
+        const auto entry = mActiveContexts.find(platform::GetThreadId());
+        if (entry == mActiveContexts.end()) {
+            KO_FAIL("Failed to find a context by the current thread id");
+        }
+        const int32_t kindIndex = KindIndex(entry->second.mKind);
+        mContextPool.push_back(std::move(entry->second));
+        mActiveContexts.erase(entry);
+        --mActiveCounts[kindIndex];
+    }
+    mContextReturned.notify_all();
+}
+
+Device::ThreadContext& Device::GetCurrentThreadContext()
+{
+    std::lock_guard lock(mMutex);
+    const auto entry = mActiveContexts.find(platform::GetThreadId());
+    if (entry == mActiveContexts.end()) {
+        KO_FAIL("Failed to get a context by the current thread id. Missing CurrentThreadContextGuard?");
+    }
+    return entry->second;
+}
+
+RenderUtilitiesCache& Device::GetRenderUtilities()
+{
+    ThreadContext& context = GetCurrentThreadContext();
+    if (!context.mRenderUtilities) {
+        context.mRenderUtilities = MakeOwning<RenderUtilitiesCache>();
+    }
+    return *context.mRenderUtilities;
+}
+
+void Device::SetMaxContextsPerKind(int32_t highQuality, int32_t draft)
+{
+    {
+        std::lock_guard lock(mMutex);
+        mMaxContexts = {highQuality, draft};
+    }
+    mContextReturned.notify_all();
+}
+
+void Device::ValidateBufferSizeOrThrow(const std::string& name, uint64_t size) const
+{
+    if (size == 0 || size > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        KO_FAIL("Failed to create buffer \"{}\" with size {}.", name, size);
+    }
+    if (mMaxBufferSize != 0 && size > mMaxBufferSize) {
+        KO_FAIL("Failed to create buffer \"{}\" with size {}. Max supported buffer size is {}.", name, size,
+                mMaxBufferSize);
+    }
+}
+
+void Device::ReleaseThreadContexts()
+{
+    std::unordered_map<uint32_t, ThreadContext> active;
+    std::vector<ThreadContext> pool;
+    {
+        std::lock_guard lock(mMutex);
+        active = std::move(mActiveContexts);
+        pool = std::move(mContextPool);
+        mActiveContexts.clear();
+        mContextPool.clear();
+        mActiveCounts = {};
+    }
+}
+
+int32_t Device::KindIndex(int32_t kind)
+{
+    return kind == kContextKindHighQuality ? 0 : 1;
+}
+
+Device::ThreadContext Device::MakeThreadContext(int32_t index, int32_t kind)
+{
+    ThreadContext context;
+    context.mIndex = index;
+    context.mKind = kind;
+    context.mCommandQueue = CreateCommandQueue(fmt::format("Context {}", index));
+    context.mResourceHeap =
+        CreateDescriptorHeap("PluginBase_CB_SR_UA_Heap", DescriptorHeapType::CbvSrvUav, mDescriptorHeapSizes.cbvSrvUav);
+    context.mRenderTargetHeap = CreateDescriptorHeap("PluginBaseRenderTargetHeap", DescriptorHeapType::RenderTarget,
+                                                     mDescriptorHeapSizes.renderTarget);
+    context.mDepthStencilHeap = CreateDescriptorHeap("PluginBaseDepthStencilHeap", DescriptorHeapType::DepthStencil,
+                                                     mDescriptorHeapSizes.depthStencil);
+    context.mSamplerHeap =
+        CreateDescriptorHeap("PluginBaseSamplerHeap", DescriptorHeapType::Sampler, mDescriptorHeapSizes.sampler);
+    return context;
+}
+
+CurrentThreadContextGuard::CurrentThreadContextGuard(Device& device, int32_t kind)
+    : mDevice(device)
+    , mAlreadyHadContext(!device.BeginUsingContextByCurrentThread(kind))
+{
+}
+
+CurrentThreadContextGuard::~CurrentThreadContextGuard()
+{
+    if (mAlreadyHadContext) {
+        return;
+    }
+    try {
+        mDevice.EndUsingContextByCurrentThread();
+    } catch (...) {
+        LogCurrentException(true);
+    }
+}
+
+} // namespace ko::render

@@ -1,0 +1,290 @@
+#include <PluginBase/Exception.h>
+#include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/DescriptorHeap.h>
+#include <PluginBase/Render/DeviceCache.h>
+#include <PluginBase/Render/General/DescriptorHeapGeneral.h>
+#include <PluginBase/Render/RenderPass.h>
+#include <PluginBase/Render/RenderUtilitiesCache.h>
+
+#include "Render/Fake/FakeRender.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace ko::render {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+using namespace std::chrono_literals;
+
+class DeviceTest : public ::testing::Test {
+protected:
+    test::FakeRender render;
+    test::FakeDevice& device = render.GetFakeDevice();
+};
+
+// Holds a context on its own thread until released.
+class ContextHolder {
+public:
+    ContextHolder(Device& device, int32_t kind)
+        : mDevice(device)
+        , mThread([this, &device, kind] {
+            CurrentThreadContextGuard guard(device, kind);
+            mIndex = device.GetCurrentThreadContext().mIndex;
+            mBegun = true;
+            mRelease.get_future().wait();
+        })
+    {
+    }
+    ~ContextHolder()
+    {
+        // A thread still waiting for its kind gets in, so that a failed test ends instead of hanging.
+        if (!mBegun) {
+            mDevice.SetMaxContextsPerKind(0, 0);
+        }
+        Release();
+    }
+
+    bool HasBegun() const { return mBegun; }
+    // Waits up to five seconds for the context.
+    bool WaitBegun() const
+    {
+        for (int i = 0; i < 5000 && !mBegun; ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return mBegun;
+    }
+    int32_t Index() const { return mIndex; }
+    void Release()
+    {
+        if (mThread.joinable()) {
+            mRelease.set_value();
+            mThread.join();
+        }
+    }
+
+private:
+    Device& mDevice;
+    std::promise<void> mRelease;
+    std::atomic<bool> mBegun{false};
+    std::atomic<int32_t> mIndex{-1};
+    std::thread mThread;
+};
+
+TEST_F(DeviceTest, NewContextHasItsQueueAndFourHeaps)
+{
+    device.mDescriptorHeapSizes = {16, 4, 2, 8};
+    CurrentThreadContextGuard guard(device, kContextKindHighQuality);
+    Device::ThreadContext& context = device.GetCurrentThreadContext();
+    EXPECT_EQ(context.mIndex, 0);
+    EXPECT_EQ(context.mCommandQueue->GetName(), "Context 0");
+    EXPECT_EQ(context.mDeviceCache, nullptr);
+    EXPECT_EQ(context.mRenderUtilities, nullptr);
+
+    struct Expected {
+        DescriptorHeap* heap;
+        const char* name;
+        DescriptorHeapType type;
+        int32_t count;
+    };
+    const Expected heaps[] = {
+        {context.mResourceHeap.get(), "PluginBase_CB_SR_UA_Heap", DescriptorHeapType::CbvSrvUav, 16},
+        {context.mRenderTargetHeap.get(), "PluginBaseRenderTargetHeap", DescriptorHeapType::RenderTarget, 4},
+        {context.mDepthStencilHeap.get(), "PluginBaseDepthStencilHeap", DescriptorHeapType::DepthStencil, 2},
+        {context.mSamplerHeap.get(), "PluginBaseSamplerHeap", DescriptorHeapType::Sampler, 8},
+    };
+    for (const Expected& expected : heaps) {
+        auto& heap = dynamic_cast<DescriptorHeapGeneral&>(*expected.heap);
+        EXPECT_EQ(heap.GetName(), expected.name);
+        EXPECT_EQ(heap.GetType(), expected.type);
+        EXPECT_EQ(heap.GetCapacity(), expected.count);
+    }
+    EXPECT_THAT(device.Calls(),
+                ElementsAre("CreateCommandQueue Context 0", "CreateDescriptorHeap PluginBase_CB_SR_UA_Heap",
+                            "CreateDescriptorHeap PluginBaseRenderTargetHeap",
+                            "CreateDescriptorHeap PluginBaseDepthStencilHeap",
+                            "CreateDescriptorHeap PluginBaseSamplerHeap"));
+}
+
+TEST_F(DeviceTest, ASecondBeginOnOneThreadKeepsTheContext)
+{
+    EXPECT_TRUE(device.BeginUsingContextByCurrentThread(kContextKindHighQuality));
+    Device::ThreadContext* first = &device.GetCurrentThreadContext();
+    EXPECT_FALSE(device.BeginUsingContextByCurrentThread(kContextKindDraft));
+    EXPECT_EQ(&device.GetCurrentThreadContext(), first);
+    {
+        CurrentThreadContextGuard inner(device, kContextKindHighQuality);
+        EXPECT_EQ(&device.GetCurrentThreadContext(), first);
+    }
+    EXPECT_EQ(&device.GetCurrentThreadContext(), first);
+    device.EndUsingContextByCurrentThread();
+    EXPECT_THAT([&] { device.GetCurrentThreadContext(); },
+                ThrowsMessage<Exception>(HasSubstr(
+                    "\"Failed to get a context by the current thread id. Missing CurrentThreadContextGuard?\"")));
+    EXPECT_THAT([&] { device.EndUsingContextByCurrentThread(); },
+                ThrowsMessage<Exception>(HasSubstr("\"Failed to find a context by the current thread id\"")));
+}
+
+TEST_F(DeviceTest, AReturnedContextServesTheNextThreadWithItsCaches)
+{
+    class EffectCache : public DeviceCache { };
+    DeviceCache* cache = nullptr;
+    {
+        CurrentThreadContextGuard guard(device, kContextKindHighQuality);
+        Device::ThreadContext& context = device.GetCurrentThreadContext();
+        context.mDeviceCache = MakeOwningAs<DeviceCache, EffectCache>();
+        cache = context.mDeviceCache.get();
+    }
+    ContextHolder other(device, kContextKindDraft);
+    ASSERT_TRUE(other.WaitBegun());
+    EXPECT_EQ(other.Index(), 0);
+    EXPECT_EQ(device.CountCalls("CreateCommandQueue"), 1);
+    other.Release();
+
+    CurrentThreadContextGuard guard(device, kContextKindHighQuality);
+    EXPECT_EQ(device.GetCurrentThreadContext().mDeviceCache.get(), cache);
+    EXPECT_EQ(device.GetCurrentThreadContext().mCommandQueue->GetName(), "Context 0");
+}
+
+TEST_F(DeviceTest, TheMostRecentlyReturnedContextIsTakenFirst)
+{
+    ContextHolder first(device, kContextKindHighQuality);
+    ASSERT_TRUE(first.WaitBegun());
+    ContextHolder second(device, kContextKindHighQuality);
+    ASSERT_TRUE(second.WaitBegun());
+    EXPECT_EQ(first.Index(), 0);
+    EXPECT_EQ(second.Index(), 1);
+    first.Release();
+    second.Release();
+
+    CurrentThreadContextGuard guard(device, kContextKindHighQuality);
+    EXPECT_EQ(device.GetCurrentThreadContext().mIndex, 1);
+    EXPECT_EQ(device.CountCalls("CreateCommandQueue"), 2);
+}
+
+TEST_F(DeviceTest, PerKindLimitsMakeThreadsWait)
+{
+    device.SetMaxContextsPerKind(2, 1);
+    ContextHolder highA(device, kContextKindHighQuality);
+    ContextHolder highB(device, kContextKindHighQuality);
+    ContextHolder draftA(device, kContextKindDraft);
+    ASSERT_TRUE(highA.WaitBegun());
+    ASSERT_TRUE(highB.WaitBegun());
+    ASSERT_TRUE(draftA.WaitBegun());
+
+    ContextHolder highC(device, kContextKindHighQuality);
+    ContextHolder draftB(device, 7); // any non-zero kind counts as draft
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(highC.HasBegun());
+    EXPECT_FALSE(draftB.HasBegun());
+
+    highA.Release();
+    EXPECT_TRUE(highC.WaitBegun());
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(draftB.HasBegun()) << "a free high-quality slot must not admit a draft render";
+
+    draftA.Release();
+    EXPECT_TRUE(draftB.WaitBegun());
+}
+
+TEST_F(DeviceTest, RaisingALimitWakesTheWaitingThreads)
+{
+    device.SetMaxContextsPerKind(1, 1);
+    ContextHolder first(device, kContextKindHighQuality);
+    ASSERT_TRUE(first.WaitBegun());
+    ContextHolder second(device, kContextKindHighQuality);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(second.HasBegun());
+    device.SetMaxContextsPerKind(0, 1);
+    EXPECT_TRUE(second.WaitBegun());
+}
+
+TEST_F(DeviceTest, AFailedBeginGivesBackItsSlot)
+{
+    device.SetMaxContextsPerKind(1, 1);
+    device.FailOn("CreateDescriptorHeap");
+    EXPECT_THAT([&] { device.BeginUsingContextByCurrentThread(kContextKindHighQuality); },
+                ThrowsMessage<RenderException>(HasSubstr("Fake failure of CreateDescriptorHeap")));
+    EXPECT_THROW(device.GetCurrentThreadContext(), Exception);
+    device.StopFailing();
+
+    // Another thread of the same kind is not kept waiting by the failed attempt.
+    ContextHolder other(device, kContextKindHighQuality);
+    ASSERT_TRUE(other.WaitBegun());
+    EXPECT_EQ(other.Index(), 0);
+    other.Release();
+    EXPECT_THAT(device.GetDescription(), HasSubstr("Thread Contexts Count: 1"));
+}
+
+TEST_F(DeviceTest, RenderUtilitiesAreMadeOncePerContext)
+{
+    CurrentThreadContextGuard guard(device, kContextKindHighQuality);
+    RenderUtilitiesCache& utilities = device.GetRenderUtilities();
+    EXPECT_EQ(&device.GetRenderUtilities(), &utilities);
+    EXPECT_EQ(device.GetCurrentThreadContext().mRenderUtilities.get(), &utilities);
+}
+
+TEST_F(DeviceTest, BufferSizeValidation)
+{
+    EXPECT_THAT([&] { device.ValidateBufferSizeOrThrow("Staging", 0); },
+                ThrowsMessage<Exception>(HasSubstr("\"Failed to create buffer \"Staging\" with size 0.\"")));
+    EXPECT_THAT([&] { device.ValidateBufferSizeOrThrow("Staging", static_cast<uint64_t>(int64_t{-8})); },
+                ThrowsMessage<Exception>(HasSubstr("with size 18446744073709551608.\"")));
+    EXPECT_NO_THROW(device.ValidateBufferSizeOrThrow("Staging", uint64_t{1} << 40));
+
+    device.mMaxBufferSize = 8;
+    EXPECT_NO_THROW(device.ValidateBufferSizeOrThrow("Staging", 8));
+    EXPECT_THAT([&] { device.ValidateBufferSizeOrThrow("Staging", 10); },
+                ThrowsMessage<Exception>(HasSubstr(
+                    "\"Failed to create buffer \"Staging\" with size 10. Max supported buffer size is 8.\"")));
+}
+
+TEST_F(DeviceTest, DescriptionNamesLimitsFeaturesContextsAndMemory)
+{
+    device.mMaxTextureSize = 16384;
+    device.mMaxBufferSize = 2147483648;
+    device.mWaveOpsSupported = true;
+    CurrentThreadContextGuard guard(device, kContextKindHighQuality);
+    EXPECT_EQ(device.GetDescription(), "Fake Device:\n  Max Texture Size: 16384\n  Max Buffer Size: 2048Mb\n"
+                                       "  Features: +WaveOps\n  Thread Contexts Count: 1");
+
+    device.mVideoMemoryInfo = {uint64_t{3} << 29, uint64_t{8} << 30, true};
+    device.mWaveOpsSupported = false;
+    device.mMaxBufferSize = 134217727;
+    EXPECT_EQ(device.GetDescription(), "Fake Device:\n  Max Texture Size: 16384\n  Max Buffer Size: 127Mb\n"
+                                       "  Features: -WaveOps\n  Thread Contexts Count: 1\n"
+                                       "  Available Video Memory: 1.5Gb/8.0Gb");
+
+    device.mVideoMemoryInfo.valid = false;
+    EXPECT_THAT(device.GetDescription(), ::testing::Not(HasSubstr("Video Memory")));
+}
+
+TEST_F(DeviceTest, BaseRenderPassKeepsTheDescription)
+{
+    RenderPassDescription description;
+    description.colorAttachmentsCount = 2;
+    description.colorAttachments[1].format = Format::RGBA16Float;
+    const OwningPtr<RenderPass> pass = device.Device::CreateRenderPass("Pass", description);
+    EXPECT_EQ(pass->GetName(), "Pass");
+    EXPECT_EQ(pass->mDescription.colorAttachmentsCount, 2);
+    EXPECT_EQ(pass->mDescription.colorAttachments[1].format, Format::RGBA16Float);
+    EXPECT_FALSE(device.Device::GetVideoMemoryInfo().valid);
+}
+
+TEST(RenderWithDevicesTest, DescriptionAndAnyDevice)
+{
+    test::FakeRender render;
+    EXPECT_EQ(render.GetAnyDevice(), &render.GetFakeDevice());
+    EXPECT_EQ(render.GetDescription(), render.GetFakeDevice().GetDescription());
+    EXPECT_EQ(render.GetFakeDevice().mDescriptorHeapSizes.cbvSrvUav, 1024);
+}
+
+} // namespace
+} // namespace ko::render

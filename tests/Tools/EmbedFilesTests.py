@@ -1,0 +1,67 @@
+"""Checks the embedded-file generator's refusals and the literals it writes."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "embed_files.py")
+sys.path.insert(0, os.path.dirname(TOOL))
+import embed_files  # noqa: E402
+
+
+class EmbedFilesTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.base = os.path.join(self.folder.name, "base")
+        os.makedirs(self.base)
+        with open(os.path.join(self.base, "a.txt"), "wb") as stream:
+            stream.write(b"abc")
+        with open(os.path.join(self.folder.name, "outside.txt"), "wb") as stream:
+            stream.write(b"x")
+        self.output = os.path.join(self.folder.name, "out.cpp")
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def run_tool(self, *files, function="Register", kind="text"):
+        return subprocess.run(
+            [sys.executable, TOOL, "--function", function, "--kind", kind, "--base", self.base,
+             "--output", self.output, *files],
+            capture_output=True, text=True)
+
+    def test_bad_input_fails_clearly_and_writes_nothing(self):
+        cases = [
+            (("missing.txt",), {}, "cannot read"),
+            ((os.path.join(self.folder.name, "outside.txt"),), {}, "is not inside the base folder"),
+            (("a.txt", os.path.join(self.base, "a.txt")), {}, "a.txt is listed twice"),
+            (("a.txt",), {"function": "Register Files"}, "is not a C++ function name"),
+            (("a.txt",), {"kind": "json"}, "invalid choice"),
+        ]
+        for files, options, message in cases:
+            with self.subTest(message=message):
+                result = self.run_tool(*files, **options)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(self.output))
+
+    def test_keys_are_relative_with_forward_slashes(self):
+        os.makedirs(os.path.join(self.base, "sub"))
+        with open(os.path.join(self.base, "sub", "b.bin"), "wb") as stream:
+            stream.write(b"\0\1")
+        result = self.run_tool("sub/b.bin", kind="binary")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.output, encoding="utf-8") as stream:
+            text = stream.read()
+        self.assertIn('loader.AddFile(u8"sub/b.bin", kFile0, 2);', text)
+        self.assertIn("alignas(16) constexpr unsigned char kFile0[] = {\n    0x00, 0x01,\n};", text)
+
+    def test_string_literals_escape_what_would_end_or_bend_them(self):
+        self.assertEqual(embed_files.string_literal('a"b\\c'), '"a\\042b\\134c"')
+        self.assertEqual(embed_files.string_literal("\u00e91"), '"\\303\\2511"')
+        self.assertEqual(embed_files.comment_text("dir\\\n"), "dir??")
+
+
+if __name__ == "__main__":
+    unittest.main()
