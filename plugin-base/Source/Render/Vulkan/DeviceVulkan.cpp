@@ -70,13 +70,32 @@ DeviceVulkan::~DeviceVulkan()
 void DeviceVulkan::Init()
 {
     QueryPhysicalDevice();
-    QueryDeviceExtensions();
+
+    uint32_t extCount = 0;
+    vkEnumerateDeviceExtensionProperties(mPhysicalDevice, nullptr, &extCount, nullptr);
+    if (extCount != 0) {
+        std::vector<VkExtensionProperties> extensions(extCount);
+        KO_CHECK_VULKAN(
+            vkEnumerateDeviceExtensionProperties(mPhysicalDevice, nullptr, &extCount, &extensions.front()),
+            "vkEnumerateDeviceExtensionProperties( mPhysicalDevice, nullptr, &extCount, &extensions.front())");
+        extensions.resize(extCount);
+        for (const VkExtensionProperties& extension : extensions) {
+            mDeviceExtensionNames.emplace_back(extension.extensionName);
+        }
+    }
+
     ChainedFeatures chained;
     std::vector<std::string> extensions;
     QueryChainedFeatures(chained, extensions);
     CreateLogicalDevice(GetFeaturesToEnable(), std::move(extensions), &chained.timelineSemaphore);
     mTimelineSemaphoreEnabled = chained.timelineSemaphore.timelineSemaphore == VK_TRUE;
-    CreatePipelineCache();
+
+    const VkPipelineCacheCreateInfo pipelineCacheCreateInfo{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
+    VkPipelineCache cache = VK_NULL_HANDLE;
+    KO_CHECK_VULKAN(vkCreatePipelineCache(mDevice.Get(), &pipelineCacheCreateInfo, nullptr, &cache),
+                    "vkCreatePipelineCache( mDevice, &pipelineCacheCreateInfo, nullptr, &mPipelineCache)");
+    mPipelineCache = MakeUniqueDeviceChild(mDevice.Get(), cache);
+
     vkGetDeviceQueue(mDevice.Get(), mGraphicsQueueFamilyIndex, 0, &mQueue);
     CreateAllocator();
     SetLimits();
@@ -91,22 +110,6 @@ void DeviceVulkan::QueryPhysicalDevice()
     vkGetPhysicalDeviceQueueFamilyProperties(mPhysicalDevice, &familyCount, mQueueFamilies.data());
     mQueueFamilies.resize(familyCount);
     vkGetPhysicalDeviceMemoryProperties(mPhysicalDevice, &mMemoryProperties);
-}
-
-void DeviceVulkan::QueryDeviceExtensions()
-{
-    uint32_t extCount = 0;
-    vkEnumerateDeviceExtensionProperties(mPhysicalDevice, nullptr, &extCount, nullptr);
-    if (extCount == 0) {
-        return;
-    }
-    std::vector<VkExtensionProperties> extensions(extCount);
-    KO_CHECK_VULKAN(vkEnumerateDeviceExtensionProperties(mPhysicalDevice, nullptr, &extCount, &extensions.front()),
-                    "vkEnumerateDeviceExtensionProperties( mPhysicalDevice, nullptr, &extCount, &extensions.front())");
-    extensions.resize(extCount);
-    for (const VkExtensionProperties& extension : extensions) {
-        mDeviceExtensionNames.emplace_back(extension.extensionName);
-    }
 }
 
 void DeviceVulkan::QueryChainedFeatures(ChainedFeatures& features, std::vector<std::string>& extensions) const
@@ -182,15 +185,6 @@ void DeviceVulkan::CreateLogicalDevice(const VkPhysicalDeviceFeatures& features,
     KO_CHECK_VULKAN(vkCreateDevice(mPhysicalDevice, &deviceCreateInfo, nullptr, &device),
                     "vkCreateDevice(mPhysicalDevice, &deviceCreateInfo, nullptr, &mDevice)");
     mDevice = UniqueDevice(device, DeviceDestroyer{});
-}
-
-void DeviceVulkan::CreatePipelineCache()
-{
-    const VkPipelineCacheCreateInfo pipelineCacheCreateInfo{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
-    VkPipelineCache cache = VK_NULL_HANDLE;
-    KO_CHECK_VULKAN(vkCreatePipelineCache(mDevice.Get(), &pipelineCacheCreateInfo, nullptr, &cache),
-                    "vkCreatePipelineCache( mDevice, &pipelineCacheCreateInfo, nullptr, &mPipelineCache)");
-    mPipelineCache = MakeUniqueDeviceChild(mDevice.Get(), cache);
 }
 
 void DeviceVulkan::CreateAllocator()

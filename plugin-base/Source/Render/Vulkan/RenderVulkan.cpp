@@ -60,6 +60,50 @@ std::vector<const char*> ToPointers(const std::vector<std::string>& names)
     return result;
 }
 
+// The instance create info with everything it points to.
+struct InstanceCreateInfo {
+    InstanceCreateInfo(int32_t presentationMode, const InstanceDiagnosticsVulkan& diagnostics)
+        : extensions(FilterAvailableInstanceExtensions(GetWantedInstanceExtensions(presentationMode)))
+        , layers(diagnostics.layers)
+        , messenger(diagnostics.messenger)
+    {
+        extensions.insert(extensions.end(), diagnostics.extensions.begin(), diagnostics.extensions.end());
+        extensionNames = ToPointers(extensions);
+        layerNames = ToPointers(layers);
+        applicationInfo.pEngineName = "Veltrano Framework";
+        applicationInfo.engineVersion = VK_MAKE_VERSION(1, 0, 0);
+        applicationInfo.apiVersion = VK_API_VERSION_1_3;
+        createInfo.pApplicationInfo = &applicationInfo;
+        createInfo.enabledLayerCount = static_cast<uint32_t>(layerNames.size());
+        createInfo.ppEnabledLayerNames = layerNames.empty() ? nullptr : layerNames.data();
+        createInfo.enabledExtensionCount = static_cast<uint32_t>(extensionNames.size());
+        createInfo.ppEnabledExtensionNames = extensionNames.empty() ? nullptr : extensionNames.data();
+        // The messenger in the chain reports what instance creation and destruction find.
+        if (messenger.pfnUserCallback) {
+            messenger.pNext = createInfo.pNext;
+            createInfo.pNext = &messenger;
+        }
+        if (!diagnostics.validationFeatures.empty()) {
+            validationFeatures.enabledValidationFeatureCount =
+                static_cast<uint32_t>(diagnostics.validationFeatures.size());
+            validationFeatures.pEnabledValidationFeatures = diagnostics.validationFeatures.data();
+            validationFeatures.pNext = createInfo.pNext;
+            createInfo.pNext = &validationFeatures;
+        }
+    }
+    InstanceCreateInfo(const InstanceCreateInfo&) = delete;
+    InstanceCreateInfo& operator=(const InstanceCreateInfo&) = delete;
+
+    std::vector<std::string> extensions;
+    std::vector<std::string> layers;
+    std::vector<const char*> extensionNames;
+    std::vector<const char*> layerNames;
+    VkApplicationInfo applicationInfo{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+    VkDebugUtilsMessengerCreateInfoEXT messenger;
+    VkValidationFeaturesEXT validationFeatures{VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
+    VkInstanceCreateInfo createInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+};
+
 } // namespace
 
 std::vector<std::size_t> ChoosePhysicalDevicesVulkan(const std::vector<VkPhysicalDeviceProperties>& properties)
@@ -125,70 +169,27 @@ void* RenderVulkan::GetDispatchPointer() const
 void RenderVulkan::Init(const InstanceDiagnosticsVulkan& diagnostics)
 {
     KO_CHECK_VULKAN(volkInitialize(), "volkInitialize()");
-    CreateInstance(diagnostics);
-    volkLoadInstance(mInstance.Get());
-    if (diagnostics.messenger.pfnUserCallback) {
-        VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
-        KO_CHECK_VULKAN(vkCreateDebugUtilsMessengerEXT(mInstance.Get(), &diagnostics.messenger, nullptr, &messenger),
-                        "vkCreateDebugUtilsMessengerEXT(mInstance, &diagnostics.messenger, nullptr, &messenger)");
-        mMessenger = UniqueDebugMessenger(messenger, DebugMessengerDestroyer{mInstance.Get()});
-    }
-    CreateDevices();
-}
 
-void RenderVulkan::CreateInstance(const InstanceDiagnosticsVulkan& diagnostics)
-{
-    VkApplicationInfo applicationInfo{VK_STRUCTURE_TYPE_APPLICATION_INFO};
-    applicationInfo.pEngineName = "Veltrano Framework";
-    applicationInfo.engineVersion = VK_MAKE_VERSION(1, 0, 0);
-    applicationInfo.apiVersion = VK_API_VERSION_1_3;
-
-    std::vector<std::string> extensions = FilterAvailableInstanceExtensions(GetWantedInstanceExtensions(GetPresentationMode()));
-    extensions.insert(extensions.end(), diagnostics.extensions.begin(), diagnostics.extensions.end());
-    const std::vector<const char*> extensionNames = ToPointers(extensions);
-    const std::vector<const char*> layerNames = ToPointers(diagnostics.layers);
-
-    VkInstanceCreateInfo createInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
-    createInfo.pApplicationInfo = &applicationInfo;
-    createInfo.enabledLayerCount = static_cast<uint32_t>(layerNames.size());
-    createInfo.ppEnabledLayerNames = layerNames.empty() ? nullptr : layerNames.data();
-    createInfo.enabledExtensionCount = static_cast<uint32_t>(extensionNames.size());
-    createInfo.ppEnabledExtensionNames = extensionNames.empty() ? nullptr : extensionNames.data();
-
-    VkDebugUtilsMessengerCreateInfoEXT messenger = diagnostics.messenger;
-    VkValidationFeaturesEXT validationFeatures{VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
-    if (messenger.pfnUserCallback) {
-        messenger.pNext = createInfo.pNext;
-        createInfo.pNext = &messenger;
-    }
-    if (!diagnostics.validationFeatures.empty()) {
-        validationFeatures.enabledValidationFeatureCount = static_cast<uint32_t>(diagnostics.validationFeatures.size());
-        validationFeatures.pEnabledValidationFeatures = diagnostics.validationFeatures.data();
-        validationFeatures.pNext = createInfo.pNext;
-        createInfo.pNext = &validationFeatures;
-    }
-
+    InstanceCreateInfo instanceInfo(GetPresentationMode(), diagnostics);
     VkInstance instance = VK_NULL_HANDLE;
-    KO_CHECK_VULKAN(vkCreateInstance(&createInfo, nullptr, &instance),
+    KO_CHECK_VULKAN(vkCreateInstance(&instanceInfo.createInfo, nullptr, &instance),
                     "vkCreateInstance(&createInfo, nullptr, &mInstance)");
     mInstance = UniqueInstance(instance, InstanceDestroyer{});
-}
+    volkLoadInstance(instance);
+    if (diagnostics.messenger.pfnUserCallback) {
+        VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+        KO_CHECK_VULKAN(vkCreateDebugUtilsMessengerEXT(instance, &diagnostics.messenger, nullptr, &messenger),
+                        "vkCreateDebugUtilsMessengerEXT(mInstance, &diagnostics.messenger, nullptr, &messenger)");
+        mMessenger = UniqueDebugMessenger(messenger, DebugMessengerDestroyer{instance});
+    }
 
-std::vector<VkPhysicalDevice> RenderVulkan::EnumeratePhysicalDevices() const
-{
     uint32_t deviceCount = 0;
-    KO_CHECK_VULKAN(vkEnumeratePhysicalDevices(mInstance.Get(), &deviceCount, nullptr),
+    KO_CHECK_VULKAN(vkEnumeratePhysicalDevices(instance, &deviceCount, nullptr),
                     "vkEnumeratePhysicalDevices(mInstance, &deviceCount, nullptr)");
     std::vector<VkPhysicalDevice> physicalDevices(deviceCount);
-    KO_CHECK_VULKAN(vkEnumeratePhysicalDevices(mInstance.Get(), &deviceCount, physicalDevices.data()),
+    KO_CHECK_VULKAN(vkEnumeratePhysicalDevices(instance, &deviceCount, physicalDevices.data()),
                     "vkEnumeratePhysicalDevices( mInstance, &deviceCount, physicalDevices.data())");
     physicalDevices.resize(deviceCount);
-    return physicalDevices;
-}
-
-void RenderVulkan::CreateDevices()
-{
-    const std::vector<VkPhysicalDevice> physicalDevices = EnumeratePhysicalDevices();
     std::vector<VkPhysicalDeviceProperties> properties(physicalDevices.size());
     for (std::size_t i = 0; i < physicalDevices.size(); ++i) {
         vkGetPhysicalDeviceProperties(physicalDevices[i], &properties[i]);
@@ -197,6 +198,13 @@ void RenderVulkan::CreateDevices()
     if (chosen.empty()) {
         KO_FAIL("No suitable render device was found.");
     }
+    CreateDevices(physicalDevices, properties, chosen);
+}
+
+void RenderVulkan::CreateDevices(const std::vector<VkPhysicalDevice>& physicalDevices,
+                                 const std::vector<VkPhysicalDeviceProperties>& properties,
+                                 const std::vector<std::size_t>& chosen)
+{
     // Built aside, so that a failing device takes the ones made before it down while the instance lives.
     std::unordered_map<uint64_t, OwningPtr<Device>> devices;
     for (std::size_t index : chosen) {

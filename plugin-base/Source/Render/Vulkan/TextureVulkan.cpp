@@ -6,6 +6,7 @@
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace ko::render {
@@ -22,6 +23,12 @@ TextureDescription MakeSwapChainDescription(Format format, int32_t width, int32_
     description.usage = TextureUsage::RenderTarget;
     description.clearColor = clearColor;
     return description;
+}
+
+// Mip levels of a full chain down to one texel for the largest side.
+uint32_t FullMipCount(const VkExtent3D& extent)
+{
+    return std::bit_width(std::max({extent.width, extent.height, extent.depth}));
 }
 
 // The extent of a mip level along one side: at least one texel.
@@ -90,6 +97,7 @@ void TextureVulkan::CheckDescription(const VkImageCreateInfo& imageInfo) const
     const bool fits = imageInfo.extent.width <= limits.maxExtent.width &&
                       imageInfo.extent.height <= limits.maxExtent.height &&
                       imageInfo.extent.depth <= limits.maxExtent.depth && imageInfo.mipLevels <= limits.maxMipLevels &&
+                      imageInfo.mipLevels <= FullMipCount(imageInfo.extent) &&
                       imageInfo.arrayLayers <= limits.maxArrayLayers &&
                       (limits.sampleCounts & static_cast<uint32_t>(d.sampleCount)) == static_cast<uint32_t>(d.sampleCount) &&
                       (d.sampleCount & (d.sampleCount - 1)) == 0;

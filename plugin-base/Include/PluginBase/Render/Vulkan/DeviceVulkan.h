@@ -93,14 +93,12 @@ private:
 
     void Init();
     void QueryPhysicalDevice();
-    void QueryDeviceExtensions();
     // The supported chained features, with the chain linked through the record.
     void QueryChainedFeatures(ChainedFeatures& features, std::vector<std::string>& extensions) const;
     VkPhysicalDeviceFeatures GetFeaturesToEnable() const;
     void CreateLogicalDevice(const VkPhysicalDeviceFeatures& features, std::vector<std::string> extensions,
                              void* featureChain);
     uint32_t FindGraphicsQueueFamily() const;
-    void CreatePipelineCache();
     void CreateAllocator();
     void SetLimits();
     void Cleanup();

@@ -58,9 +58,9 @@ public:
 
 private:
     void Init(const InstanceDiagnosticsVulkan& diagnostics);
-    void CreateInstance(const InstanceDiagnosticsVulkan& diagnostics);
-    std::vector<VkPhysicalDevice> EnumeratePhysicalDevices() const;
-    void CreateDevices();
+    void CreateDevices(const std::vector<VkPhysicalDevice>& physicalDevices,
+                       const std::vector<VkPhysicalDeviceProperties>& properties,
+                       const std::vector<std::size_t>& chosen);
     void* GetDispatchPointer() const;
 
     // Declared before the messenger, which must go first.
