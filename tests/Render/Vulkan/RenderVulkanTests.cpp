@@ -8,7 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace ko::test {
 namespace {
@@ -30,6 +32,23 @@ TEST_F(RenderVulkanTest, ComesUpOnTheDeviceOfThisMachineAndNamesIt)
     EXPECT_THAT(description, HasSubstr(std::string(properties.deviceName) + ":\n  Max Texture Size: "));
     EXPECT_THAT(description, HasSubstr("Available Video Memory: "));
     EXPECT_GE(properties.apiVersion, VK_API_VERSION_1_3);
+
+    uint32_t count = 0;
+    vkEnumeratePhysicalDevices(GetRender().GetInstance(), &count, nullptr);
+    std::vector<VkPhysicalDevice> physicalDevices(count);
+    vkEnumeratePhysicalDevices(GetRender().GetInstance(), &count, physicalDevices.data());
+    std::vector<VkPhysicalDeviceProperties> all(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        vkGetPhysicalDeviceProperties(physicalDevices[i], &all[i]);
+    }
+    const bool hasGpu = std::any_of(all.begin(), all.end(), [](const VkPhysicalDeviceProperties& p) {
+        return p.deviceType == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU ||
+               p.deviceType == VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
+    });
+    if (!hasGpu) {
+        // A machine without a GPU, like this one, renders on its software device.
+        EXPECT_EQ(properties.deviceType, VK_PHYSICAL_DEVICE_TYPE_CPU);
+    }
     EXPECT_NE(GetDevice().GetNativeDevice(), VK_NULL_HANDLE);
     EXPECT_NE(GetDevice().GetQueue(), VK_NULL_HANDLE);
     EXPECT_NE(GetDevice().GetAllocator(), nullptr);
