@@ -89,4 +89,13 @@ Time GetCurrentTime()
     return GetHostCallInData().GetCurrentTime();
 }
 
+PluginBase& GetPluginBase()
+{
+    PluginBase* plugin = GetHostCallInData().GetPluginBase();
+    if (!plugin) {
+        KO_FAIL("The current host call carries no plug-in object");
+    }
+    return *plugin;
+}
+
 } // namespace ko

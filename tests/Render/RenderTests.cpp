@@ -176,5 +176,29 @@ TEST(RenderFactoryTest, RegisteredCreatorMakesTheRenderUntilTheRegistrationEnds)
                 ThrowsMessage<Exception>(HasSubstr("\"The Vulkan render (type 2) is not available in this build\"")));
 }
 
+TEST(BuiltInShaderRegistrationTest, EveryRenderResolvesTheFrameworkShaders)
+{
+    const BareRender render(kPresentationOffscreen);
+    const auto& upload =
+        render.GetEmbeddedShaderData("CopyToU8RGBATexture", {"KO_ALPHA_PLEMULTIPLY", "KO_BGRA", "KO_SRGB"});
+    EXPECT_EQ(upload.mCompute.mEntryPoint, "CSCopyRGBA");
+    EXPECT_GT(upload.mCompute.mSize, 0u);
+    EXPECT_NE(upload.mCompute.mData, nullptr);
+
+    EXPECT_THROW(render.GetEmbeddedShaderData("CopyTo16RGBATexture", {}), Exception) << "every variant sets KO_TYPE";
+
+    const auto& msaa = render.GetEmbeddedShaderData("CopyF32Alpha", {"KO_MSAA"});
+    EXPECT_EQ(&msaa, &render.GetEmbeddedShaderData("CopyF32Alpha", {"KO_MSAA=1"}));
+    EXPECT_NE(&msaa, &render.GetEmbeddedShaderData("CopyF32Alpha", {}));
+
+    const auto& convert = render.GetEmbeddedShaderData("ConvertUnmultiply", {});
+    EXPECT_EQ(convert.mVertex.mEntryPoint, "VSMain");
+    EXPECT_EQ(convert.mPixel.mEntryPoint, "PSConvertUnmultiply");
+    EXPECT_EQ(convert.mCompute.mData, nullptr);
+
+    EXPECT_THAT([&] { render.GetEmbeddedShaderData("CopyToU8RGBTexture", {"KO_ARGB"}); },
+                ThrowsMessage<Exception>(HasSubstr("No shader variant found for 'CopyToU8RGBTexture' with defines")));
+}
+
 } // namespace
 } // namespace ko::render

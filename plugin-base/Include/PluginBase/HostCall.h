@@ -7,6 +7,8 @@
 
 namespace ko {
 
+class PluginBase;
+
 // Host time of one frame.
 struct Time {
     int32_t mTime = 0;
@@ -25,6 +27,8 @@ public:
     // The host's return-message buffer, including room for the terminating zero.
     virtual std::span<char> GetReturnMessage() = 0;
     virtual void AddOutFlags(uint32_t flags) = 0;
+    // The plug-in object kept in the call's global data; null until the plug-in has set it up.
+    virtual PluginBase* GetPluginBase() const { return nullptr; }
 };
 
 // Makes frame the calling thread's current host call while alive; scopes nest.
@@ -58,5 +62,9 @@ void ReportErrorToHost(std::string_view message) noexcept;
 
 // The current host call's time; throws ko::Exception (512) outside host calls.
 Time GetCurrentTime();
+
+// The plug-in object of the current host call; throws ko::Exception (512) outside host calls and
+// when the call carries no plug-in object.
+PluginBase& GetPluginBase();
 
 } // namespace ko

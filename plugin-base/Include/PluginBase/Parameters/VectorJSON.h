@@ -1,0 +1,22 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <nlohmann/json_fwd.hpp>
+
+// JSON forms of the vector and matrix types: arrays of numbers, a matrix column by column. Reading
+// takes any JSON number or boolean per element and throws the JSON library's errors for anything
+// else, for a non-array and for an array that is too short.
+namespace glm {
+
+void to_json(nlohmann::json& json, const vec2& value);
+void to_json(nlohmann::json& json, const vec3& value);
+void to_json(nlohmann::json& json, const vec4& value);
+void to_json(nlohmann::json& json, const mat4& value);
+void from_json(const nlohmann::json& json, vec2& value);
+void from_json(const nlohmann::json& json, vec3& value);
+
+} // namespace glm

@@ -1,0 +1,212 @@
+// Saving, loading and resetting the values of many parameters at once.
+#include <PluginBase/Parameters/ParametersManagerBase.h>
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
+#include <PluginBase/Parameters/ParameterSettings.h>
+#include <PluginBase/Parameters/ParameterValueSetter.h>
+#include <PluginBase/Parameters/VectorJSON.h>
+
+#include "Misc/PathUtf8.h"
+#include "Parameters/StandardErrors.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace ko {
+namespace {
+
+using nlohmann::json;
+
+// A path read from a values file; only an empty path or one naming an existing file is written.
+std::optional<std::filesystem::path> ReadFilePathValue(const json& value)
+{
+    std::filesystem::path path = PathFromUtf8(value.get<std::string>());
+    std::error_code error;
+    if (!path.empty() && !std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+// The value of one parameter as it goes into a values file; null writes nothing.
+json SaveValue(const ParameterCurrentValueGetter& getter, const ParameterDescription& description, int32_t position)
+{
+    switch (description.valueType) {
+    case ParameterValueType::Clip:
+        return PathToUtf8(getter.GetClipFilePath(position));
+    case ParameterValueType::Int:
+        return getter.GetInt(position);
+    case ParameterValueType::Double:
+        return getter.GetDouble(position);
+    case ParameterValueType::Vec2:
+        return getter.GetVec2(position);
+    case ParameterValueType::Vec3:
+        return getter.GetVec3(position);
+    case ParameterValueType::Bool:
+        return getter.GetBool(position);
+    case ParameterValueType::FilePath: {
+        const auto paths = getter.GetFilePaths(position, true);
+        return paths.empty() ? json() : json(PathToUtf8(paths.front()));
+    }
+    case ParameterValueType::Popup:
+        return getter.GetPopup(position);
+    case ParameterValueType::Custom:
+        return json::parse(getter.GetCustom(position));
+    case ParameterValueType::None:
+        break;
+    }
+    return {};
+}
+
+using ValueWrite = std::function<void()>;
+
+// Reads one value of a values file into the write that applies it; an empty write applies nothing.
+ValueWrite ReadValue(const ParameterValueSetter& setter, const ParameterDescription& description, int32_t position,
+                     const json& value)
+{
+    switch (description.valueType) {
+    case ParameterValueType::Clip: {
+        const auto path = ReadFilePathValue(value);
+        return path ? ValueWrite([&setter, position, path = *path] { setter.SetClip(position, path); }) : ValueWrite();
+    }
+    case ParameterValueType::Int:
+        return [&setter, position, number = value.get<int32_t>()] { setter.SetInt(position, number); };
+    case ParameterValueType::Double:
+        return [&setter, position, number = value.get<double>()] { setter.SetDouble(position, number); };
+    case ParameterValueType::Vec2:
+        return [&setter, position, vector = value.get<glm::vec2>()] { setter.SetVec2(position, vector); };
+    case ParameterValueType::Vec3:
+        return [&setter, position, vector = value.get<glm::vec3>()] { setter.SetVec3(position, vector); };
+    case ParameterValueType::Bool:
+        return [&setter, position, flag = value.get<bool>()] { setter.SetBool(position, flag); };
+    case ParameterValueType::FilePath: {
+        const auto path = ReadFilePathValue(value);
+        return path ? ValueWrite([&setter, position, path = *path] { setter.SetFilePath(position, path); })
+                    : ValueWrite();
+    }
+    case ParameterValueType::Popup:
+        return [&setter, position, item = value.get<int32_t>()] { setter.SetPopup(position, item); };
+    case ParameterValueType::Custom:
+        return [&setter, position, typeName = description.GetSettings<ParameterCustomSettings>().valueType,
+                text = value.dump()] { setter.SetCustom(position, typeName, text); };
+    case ParameterValueType::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+void ParametersManagerBase::ForEachInRange(int32_t start, const std::function<void(int32_t position)>& handle) const
+{
+    if (start < -1) {
+        ThrowInvalidVectorSubscript();
+    }
+    int32_t nesting = 0;
+    for (auto position = std::max(start, 0); static_cast<std::size_t>(position) < mDescriptions.size(); ++position) {
+        const ParameterDescription& description = mDescriptions[static_cast<std::size_t>(position)];
+        if (description.hostIndex == -1) {
+            continue;
+        }
+        if (description.controlType == ParameterControlType::GroupBegin) {
+            ++nesting;
+        } else if (description.controlType == ParameterControlType::GroupEnd) {
+            if (start != -1 && nesting == 1) {
+                return;
+            }
+            --nesting;
+        } else {
+            handle(position);
+        }
+    }
+}
+
+json ParametersManagerBase::SaveValuesToJSON(const ParameterCurrentValueGetter& getter, int32_t start) const
+{
+    json values = json::array();
+    ForEachInRange(start, [&](int32_t position) {
+        const ParameterDescription& description = mDescriptions[static_cast<std::size_t>(position)];
+        json value = SaveValue(getter, description, position);
+        if (!value.is_null()) {
+            values.push_back({{"id", description.uniqueID}, {"value", std::move(value)}});
+        }
+    });
+    return values;
+}
+
+void ParametersManagerBase::LoadValuesFromJSON(const ParameterValueSetter& setter, const json& values) const
+{
+    // Every element is read before any is written, so that a bad file changes nothing.
+    std::vector<ValueWrite> writes;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const json& element = values[i];
+        if (element.is_object() && !element.contains("id")) {
+            KO_FAIL("Element {} of the parameter values has no \"id\"", i);
+        }
+        const auto position = FindIndexByUniqueID(element.at("id").get<int32_t>());
+        if (!position) {
+            continue;
+        }
+        const auto value = element.find("value");
+        if (value == element.end()) {
+            KO_FAIL("Element {} of the parameter values has no \"value\"", i);
+        }
+        if (ValueWrite write =
+                ReadValue(setter, mDescriptions[static_cast<std::size_t>(*position)], *position, *value)) {
+            writes.push_back(std::move(write));
+        }
+    }
+    for (const ValueWrite& write : writes) {
+        write();
+    }
+}
+
+void ParametersManagerBase::ResetToDefaults(const ParameterValueSetter& setter, int32_t start) const
+{
+    ForEachInRange(start, [&](int32_t position) { ResetValue(setter, position); });
+}
+
+void ParametersManagerBase::ResetValue(const ParameterValueSetter& setter, int32_t position) const
+{
+    const ParameterDefaultValueGetter& defaults = GetDefaultValueGetter();
+    const ParameterDescription& description = mDescriptions[static_cast<std::size_t>(position)];
+    switch (description.valueType) {
+    case ParameterValueType::Int:
+        setter.SetInt(position, defaults.GetInt(position));
+        break;
+    case ParameterValueType::Double:
+        setter.SetDouble(position,
+                         ParameterDefaultValueGetter::ToValueUnits(description, defaults.GetDouble(position)));
+        break;
+    case ParameterValueType::Vec2:
+        setter.SetVec2(position, defaults.GetVec2(position));
+        break;
+    case ParameterValueType::Vec3:
+        setter.SetVec3(position, ParameterDefaultValueGetter::ToValueUnits(description, defaults.GetVec3(position)));
+        break;
+    case ParameterValueType::Bool:
+        setter.SetBool(position, defaults.GetBool(position));
+        break;
+    case ParameterValueType::FilePath:
+        setter.ClearFilePath(position);
+        break;
+    case ParameterValueType::Popup:
+        setter.SetPopup(position, defaults.GetPopup(position));
+        break;
+    case ParameterValueType::Custom:
+        setter.SetCustom(position, description.GetSettings<ParameterCustomSettings>().valueType,
+                         defaults.GetCustom(position));
+        break;
+    case ParameterValueType::Clip:
+    case ParameterValueType::None:
+        break;
+    }
+}
+
+} // namespace ko

@@ -1,0 +1,243 @@
+#include "Parameters/ParameterFakes.h"
+
+#include "Support/TempDir.h"
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/ParameterSettings.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace ko::test {
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::ThrowsMessage;
+
+json Slider(const std::string& control, int uniqueID, json more = json::object())
+{
+    json keys = {{"displayMin", Value(0)}, {"displayMax", Value(100)}};
+    keys.update(more);
+    return Param(control, uniqueID, keys);
+}
+
+// One parameter of every value type, a nested group and parameters that carry no value.
+class ParameterValuesTest : public ::testing::Test {
+protected:
+    ParameterValuesTest()
+        : mManager(Document({
+              Param("SourceClip", 1),                                                            // 0
+              Slider("IntSlider", 2, {{"default", Value(5)}}),                                   // 1
+              Param("GroupBegin", 3),                                                            // 2
+              Slider("FloatSlider", 4, {{"flags", {"DisplayPercent"}}, {"default", Value(50)}}), // 3
+              Param("Point2", 5, {{"defaultX", Value(0.25)}}),                                   // 4
+              Param("GroupBegin", 6),                                                            // 5
+              Param("Color", 7, {{"defaultGreen", Value(1)}}),                                   // 6
+              Param("Checkbox", 8, {{"default", Value(true)}}),                                  // 7
+              Param("GroupEnd", 9),                                                              // 8
+              Param("Popup", 10, {{"enum", Value({"A", "B"})}, {"default", Value(1)}}),          // 9
+              Param("GroupEnd", 11),                                                             // 10
+              Param("FilePath", 12,
+                    {{"openButtonIndex", 12},
+                     {"resetButtonIndex", 13},
+                     {"openDialog", {{"caption", "Open"}, {"filters", json::array()}}}}),           // 11
+              Param("Button", 13),                                                                  // 12
+              Param("Button", 14),                                                                  // 13
+              Param("Custom", 15, {{"valueType", "Ramp"}, {"default", {{"keys", json::array()}}}}), // 14
+              Param("Angle", 16, {{"default", Value(180)}}),                                        // 15
+              Param("Checkbox", 17, {{"flags", {"Skip"}}}),                                         // 16
+              Param("Camera3D", 18),                                                                // 17
+              Param("VersionInfo", 19),                                                             // 18
+          }))
+        , mGetter(mManager)
+        , mSetter(mManager)
+    {
+        ParametersManagerBase::CustomParameterType ramp;
+        ramp.settingsFactory = [](const ParameterDescription&, const json&) {
+            auto settings = MakeOwning<ParameterCustomSettings>();
+            settings->valueType = "Ramp";
+            return settings;
+        };
+        mManager.RegisterCustomParameterType("Ramp", ramp);
+        mManager.InitFor(HostApplication::AfterEffects);
+
+        mGetter.mPaths = {{1, "/footage/plate.exr"}, {12, "/luts/grade.cube"}};
+        mGetter.mInts = {{2, 7}};
+        mGetter.mDoubles = {{4, 0.75}, {16, 1.5}};
+        mGetter.mVec2s = {{5, {0.5f, 0.25f}}};
+        mGetter.mVec3s = {{7, {1.0f, 0.5f, 0.0f}}};
+        mGetter.mBools = {{8, true}, {17, true}};
+        mGetter.mPopups = {{10, 1}};
+        mGetter.mCustoms = {{15, "{\"keys\": [1, 2]}"}};
+    }
+
+    TestManager mManager;
+    RecordingGetter mGetter;
+    RecordingSetter mSetter;
+};
+
+TEST_F(ParameterValuesTest, SavingEverythingWritesOneElementPerValue)
+{
+    const json saved = mManager.SaveValuesToJSON(mGetter, -1);
+    EXPECT_EQ(saved, json::parse(R"([
+        {"id": 1, "value": "/footage/plate.exr"},
+        {"id": 2, "value": 7},
+        {"id": 4, "value": 0.75},
+        {"id": 5, "value": [0.5, 0.25]},
+        {"id": 7, "value": [1.0, 0.5, 0.0]},
+        {"id": 8, "value": true},
+        {"id": 10, "value": 1},
+        {"id": 12, "value": "/luts/grade.cube"},
+        {"id": 15, "value": {"keys": [1, 2]}},
+        {"id": 16, "value": 1.5}
+    ])"));
+    EXPECT_EQ(saved.dump().find("\"id\""), 2u);
+}
+
+TEST_F(ParameterValuesTest, FilePathWithoutAPathWritesNothing)
+{
+    mGetter.mPaths.erase(12);
+    const json saved = mManager.SaveValuesToJSON(mGetter, -1);
+    for (const json& element : saved) {
+        EXPECT_NE(element["id"], 12);
+    }
+}
+
+TEST_F(ParameterValuesTest, SavingAGroupWritesExactlyItsMembers)
+{
+    EXPECT_EQ(mManager.SaveValuesToJSON(mGetter, 2), json::parse(R"([
+        {"id": 4, "value": 0.75}, {"id": 5, "value": [0.5, 0.25]}, {"id": 7, "value": [1.0, 0.5, 0.0]},
+        {"id": 8, "value": true}, {"id": 10, "value": 1}
+    ])"));
+    EXPECT_EQ(mManager.SaveValuesToJSON(mGetter, 5),
+              json::parse(R"([{"id": 7, "value": [1.0, 0.5, 0.0]}, {"id": 8, "value": true}])"));
+}
+
+TEST_F(ParameterValuesTest, SavingFromInsideAGroupGoesOnPastItsEnd)
+{
+    const json saved = mManager.SaveValuesToJSON(mGetter, 7);
+    ASSERT_EQ(saved.size(), 5u);
+    EXPECT_EQ(saved[0]["id"], 8);
+    EXPECT_EQ(saved[1]["id"], 10);
+    EXPECT_EQ(saved[4]["id"], 16);
+}
+
+TEST_F(ParameterValuesTest, StartOutsideTheListHandlesNothingOrFails)
+{
+    EXPECT_EQ(mManager.SaveValuesToJSON(mGetter, 19), json::array());
+    EXPECT_THAT([&] { mManager.SaveValuesToJSON(mGetter, -2); },
+                ThrowsMessage<std::out_of_range>("invalid vector subscript"));
+    EXPECT_THAT([&] { mManager.ResetToDefaults(mSetter, -2); },
+                ThrowsMessage<std::out_of_range>("invalid vector subscript"));
+}
+
+TEST_F(ParameterValuesTest, CustomValueThatIsNoJsonFailsTheSave)
+{
+    mGetter.mCustoms[15] = "{keys";
+    EXPECT_THROW(mManager.SaveValuesToJSON(mGetter, -1), json::parse_error);
+}
+
+TEST_F(ParameterValuesTest, SavedValuesLoadBack)
+{
+    TempDir folder;
+    const std::filesystem::path lut = folder.Path() / "grade.cube";
+    std::ofstream(lut) << "LUT";
+    mGetter.mPaths[12] = lut;
+    mGetter.mPaths.erase(1);
+
+    mManager.LoadValuesFromJSON(mSetter, mManager.SaveValuesToJSON(mGetter, -1));
+    EXPECT_THAT(mSetter.mCalls,
+                ElementsAre("Clip 1 ''", "Int 2 7", "Double 4 0.75", "Vec2 5 (0.5, 0.25)", "Vec3 7 (1, 0.5, 0)",
+                            "Bool 8 true", "Popup 10 1", "FilePath 12 '" + lut.string() + "'",
+                            "Custom 15 Ramp {\"keys\":[1,2]}", "Double 16 1.5"));
+}
+
+TEST_F(ParameterValuesTest, LoadingPassesOverUnknownIdsSkippedAndValuelessParameters)
+{
+    mManager.LoadValuesFromJSON(mSetter, json::parse(R"([
+        {"id": 999, "value": 1}, {"id": 17, "value": false}, {"id": 18, "value": 3}, {"id": 2, "value": 9}
+    ])"));
+    EXPECT_THAT(mSetter.mCalls, ElementsAre("Int 2 9"));
+}
+
+TEST_F(ParameterValuesTest, LoadingNothingChangesNothing)
+{
+    mManager.LoadValuesFromJSON(mSetter, json());
+    mManager.LoadValuesFromJSON(mSetter, json::array());
+    mManager.LoadValuesFromJSON(mSetter, json::object());
+    EXPECT_THAT(mSetter.mCalls, IsEmpty());
+}
+
+TEST_F(ParameterValuesTest, PathsAreLoadedOnlyWhenEmptyOrNamingAFile)
+{
+    TempDir folder;
+    mManager.LoadValuesFromJSON(mSetter,
+                                json{{{"id", 12}, {"value", ""}},
+                                     {{"id", 12}, {"value", (folder.Path() / "missing.cube").string()}},
+                                     {{"id", 12}, {"value", folder.Path().string()}},
+                                     {{"id", 1}, {"value", "/no/such/plate.exr"}}});
+    EXPECT_THAT(mSetter.mCalls, ElementsAre("FilePath 12 ''"));
+}
+
+TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
+{
+    struct Case {
+        json values;
+        std::string error;
+    };
+    const Case cases[] = {
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4, "value": "high"}])"), "type must be number, but is string"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 5, "value": [1]}])"), "array index 1 is out of range"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 8, "value": 1}])"), "type must be boolean, but is number"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": "4", "value": 1}])"), "type must be number, but is string"},
+        {json::parse(R"([{"id": 2, "value": 9}, 3])"), "cannot use at() with number"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"value": 1}])"), "Element 1 of the parameter values has no \"id\""},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4}])"), "Element 1 of the parameter values has no \"value\""},
+        {json::parse(R"({"id": 2, "value": 9})"), "cannot use operator[] with a numeric argument with object"},
+        {json("values"), "cannot use operator[] with a numeric argument with string"},
+    };
+    for (const Case& c : cases) {
+        try {
+            mManager.LoadValuesFromJSON(mSetter, c.values);
+            ADD_FAILURE() << "accepted " << c.values.dump();
+        } catch (const std::exception& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.error)) << c.values.dump();
+        }
+        EXPECT_THAT(mSetter.mCalls, IsEmpty()) << c.values.dump();
+    }
+}
+
+TEST_F(ParameterValuesTest, ResetWritesTheDefaultsInValueUnits)
+{
+    mManager.ResetToDefaults(mSetter, -1);
+    EXPECT_THAT(mSetter.mCalls,
+                ElementsAre("Int 2 5", "Double 4 0.5", "Vec2 5 (0.25, 0)", "Vec3 7 (0, 1, 0)", "Bool 8 true",
+                            "Popup 10 1", "ClearFilePath 12", "Custom 15 Ramp {\"keys\":[]}", "Double 16 3.14159"));
+}
+
+TEST_F(ParameterValuesTest, ResetOfAGroupResetsOnlyItsMembers)
+{
+    mManager.ResetToDefaults(mSetter, 5);
+    EXPECT_THAT(mSetter.mCalls, ElementsAre("Vec3 7 (0, 1, 0)", "Bool 8 true"));
+}
+
+TEST_F(ParameterValuesTest, ResetStopsAtAFailingSetter)
+{
+    class FailingSetter : public RecordingSetter {
+    public:
+        using RecordingSetter::RecordingSetter;
+        void DoSetBool(const ParameterDescription&, bool) const override { throw std::runtime_error("host refused"); }
+    };
+    FailingSetter setter(mManager);
+    EXPECT_THROW(mManager.ResetToDefaults(setter, -1), std::runtime_error);
+    EXPECT_THAT(setter.mCalls, ElementsAre("Int 2 5", "Double 4 0.5", "Vec2 5 (0.25, 0)", "Vec3 7 (0, 1, 0)"));
+}
+
+} // namespace
+} // namespace ko::test
