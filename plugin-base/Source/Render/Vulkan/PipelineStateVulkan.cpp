@@ -48,19 +48,10 @@ struct VertexInputVulkan {
     VkPipelineVertexInputStateCreateInfo state{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
 
     explicit VertexInputVulkan(const GraphicsPipelineStateDescription& desc)
+        : attributes(GetVertexAttributesVulkan(desc))
     {
         if (desc.inputElements.empty()) {
             return;
-        }
-        for (std::size_t index = 0; index < desc.inputElements.size(); ++index) {
-            const InputElement& element = desc.inputElements[index];
-            VkVertexInputAttributeDescription attribute{};
-            attribute.location = element.location < 0 ? static_cast<uint32_t>(index)
-                                                      : static_cast<uint32_t>(element.location);
-            attribute.binding = 0;
-            attribute.format = GetFormatVulkan(element.format);
-            attribute.offset = element.alignedByteOffset;
-            attributes.push_back(attribute);
         }
         binding.binding = 0;
         binding.inputRate = VK_VERTEX_INPUT_RATE_VERTEX;
@@ -131,6 +122,22 @@ const GraphicsPipelineStateDescription& CheckGraphicsDescription(const std::stri
 }
 
 } // namespace
+
+std::vector<VkVertexInputAttributeDescription> GetVertexAttributesVulkan(const GraphicsPipelineStateDescription& desc)
+{
+    std::vector<VkVertexInputAttributeDescription> attributes;
+    for (std::size_t index = 0; index < desc.inputElements.size(); ++index) {
+        const InputElement& element = desc.inputElements[index];
+        VkVertexInputAttributeDescription attribute{};
+        attribute.location =
+            element.location < 0 ? static_cast<uint32_t>(index) : static_cast<uint32_t>(element.location);
+        attribute.binding = 0;
+        attribute.format = GetFormatVulkan(element.format);
+        attribute.offset = element.alignedByteOffset;
+        attributes.push_back(attribute);
+    }
+    return attributes;
+}
 
 PipelineLayoutVulkan::PipelineLayoutVulkan(DeviceVulkan& device, const std::string& pipelineName,
                                            RootSignatureVulkan& rootSignature)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ko::render {
 
@@ -21,6 +22,10 @@ class ShaderVulkan;
 // Sets in a descriptor pool of this many sets to start with; a full pool is replaced by one of twice
 // the sets.
 inline constexpr int32_t kFirstDescriptorPoolSetCount = 16;
+
+// The vertex attributes of a graphics description in element order, all read from binding 0: an
+// element's location, or its index in the list when the location is negative.
+std::vector<VkVertexInputAttributeDescription> GetVertexAttributesVulkan(const GraphicsPipelineStateDescription& desc);
 
 // What both kinds of pipeline build from their root signature: the descriptor-set layout (set 0),
 // the pipeline layout and, when the root signature declares bindings, the pool from which every
