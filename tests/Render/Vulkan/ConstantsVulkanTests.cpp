@@ -286,6 +286,9 @@ TEST(ConstantsVulkanTest, ResourceStatesGiveStagesAndAccesses)
     EXPECT_EQ(shaderResource.stage, VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT |
                                         VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
     EXPECT_EQ(shaderResource.access, VK_ACCESS_SHADER_READ_BIT);
+    // Vertex and compute shaders read in NonPixelShaderResource.
+    EXPECT_EQ(GetResourceStateVulkan(TextureState::NonPixelShaderResource).stage,
+              VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
     EXPECT_EQ(GetResourceStateVulkan(TextureState::DepthRead).access, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
     EXPECT_EQ(GetResourceStateVulkan(TextureState::ResolveDest).access, VK_ACCESS_TRANSFER_WRITE_BIT);
     EXPECT_EQ(GetResourceStateVulkan(TextureState::Present).stage, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);

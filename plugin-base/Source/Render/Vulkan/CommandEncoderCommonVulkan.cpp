@@ -255,10 +255,16 @@ void CommandEncoderCommonVulkan::SetRootDescriptorTable(int32_t rootIndex, Descr
     const auto count = static_cast<std::size_t>(parameter.bindingCount);
     DescriptorWritesVulkan writes(count);
     for (std::size_t k = 0; k < count; ++k) {
-        const uint32_t binding =
-            mRootSignature->GetBindings().at(static_cast<std::size_t>(parameter.firstBinding) + k).binding;
-        writes.writes.push_back(MakeRecordWrite(mDevice, set, binding, records, firstIndex + static_cast<int32_t>(k),
-                                                writes.bufferInfos[k], writes.imageInfos[k]));
+        const VkDescriptorSetLayoutBinding& binding =
+            mRootSignature->GetBindings().at(static_cast<std::size_t>(parameter.firstBinding) + k);
+        const int32_t index = firstIndex + static_cast<int32_t>(k);
+        writes.writes.push_back(MakeRecordWrite(mDevice, set, binding.binding, records, index, writes.bufferInfos[k],
+                                                writes.imageInfos[k]));
+        if (writes.writes.back().descriptorType != binding.descriptorType) {
+            KO_FAIL("Descriptor {} of the range is of Vulkan type {}, but binding {} of root signature \"{}\" holds type {}",
+                    index, static_cast<int32_t>(writes.writes.back().descriptorType), binding.binding,
+                    mRootSignature->GetName(), static_cast<int32_t>(binding.descriptorType));
+        }
     }
     vkUpdateDescriptorSets(mDevice.GetNativeDevice(), static_cast<uint32_t>(writes.writes.size()),
                            writes.writes.data(), 0, nullptr);
