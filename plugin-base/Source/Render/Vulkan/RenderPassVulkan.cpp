@@ -5,6 +5,7 @@
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,38 @@ VkSubpassDependency MakeExternalDependency(bool hasDepth)
         dependency.dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
         dependency.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
         dependency.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    }
+    return dependency;
+}
+
+// Makes the pass's attachment writes and final layout transitions visible to what uses the
+// attachments in their final states afterwards, since no barrier follows the pass.
+VkSubpassDependency MakeFinalDependency(const RenderPassDescription& description)
+{
+    const bool hasDepth = description.depthAttachment.format != Format::Unknown;
+    VkSubpassDependency dependency{};
+    dependency.srcSubpass = 0;
+    dependency.dstSubpass = VK_SUBPASS_EXTERNAL;
+    dependency.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependency.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    if (hasDepth) {
+        dependency.srcStageMask |=
+            VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+        dependency.srcAccessMask |= VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    }
+    auto addFinalState = [&dependency](TextureState state) {
+        const ResourceStateVulkan final = GetResourceStateVulkan(state);
+        dependency.dstStageMask |= final.stage;
+        dependency.dstAccessMask |= final.access;
+    };
+    for (int32_t i = 0; i < description.colorAttachmentsCount; ++i) {
+        addFinalState(description.colorAttachments[static_cast<std::size_t>(i)].finalState);
+    }
+    if (hasDepth) {
+        addFinalState(description.depthAttachment.finalState);
+    }
+    if (dependency.dstStageMask == 0) {
+        dependency.dstStageMask = VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT;
     }
     return dependency;
 }
@@ -134,15 +167,15 @@ void RenderPassVulkan::Init()
     subpass.colorAttachmentCount = colorCount;
     subpass.pColorAttachments = colorReferences.empty() ? nullptr : colorReferences.data();
     subpass.pDepthStencilAttachment = hasDepth ? &depthReference : nullptr;
-    const VkSubpassDependency dependency = MakeExternalDependency(hasDepth);
+    const std::array<VkSubpassDependency, 2> dependencies{MakeExternalDependency(hasDepth), MakeFinalDependency(d)};
 
     VkRenderPassCreateInfo renderPassCreateInfo{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
     renderPassCreateInfo.attachmentCount = static_cast<uint32_t>(attachments.size());
     renderPassCreateInfo.pAttachments = attachments.empty() ? nullptr : attachments.data();
     renderPassCreateInfo.subpassCount = 1;
     renderPassCreateInfo.pSubpasses = &subpass;
-    renderPassCreateInfo.dependencyCount = 1;
-    renderPassCreateInfo.pDependencies = &dependency;
+    renderPassCreateInfo.dependencyCount = static_cast<uint32_t>(dependencies.size());
+    renderPassCreateInfo.pDependencies = dependencies.data();
     VkRenderPass renderPass = VK_NULL_HANDLE;
     KO_CHECK_VULKAN(vkCreateRenderPass(mDevice.GetNativeDevice(), &renderPassCreateInfo, nullptr, &renderPass),
                     "vkCreateRenderPass( mDevice.GetNativeDevice(), &renderPassCreateInfo, nullptr, &mRenderPass)");
