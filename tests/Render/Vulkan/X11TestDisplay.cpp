@@ -78,11 +78,15 @@ bool X11TestDisplay::StartServer()
         return false;
     }
     const std::string fdText = std::to_string(fds[1]);
+    // The server ends with its last client, so it does not outlive a test that crashes, and it keeps
+    // none of the test's standard streams, which a test runner waits on.
     const char* arguments[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "640x480x24",
-                               "-nolisten", "tcp", nullptr};
+                               "-nolisten", "tcp", "-terminate", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const int spawned = posix_spawnp(&mServer, "Xvfb", &actions, nullptr, const_cast<char* const*>(arguments), environ);
     posix_spawn_file_actions_destroy(&actions);
