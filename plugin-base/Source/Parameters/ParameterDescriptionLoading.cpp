@@ -5,6 +5,7 @@
 #include <PluginBase/Parameters/Custom/ContentProvider.h>
 #include <PluginBase/Parameters/Custom/ImageInteract.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
+#include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 
 #include <nlohmann/json.hpp>
@@ -467,6 +468,7 @@ void ParametersManagerBase::ReadDescription(HostApplication host, BinFileLoader&
     SetUpFilePathButtons();
     AssignHostIndices();
     mDefaultValueGetter = std::move(defaults);
+    mPacker = MakeOwning<ParameterPacker>(*this, document);
 }
 
 void ParametersManagerBase::LoadDesc(HostApplication host, ParameterDescription& description, const json& object,
