@@ -8,6 +8,8 @@
 #include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 
+#include "Parameters/BuiltInCustomParameterTypes.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -451,6 +453,7 @@ void StoreDefault(HostApplication host, ParameterDescription& description, const
 
 void ParametersManagerBase::ReadDescription(HostApplication host, BinFileLoader& files)
 {
+    RegisterBuiltInCustomParameterTypes(*this, host);
     mContentProvider = CreateContentProvider(files);
     const json document = json::parse(GetDescriptionJSON());
     const auto parameters = document.find("parameters");

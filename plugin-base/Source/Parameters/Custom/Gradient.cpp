@@ -293,6 +293,22 @@ GradientKeys ReadKeys(const json& list, int32_t (*readType)(const json&))
     return keys;
 }
 
+json KeysToJSON(const GradientKeys& keys)
+{
+    json list = json::array();
+    for (const auto& [position, key] : keys) {
+        list.push_back(json::array({static_cast<double>(position), {{"color", key.color}, {"type", key.type}}}));
+    }
+    return list;
+}
+
+void WriteInteractInfo(json& root, const std::string& interactInfo)
+{
+    if (!interactInfo.empty()) {
+        root["interactInfo"] = json::parse(interactInfo);
+    }
+}
+
 std::string ReadInteractInfo(const json& root)
 {
     if (root.is_object() && root.contains("interactInfo")) {
@@ -315,6 +331,16 @@ void Gradient::FromJSON(std::string_view text)
     useOklabInsteadOfLinear = root.is_object() && root.contains("useOklabInsteadOfLinear") &&
         root["useOklabInsteadOfLinear"].get<bool>();
     keys = ReadKeys(root.at("keys"), &ReadGradientKeyType);
+}
+
+std::string Gradient::ToJSON() const
+{
+    json root = {{"keys", KeysToJSON(keys)}};
+    WriteInteractInfo(root, interactInfo);
+    if (useOklabInsteadOfLinear) {
+        root["useOklabInsteadOfLinear"] = true;
+    }
+    return root.dump();
 }
 
 glm::vec3 Gradient::Sample(float x, int32_t* keyType) const
@@ -371,6 +397,33 @@ void GradientColorSpace::FromJSON(std::string_view text)
     }
 }
 
+std::string GradientColorSpace::ToJSON() const
+{
+    json root = {{"keys", KeysToJSON(keys)}};
+    if (interpolationMode) {
+        root["interpolationMode"] = true;
+        root["interpolationKeys"] = KeysToJSON(interpolationKeys);
+        root["interpolationT"] = interpolationT;
+    }
+    WriteInteractInfo(root, interactInfo);
+    return root.dump();
+}
+
+void GradientColorSpace::BakeInterpolation(int32_t colorSpace, int32_t hueMode)
+{
+    if (!interpolationMode) {
+        return;
+    }
+    GradientKeys baked = GetEffectiveKeys();
+    for (auto& [position, key] : baked) {
+        key.color = Sample(position, colorSpace, hueMode);
+    }
+    keys = std::move(baked);
+    interpolationMode = false;
+    interpolationKeys.clear();
+    interpolationT = 0.0;
+}
+
 GradientKeys GradientColorSpace::GetEffectiveKeys() const
 {
     return interpolationMode ? BlendGradientKeys(keys, interpolationKeys, interpolationT) : keys;
@@ -405,6 +458,11 @@ void GradientColorSpace::SampleToArray(float* out, int32_t count, int32_t colorS
     for (int32_t i = 0; i < count; ++i) {
         WriteSample(out, i, Sample(SamplePosition(i, count), colorSpace, hueMode));
     }
+}
+
+int32_t GetSelectedKey(const std::string& interactInfo)
+{
+    return interactInfo.empty() ? -1 : json::parse(interactInfo).get<int32_t>();
 }
 
 } // namespace ko

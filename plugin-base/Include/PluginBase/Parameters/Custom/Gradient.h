@@ -28,6 +28,8 @@ public:
     // {"keys": [[position, {"color": [r, g, b], "type": integer}], ...], "interactInfo": any,
     // "useOklabInsteadOfLinear": boolean}.
     void FromJSON(std::string_view text) override;
+    // The compact JSON text of the value.
+    std::string ToJSON() const;
 
     // The colour at x; keyType, when given, learns the type of a key whose colour is returned as is.
     glm::vec3 Sample(float x, int32_t* keyType = nullptr) const;
@@ -49,11 +51,14 @@ public:
 
     // As Gradient's form, with "interpolationMode", "interpolationKeys" and "interpolationT".
     void FromJSON(std::string_view text) override;
+    std::string ToJSON() const;
 
     // keys, or in interpolation mode the blend of both key sets.
     GradientKeys GetEffectiveKeys() const;
     glm::vec3 Sample(float x, int32_t colorSpace, int32_t hueMode, int32_t* keyType = nullptr) const;
     void SampleToArray(float* out, int32_t count, int32_t colorSpace, int32_t hueMode) const;
+    // Turns an interpolated value into plain keys coloured as sampled in the colour space.
+    void BakeInterpolation(int32_t colorSpace, int32_t hueMode);
 
     GradientKeys keys;
     bool interpolationMode = false;
@@ -61,5 +66,9 @@ public:
     double interpolationT = 0.0;
     std::string interactInfo;
 };
+
+// The key index in position order that the gradient controls keep selected in a value's
+// interaction info; -1 when none is.
+int32_t GetSelectedKey(const std::string& interactInfo);
 
 } // namespace ko
