@@ -9,7 +9,8 @@
 namespace ko {
 namespace {
 
-// The engine side of each access: plain data in, plain data out; the object is argument 0.
+// The engine side of each access: plain data in, plain data out. The object is the one argument,
+// on top of the caller's value stack frame, which the protected call shares.
 
 struct GlobalRequest {
     const char* name;
@@ -34,12 +35,13 @@ struct SetRequest {
 duk_ret_t SetMember(duk_context* context, void* data)
 {
     const auto* request = static_cast<const SetRequest*>(data);
+    const duk_idx_t object = duk_get_top_index(context);
     if (request->isBoolean) {
         duk_push_boolean(context, request->boolean);
     } else {
         duk_push_number(context, request->number);
     }
-    duk_put_prop_string(context, 0, request->member);
+    duk_put_prop_string(context, object, request->member);
     return 0;
 }
 
@@ -52,7 +54,7 @@ struct InstanceRequest {
 duk_ret_t FindMemberInstance(duk_context* context, void* data)
 {
     auto* request = static_cast<InstanceRequest*>(data);
-    duk_get_prop_string(context, 0, request->member);
+    duk_get_prop_string(context, -1, request->member);
     request->data = script::FindInstanceData(context, -1, request->byteCount);
     return 1;
 }
@@ -65,7 +67,7 @@ struct ArrayRequest {
 duk_ret_t FindMemberArray(duk_context* context, void* data)
 {
     auto* request = static_cast<ArrayRequest*>(data);
-    duk_get_prop_string(context, 0, request->member);
+    duk_get_prop_string(context, -1, request->member);
     if (!duk_is_buffer_data(context, -1)) {
         return 1;
     }
@@ -85,7 +87,7 @@ struct ScalarRequest {
 duk_ret_t ReadMember(duk_context* context, void* data)
 {
     auto* request = static_cast<ScalarRequest*>(data);
-    duk_get_prop_string(context, 0, request->member);
+    duk_get_prop_string(context, -1, request->member);
     request->scalar.isNumber = duk_is_number(context, -1);
     request->scalar.number = duk_get_number(context, -1);
     request->scalar.truthy = duk_to_boolean(context, -1);

@@ -117,11 +117,12 @@ duk_ret_t PushGetter(duk_context* context, void* data)
 duk_ret_t CallWithGetter(duk_context* context, void* data)
 {
     const auto* request = static_cast<const GetterCallRequest*>(data);
+    const duk_idx_t getter = duk_get_top(context);
     script::PushValueGetterObject(context, *request->getter);
     duk_get_global_string(context, request->name);
-    duk_dup(context, 0);
+    duk_dup(context, getter);
     const duk_int_t result = duk_pcall(context, 1);
-    script::RevokeValueGetterObject(context, 0);
+    script::RevokeValueGetterObject(context, getter);
     if (result != DUK_EXEC_SUCCESS) {
         return duk_throw(context);
     }
@@ -144,7 +145,7 @@ duk_ret_t PutGlobalFunction(duk_context* context, void* data)
 
 duk_ret_t ToStackText(duk_context* context, void* /*data*/)
 {
-    duk_to_stacktrace(context, 0);
+    duk_to_stacktrace(context, -1);
     return 1;
 }
 

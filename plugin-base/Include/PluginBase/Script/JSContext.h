@@ -55,7 +55,8 @@ public:
     void RegisterGlobalFunction(const char* name, duk_c_function function, duk_idx_t argumentCount);
 
     // Runs function in a protected call with the top argumentCount values as its arguments, leaving
-    // resultCount values. False when it raised a script error: the first result is then the error.
+    // resultCount values. The function runs in the caller's value stack frame: it finds its
+    // arguments at the top, not at index 0. False when it raised a script error: the first result is then the error.
     // The function must leave no C++ object with a destructor alive across an engine call and must
     // not throw. Throws ko::Exception (512) on a fatal engine error or on a broken context.
     bool SafeCall(duk_safe_call_function function, void* data, duk_idx_t argumentCount, duk_idx_t resultCount);
