@@ -410,14 +410,12 @@ TEST(ParameterPackerTest, AFatalEngineErrorDropsTheContextAndTheNextPackStartsAn
                  "var loads = (typeof loads === 'number' ? loads : 0) + 1; var S = {loads: 0};"
                  "function derive(g) { maybeFail(); S.loads = loads; }");
     EXPECT_EQ(ValueAt<int32_t>(harness.Pack(), 41), 1);
-    JSContext* first = &harness.mManager.GetPacker().GetScript();
     harness.mPlugin.mFailFatally = true;
     EXPECT_THAT([&] { harness.Pack(); }, ThrowsMessage<Exception>(HasSubstr("The script engine failed fatally")));
     harness.mPlugin.mFailFatally = false;
     EXPECT_EQ(ValueAt<int32_t>(harness.Pack(), 41), 1);
     EXPECT_EQ(harness.mPlugin.mSetups, 3);
     EXPECT_FALSE(harness.mManager.GetPacker().GetScript().IsBroken());
-    (void)first;
 }
 
 TEST(ParameterPackerTest, EachThreadPacksInItsOwnContextLoadedOnce)
