@@ -154,11 +154,6 @@ void ClipsTextures::Update(int32_t parameterIndex, const std::string& name, int3
     if (frameCount != 1) {
         KO_FAIL("Multiframe atlases are not supported yet.");
     }
-    if (image.mTexture) {
-        GetTextureCopier();
-    } else {
-        GetBufferCopier();
-    }
     ClipEntry* entry = FindEntry(options.mFormat, parameterIndex);
     render::Texture* current = entry ? entry->mTexture.get() : nullptr;
     const ClipAtlasLayout layout(image.mWidth, image.mHeight, mDevice->mMaxTextureSize, current);

@@ -16,9 +16,12 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +60,8 @@ private:
 class CopyTestDevice : public FakeDevice {
 public:
     using FakeDevice::FakeDevice;
+    // The contexts' utilities release buffers into the records below, so they go first.
+    ~CopyTestDevice() override { ReleaseThreadContexts(); }
 
     OwningPtr<render::Buffer> CreateBuffer(const std::string& name, uint64_t size, render::MemoryType memoryType,
                                            const std::set<render::BufferUsage>& usages,

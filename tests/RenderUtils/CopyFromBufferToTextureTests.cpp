@@ -236,6 +236,27 @@ TEST_F(CopyFromBufferToTextureTest, PicksTheKernelAndDefinesForEachLayout)
     EXPECT_EQ(device.mShaderRequests.size(), made);
 }
 
+TEST_F(CopyFromBufferToTextureTest, EveryLayoutHasARegisteredKernelAndBgraOnlyForEightBits)
+{
+    for (int32_t format = 0; format <= 4; ++format) {
+        for (int32_t channels = 0; channels <= 4; ++channels) {
+            for (const ColorSpace colorSpace : {ColorSpace::RGB, ColorSpace::sRGB}) {
+                for (int32_t premultiplication = 0; premultiplication <= 2; ++premultiplication) {
+                    const auto select = [&] {
+                        copier.GetPipeline(static_cast<PixelChannels>(channels), static_cast<ChannelFormat>(format),
+                                           colorSpace, static_cast<Premultiplication>(premultiplication));
+                    };
+                    if (channels == 4 && format != 0) {
+                        EXPECT_THAT(select, ThrowsMessage<Exception>(HasSubstr("No shader variant found")));
+                    } else {
+                        EXPECT_NO_THROW(select()) << "format " << format << " channels " << channels;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(CopyFromBufferToTextureTest, UnknownLayoutsAreRefusedWithTheirValue)
 {
     EXPECT_THAT([&] { copier.GetPipeline(PixelChannels::RGBA, static_cast<ChannelFormat>(7), ColorSpace::RGB,

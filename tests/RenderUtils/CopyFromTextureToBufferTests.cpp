@@ -144,6 +144,22 @@ TEST_F(CopyFromTextureToBufferTest, PicksTheKernelAndGroupsForEachLayout)
     }
 }
 
+TEST_F(CopyFromTextureToBufferTest, EveryLayoutHasARegisteredKernel)
+{
+    for (int32_t format = 0; format <= 4; ++format) {
+        for (int32_t channels = 0; channels <= 3; ++channels) {
+            for (const ColorSpace colorSpace : {ColorSpace::RGB, ColorSpace::sRGB}) {
+                for (const bool msaa : {false, true}) {
+                    EXPECT_NO_THROW(copier.GetPipeline(static_cast<PixelChannels>(channels),
+                                                       static_cast<ChannelFormat>(format), colorSpace, msaa))
+                        << "format " << format << " channels " << channels;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(device.CountCalls("CreateComputePipelineState"), 5 * 4 * 2 * 2);
+}
+
 TEST_F(CopyFromTextureToBufferTest, TheMsaaPipelineIsCachedApartFromThePlainOne)
 {
     CopyPipeline& msaa = copier.GetPipeline(PixelChannels::ARGB, ChannelFormat::I16, ColorSpace::RGB, true);
