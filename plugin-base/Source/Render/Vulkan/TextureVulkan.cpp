@@ -1,0 +1,162 @@
+#include <PluginBase/Render/Vulkan/TextureVulkan.h>
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Render/Vulkan/ConstantsVulkan.h>
+#include <PluginBase/Render/Vulkan/DeviceVulkan.h>
+#include <PluginBase/Render/Vulkan/ResultVulkan.h>
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+namespace ko::render {
+namespace {
+
+TextureDescription MakeSwapChainDescription(Format format, int32_t width, int32_t height,
+                                            const ClearColor& clearColor)
+{
+    TextureDescription description;
+    description.dimension = TextureDimension::Texture2D;
+    description.format = format;
+    description.width = width;
+    description.height = height;
+    description.usage = TextureUsage::RenderTarget;
+    description.clearColor = clearColor;
+    return description;
+}
+
+// Mip levels of a full chain down to one texel for the largest side.
+uint32_t FullMipCount(const VkExtent3D& extent)
+{
+    return std::bit_width(std::max({extent.width, extent.height, extent.depth}));
+}
+
+// The extent of a mip level along one side: at least one texel.
+uint32_t MipExtent(int32_t extent, uint32_t mipLevel)
+{
+    return std::max<uint32_t>(static_cast<uint32_t>(extent) >> std::min(mipLevel, 31u), 1);
+}
+
+} // namespace
+
+TextureVulkan::TextureVulkan(DeviceVulkan& device, std::string name, const TextureDescription& description,
+                             MemoryType memoryType, TextureState initialState)
+    : Texture(std::move(name), memoryType, description, initialState)
+    , mDevice(device)
+{
+    Init();
+}
+
+TextureVulkan::TextureVulkan(DeviceVulkan& device, std::string name, VkImage image, Format format, int32_t width,
+                             int32_t height, TextureState initialState, const ClearColor& clearColor)
+    : Texture(std::move(name), MemoryType::GpuOnly, MakeSwapChainDescription(format, width, height, clearColor),
+              initialState)
+    , mDevice(device)
+    , mImage(image)
+{
+}
+
+VkImageCreateInfo TextureVulkan::MakeImageCreateInfo() const
+{
+    const TextureDescription& d = mDescription;
+    VkImageCreateInfo imageInfo{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    imageInfo.imageType = GetImageTypeVulkan(d.dimension);
+    imageInfo.format = GetFormatVulkan(d.format);
+    imageInfo.extent.width = static_cast<uint32_t>(d.width);
+    imageInfo.extent.height = static_cast<uint32_t>(d.height);
+    imageInfo.extent.depth = d.dimension == TextureDimension::Texture3D ? static_cast<uint32_t>(d.depthOrArraySize) : 1;
+    imageInfo.mipLevels = static_cast<uint32_t>(d.mipLevels);
+    imageInfo.arrayLayers = d.isArray ? static_cast<uint32_t>(d.depthOrArraySize) : 1;
+    imageInfo.samples = static_cast<VkSampleCountFlagBits>(d.sampleCount);
+    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
+    imageInfo.usage = GetImageUsageFlagsVulkan(d.usage);
+    imageInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    return imageInfo;
+}
+
+void TextureVulkan::CheckDescription(const VkImageCreateInfo& imageInfo) const
+{
+    const TextureDescription& d = mDescription;
+    if (d.format == Format::Unknown || d.format == Format::A8Unorm) {
+        KO_FAIL("Texture \"{}\" cannot have the format {} on Vulkan", GetName(), static_cast<int32_t>(d.format));
+    }
+    if (d.dimension == TextureDimension::Texture3D && d.isArray) {
+        KO_FAIL("Texture \"{}\" cannot be a 3D array", GetName());
+    }
+    if (d.width < 1 || d.height < 1 || d.depthOrArraySize < 1 || d.mipLevels < 1 || d.sampleCount < 1) {
+        KO_FAIL("Texture \"{}\" has an empty size {}x{}x{}, {} mip levels or {} samples", GetName(), d.width, d.height,
+                d.depthOrArraySize, d.mipLevels, d.sampleCount);
+    }
+    VkImageFormatProperties limits{};
+    KO_CHECK_VULKAN(vkGetPhysicalDeviceImageFormatProperties(mDevice.GetPhysicalDevice(), imageInfo.format,
+                                                             imageInfo.imageType, imageInfo.tiling, imageInfo.usage,
+                                                             imageInfo.flags, &limits),
+                    "vkGetPhysicalDeviceImageFormatProperties(mDevice.GetPhysicalDevice(), imageInfo.format, "
+                    "imageInfo.imageType, imageInfo.tiling, imageInfo.usage, imageInfo.flags, &limits)");
+    const bool fits = imageInfo.extent.width <= limits.maxExtent.width &&
+                      imageInfo.extent.height <= limits.maxExtent.height &&
+                      imageInfo.extent.depth <= limits.maxExtent.depth && imageInfo.mipLevels <= limits.maxMipLevels &&
+                      imageInfo.mipLevels <= FullMipCount(imageInfo.extent) &&
+                      imageInfo.arrayLayers <= limits.maxArrayLayers &&
+                      (limits.sampleCounts & static_cast<uint32_t>(d.sampleCount)) == static_cast<uint32_t>(d.sampleCount) &&
+                      (d.sampleCount & (d.sampleCount - 1)) == 0;
+    if (!fits) {
+        KO_FAIL("Texture \"{}\" of {}x{}x{} with {} mip levels and {} samples exceeds what the Vulkan device supports "
+                "for its format and usage",
+                GetName(), d.width, d.height, d.depthOrArraySize, d.mipLevels, d.sampleCount);
+    }
+}
+
+void TextureVulkan::Init()
+{
+    const VkImageCreateInfo imageInfo = MakeImageCreateInfo();
+    CheckDescription(imageInfo);
+    VmaAllocationCreateInfo allocInfo{};
+    allocInfo.usage = GetMemoryUsageVulkan(mMemoryType);
+    AllocatedResource<VkImage> image;
+    KO_CHECK_VULKAN(
+        vmaCreateImage(mDevice.GetAllocator(), &imageInfo, &allocInfo, &image.resource, &image.allocation, nullptr),
+        "vmaCreateImage(mDevice.GetAllocator(), &imageInfo, &allocInfo, &mImage, &mAllocation, nullptr)");
+    mOwnedImage = UniqueAllocatedImage(image, AllocatedImageDestroyer{mDevice.GetAllocator()});
+    mImage = image.resource;
+    mCurrentState = TextureState::Common;
+}
+
+Footprint TextureVulkan::GetFootprint(Subresource subresource) const
+{
+    const uint32_t formatSize = GetFormatSizeInBytes(mDescription.format);
+    Footprint footprint;
+    footprint.width = MipExtent(mDescription.width, subresource.mipLevel);
+    footprint.height = MipExtent(mDescription.height, subresource.mipLevel);
+    footprint.depth = mDescription.dimension == TextureDimension::Texture3D
+                          ? MipExtent(mDescription.depthOrArraySize, subresource.mipLevel)
+                          : 1;
+    footprint.rowPitch = footprint.width * formatSize;
+    footprint.totalBytes = footprint.width * footprint.height * footprint.depth * formatSize;
+    return footprint;
+}
+
+VkImageView TextureVulkan::GetImageView()
+{
+    if (mImageView) {
+        return mImageView.Get();
+    }
+    const TextureDescription& d = mDescription;
+    VkImageViewCreateInfo viewInfo{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    viewInfo.image = mImage;
+    viewInfo.viewType = GetImageViewTypeVulkan(d.dimension, d.isArray);
+    viewInfo.format = GetFormatVulkan(d.format);
+    viewInfo.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                           VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
+    viewInfo.subresourceRange.aspectMask = GetImageAspectVulkan(d.usage, d.format);
+    viewInfo.subresourceRange.levelCount = static_cast<uint32_t>(d.mipLevels);
+    viewInfo.subresourceRange.layerCount = d.isArray ? static_cast<uint32_t>(d.depthOrArraySize) : 1;
+    VkImageView view = VK_NULL_HANDLE;
+    KO_CHECK_VULKAN(vkCreateImageView(mDevice.GetNativeDevice(), &viewInfo, nullptr, &view),
+                    "vkCreateImageView( mDevice.GetNativeDevice(), &viewInfo, nullptr, &mImageView)");
+    mImageView = MakeUniqueDeviceChild(mDevice.GetNativeDevice(), view);
+    return view;
+}
+
+} // namespace ko::render
