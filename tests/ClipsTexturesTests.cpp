@@ -218,7 +218,8 @@ TEST_F(ClipsTexturesTest, AGpuClipIsCopiedIntoItsAtlasAndKeptAcrossFrames)
 
     ASSERT_EQ(queue.mExecuted.size(), 1u);
     EXPECT_EQ(queue.mExecuted[0].mName, "MakeAtlasClipSource");
-    EXPECT_EQ(queue.mExecuted[0].mCommands.front(), "SetDescriptorHeaps PluginBase_CB_SR_UA_Heap PluginBaseSamplerHeap");
+    EXPECT_EQ(queue.mExecuted[0].mCommands.front(),
+              "SetDescriptorHeaps PluginBase_CB_SR_UA_Heap PluginBaseSamplerHeap");
     EXPECT_THAT(queue.mExecuted[0].mCommands, ::testing::Contains("Dispatch 63 38 1 8 8 1"));
     const auto first = TileConstants<CopyFromTextureToTextureConstants>();
     ASSERT_EQ(first.size(), 1u);

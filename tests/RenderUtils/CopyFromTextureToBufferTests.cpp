@@ -54,7 +54,8 @@ protected:
 
 TEST_F(CopyFromTextureToBufferTest, ConstructionDeclaresTheRootSignatureAndTakesOneDescriptor)
 {
-    EXPECT_THAT(device.Calls(), ::testing::IsSupersetOf({"CreateBuffer CopyUtilConstants16", "CreateRootSignature CopyUtil"}));
+    EXPECT_THAT(device.Calls(),
+                ::testing::IsSupersetOf({"CreateBuffer CopyUtilConstants16", "CreateRootSignature CopyUtil"}));
     EXPECT_EQ(device.GetBuffer("CopyUtilConstants16").mSize, 16u * 256u);
     EXPECT_EQ(UsedResourceDescriptors(), 1);
 
@@ -131,8 +132,9 @@ TEST_F(CopyFromTextureToBufferTest, PicksTheKernelAndGroupsForEachLayout)
     for (const KernelCase& kernel : cases) {
         SCOPED_TRACE(kernel.mShader);
         OwningPtr<CommandList> tile = queue.CreateCommandList("Tile");
-        const Footprint footprint =
-            TightFootprint(10, 9, static_cast<uint32_t>(GetChannelSize(kernel.mFormat) * GetChannelsCount(kernel.mChannels)));
+        const auto bytesPerPixel =
+            static_cast<uint32_t>(GetChannelSize(kernel.mFormat) * GetChannelsCount(kernel.mChannels));
+        const Footprint footprint = TightFootprint(10, 9, bytesPerPixel);
         copier.EnsureBuffer(footprint);
         copier.Copy(*tile, footprint, kernel.mChannels, kernel.mFormat, kernel.mColorSpace, kernel.mMsaa, 0, 0, 10, 9,
                     *target, 0, 0, true, TextureState::RenderTarget);
@@ -283,7 +285,8 @@ TEST_F(CopyFromTextureToBufferTest, RegionsOutsideTheFootprintTheBufferOrTheSour
 {
     copier.EnsureBuffer(TightFootprint(8, 8, 4));
     const std::array<InvalidCopy, 9> cases{{
-        {"row pitch shorter than a row", {8, 8, 1, 28, 256}, false, {0, 0, 8, 8}, {0, 0}, "Invalid read-back footprint"},
+        {"row pitch shorter than a row", {8, 8, 1, 28, 256}, false, {0, 0, 8, 8}, {0, 0},
+         "Invalid read-back footprint"},
         {"rows beyond the total", {8, 8, 1, 32, 200}, false, {0, 0, 8, 8}, {0, 0}, "Invalid read-back footprint"},
         {"footprint beyond the buffer", {8, 9, 1, 32, 288}, false, {0, 0, 8, 8}, {0, 0}, "smaller than the footprint"},
         {"region past the right edge", TightFootprint(8, 8, 4), false, {1, 0, 8, 8}, {0, 0}, "outside the footprint"},

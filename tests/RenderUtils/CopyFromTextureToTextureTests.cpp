@@ -91,7 +91,8 @@ TEST_F(CopyFromTextureToTextureTest, RecordsOneDispatchAndRestoresTheSourceState
         ElementsAre("BeginCompute", "TextureTransitionBarrier Source 4 3", "TextureTransitionBarrier Atlas 0 11",
                     "SetRootSignature CopyTexture", "SetPipelineState CopyNativeTexture",
                     "SetRootConstantBufferView 0 CopyTextureConstants16 0",
-                    "SetRootDescriptorTable 1 0 [TextureView:Source,TextureView:Source,UnorderedAccessTextureView:Atlas]",
+                    "SetRootDescriptorTable 1 0 [TextureView:Source,TextureView:Source,"
+                    "UnorderedAccessTextureView:Atlas]",
                     "SetRootDescriptorTable 2 2 [UnorderedAccessTextureView:Atlas]", "Dispatch 13 4 1 8 8 1",
                     "TextureTransitionBarrier Source 3 4", "EndEncoding"));
     EXPECT_THAT(device.mShaderRequests, ElementsAre(Pair("CopyNativeTexture", std::set<std::string>{})));

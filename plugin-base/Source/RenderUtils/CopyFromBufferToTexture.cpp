@@ -257,7 +257,8 @@ void CopyFromBufferToTexture::FillUploadBuffer(const void* source, int32_t sourc
     } else {
         for (int32_t row = 0; row < rows; ++row) {
             std::byte* to = staged + static_cast<std::ptrdiff_t>(row) * rowPitch;
-            std::memcpy(to, pixels + static_cast<std::ptrdiff_t>(row) * sourceStride, static_cast<std::size_t>(rowBytes));
+            const std::byte* from = pixels + static_cast<std::ptrdiff_t>(row) * sourceStride;
+            std::memcpy(to, from, static_cast<std::size_t>(rowBytes));
             std::memset(to + rowBytes, 0, static_cast<std::size_t>(rowPitch - rowBytes));
         }
     }
