@@ -59,17 +59,6 @@ std::vector<int32_t> HostIndices(const ParametersManagerBase& manager)
     return indices;
 }
 
-void RegisterCustomType(ParametersManagerBase& manager, const std::string& name)
-{
-    ParametersManagerBase::CustomParameterType type;
-    type.settingsFactory = [name](const ParameterDescription&, const json&) {
-        auto settings = MakeOwning<ParameterCustomSettings>();
-        settings->valueType = name;
-        return settings;
-    };
-    manager.RegisterCustomParameterType(name, std::move(type));
-}
-
 TEST(ParameterDescriptionTest, ControlNamesGiveTheirControlAndValueTypes)
 {
     const std::vector<std::pair<json, std::pair<ParameterControlType, ParameterValueType>>> cases = {
@@ -90,7 +79,7 @@ TEST(ParameterDescriptionTest, ControlNamesGiveTheirControlAndValueTypes)
         {Param("Popup", 42, {{"enum", Value({"A", "B"})}}), {ParameterControlType::Popup, ParameterValueType::Popup}},
         {Param("Camera3D", 43), {ParameterControlType::Camera3D, ParameterValueType::None}},
         {Param("OutputDepth", 44), {ParameterControlType::OutputDepth, ParameterValueType::None}},
-        {Param("Custom", 45, {{"valueType", "Ramp"}, {"default", json::object()}}),
+        {Param("Custom", 45, {{"valueType", "Ramp"}, {"showControlIndex", -1}, {"default", json::object()}}),
          {ParameterControlType::Custom, ParameterValueType::Custom}},
         {Param("ImagePreview", 46, {{"showControlIndex", -1}, {"masterControlIndexes", json::array()}}),
          {ParameterControlType::ImagePreview, ParameterValueType::None}},
@@ -101,7 +90,6 @@ TEST(ParameterDescriptionTest, ControlNamesGiveTheirControlAndValueTypes)
         parameters.push_back(object);
     }
     TestManager manager(Document(parameters));
-    RegisterCustomType(manager, "Ramp");
     manager.InitFor(HostApplication::AfterEffects);
 
     ASSERT_EQ(manager.GetDescriptions().size(), cases.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <PluginBase/HostCall.h>
+#include <PluginBase/Misc/TextFileLoader.h>
 #include <PluginBase/Parameters/Custom/ContentProvider.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterDefiner.h>
@@ -163,8 +164,11 @@ public:
     }
 
     OwningPtr<ParameterValueSetter> MakeValueSetter() override;
+    TextFileLoader& GetTextFileLoader() override { return mTextFiles; }
 
     const ParametersManagerBase& mManager;
+    // The plug-in's embedded text files; tests add their own scripts.
+    TextFileLoader mTextFiles;
     // The calls of every setter this plug-in made.
     std::vector<std::string> mSetterCalls;
 };

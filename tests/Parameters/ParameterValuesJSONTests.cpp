@@ -49,7 +49,8 @@ protected:
                      {"openDialog", {{"caption", "Open"}, {"filters", json::array()}}}}),           // 11
               Param("Button", 13),                                                                  // 12
               Param("Button", 14),                                                                  // 13
-              Param("Custom", 15, {{"valueType", "Ramp"}, {"default", {{"keys", json::array()}}}}), // 14
+              Param("Custom", 15,
+                    {{"valueType", "Ramp"}, {"showControlIndex", -1}, {"default", {{"keys", json::array()}}}}), // 14
               Param("Angle", 16, {{"default", Value(180)}}),                                        // 15
               Param("Checkbox", 17, {{"flags", {"Skip"}}}),                                         // 16
               Param("Camera3D", 18),                                                                // 17
@@ -58,13 +59,6 @@ protected:
         , mGetter(mManager)
         , mSetter(mManager)
     {
-        ParametersManagerBase::CustomParameterType ramp;
-        ramp.settingsFactory = [](const ParameterDescription&, const json&) {
-            auto settings = MakeOwning<ParameterCustomSettings>();
-            settings->valueType = "Ramp";
-            return settings;
-        };
-        mManager.RegisterCustomParameterType("Ramp", ramp);
         mManager.InitFor(HostApplication::AfterEffects);
 
         mGetter.mPaths = {{1, "/footage/plate.exr"}, {12, "/luts/grade.cube"}};

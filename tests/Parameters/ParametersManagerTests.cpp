@@ -257,15 +257,10 @@ TEST(ParametersManagerTest, DefaultsAreStoredByControlType)
         Param("Point2", 6, {{"defaultCameraOffset", Value(true)}, {"defaultX", Value(9)}}),
         Param("Checkbox", 7, {{"default", Value(true)}}),
         Param("Popup", 8, {{"enum", Value({"A", "B", "C"})}, {"default", Value(2)}}),
-        Param("Custom", 9, {{"valueType", "Ramp"}, {"default", {{"keys", json::array()}}}}),
+        Param("Custom", 9, {{"valueType", "Ramp"}, {"showControlIndex", -1}, {"default", {{"keys", json::array()}}}}),
         Param("OutputDepth", 10),
         Angle3D(20, {{"defaultX", Value(10)}, {"defaultY", Value(20)}, {"defaultZ", Value(30)}}),
     }));
-    ParametersManagerBase::CustomParameterType ramp;
-    ramp.settingsFactory = [](const ParameterDescription&, const json&) {
-        return MakeOwning<ParameterCustomSettings>();
-    };
-    manager.RegisterCustomParameterType("Ramp", ramp);
     manager.InitFor(HostApplication::AfterEffects);
     const ParameterDefaultValueGetter& defaults = manager.GetDefaultValueGetter();
 

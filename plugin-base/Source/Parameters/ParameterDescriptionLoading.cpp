@@ -5,7 +5,10 @@
 #include <PluginBase/Parameters/Custom/ContentProvider.h>
 #include <PluginBase/Parameters/Custom/ImageInteract.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
+#include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
+
+#include "Parameters/BuiltInCustomParameterTypes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -446,6 +449,7 @@ void StoreDefault(HostApplication host, ParameterDescription& description, const
 
 void ParametersManagerBase::ReadDescription(HostApplication host, BinFileLoader& files)
 {
+    RegisterBuiltInCustomParameterTypes(*this, host);
     mContentProvider = CreateContentProvider(files);
     const json document = json::parse(GetDescriptionJSON());
     const auto parameters = document.find("parameters");
@@ -463,6 +467,7 @@ void ParametersManagerBase::ReadDescription(HostApplication host, BinFileLoader&
     SetUpFilePathButtons();
     AssignHostIndices();
     mDefaultValueGetter = std::move(defaults);
+    mPacker = MakeOwning<ParameterPacker>(*this, document);
 }
 
 void ParametersManagerBase::LoadDesc(HostApplication host, ParameterDescription& description, const json& object,

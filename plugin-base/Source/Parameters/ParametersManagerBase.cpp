@@ -7,6 +7,7 @@
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterDefiner.h>
 #include <PluginBase/Parameters/ParameterInitialProperties.h>
+#include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 #include <PluginBase/Parameters/SliderRangeExtender.h>
@@ -44,6 +45,7 @@ void ParametersManagerBase::RollBackInit(Registries registries) noexcept
     mCustomParameterTypes = std::move(registries.customParameterTypes);
     mContentProvider.reset();
     mDefaultValueGetter.reset();
+    mPacker.reset();
     mHostIndexToIndex.clear();
     mIdToIndex.clear();
     mUniqueIDToIndex.clear();
@@ -387,6 +389,14 @@ ui::ContentProvider& ParametersManagerBase::GetContentProvider() const
         KO_FAIL("The parameters manager has no content provider");
     }
     return *mContentProvider;
+}
+
+ParameterPacker& ParametersManagerBase::GetPacker() const
+{
+    if (!mPacker) {
+        KO_FAIL("The parameters manager has no packer before Init");
+    }
+    return *mPacker;
 }
 
 OwningPtr<ParameterInitialProperties> ParametersManagerBase::MakeInitialProperties()

@@ -22,6 +22,7 @@ class ParameterCustomSettings;
 class ParameterDefaultValueGetter;
 class ParameterDefiner;
 class ParameterInitialProperties;
+class ParameterPacker;
 class ParameterProperties;
 class ParameterValueSetter;
 
@@ -93,6 +94,8 @@ public:
     const ParameterDefaultValueGetter& GetDefaultValueGetter() const;
     // Throws ko::Exception (512) before Init.
     ui::ContentProvider& GetContentProvider() const;
+    // Packs parameter values into the description's structs; throws ko::Exception (512) before Init.
+    ParameterPacker& GetPacker() const;
     // Visibility, enabled state and label of every parameter while the values are the defaults.
     OwningPtr<ParameterInitialProperties> MakeInitialProperties();
 
@@ -140,6 +143,7 @@ private:
 
     std::vector<ParameterDescription> mDescriptions;
     int32_t mNextHostIndex = 0;
+    OwningPtr<ParameterPacker> mPacker;
     std::unordered_map<int32_t, int32_t> mUniqueIDToIndex;
     std::unordered_map<std::string, int32_t> mIdToIndex;
     std::unordered_map<int32_t, int32_t> mHostIndexToIndex;
