@@ -146,12 +146,17 @@ protected:
             encoder->SetRootSignature(signature.get());
             encoder->SetRootConstantBufferView(0, constants.get(), 0);
             encoder->SetRootDescriptorTable(1, sources.get(), 0);
+            // Direct draws share the set; the end of the encoder retires it once.
+            encoder->Draw(0, 4);
             encoder->Draw(0, 4);
             encoder->EndEncoding();
         }
+        const auto& layout = dynamic_cast<render::GraphicsPipelineStateVulkan&>(*pipeline).GetLayout();
+        EXPECT_EQ(layout.GetDescriptorPool()->GetAllocatedSets(), 1);
         EXPECT_EQ(target->mCurrentState, TextureState::RenderTarget);
         ExecuteAndWait(GetQueue(), *list);
         list.reset();
+        EXPECT_EQ(layout.GetDescriptorPool()->GetAllocatedSets(), 0);
         return ReadTexture(GetDevice(), GetQueue(), *target);
     }
 
