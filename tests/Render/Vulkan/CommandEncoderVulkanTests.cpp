@@ -26,10 +26,6 @@
 namespace ko::test {
 namespace {
 
-using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
-using ::testing::Pointwise;
-using ::testing::ThrowsMessage;
 using render::BufferFlags;
 using render::BufferState;
 using render::DescriptorHeapType;
@@ -41,6 +37,10 @@ using render::ShaderType;
 using render::ShaderVisibility;
 using render::TextureState;
 using render::TextureUsage;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Pointwise;
+using ::testing::ThrowsMessage;
 
 class CommandEncoderVulkanTest : public VulkanTest {
 protected:
@@ -182,9 +182,10 @@ TEST_F(CommandEncoderVulkanTest, ADescriptorTableOfTwoTexturesAndASampler)
     auto range = mResources->GetDescriptorRange(4);
 
     auto list = GetQueue().CreateCommandList("Sample");
-    Transition(*list, {{firstTexture.get(), TextureState::ShaderResource},
-                       {secondTexture.get(), TextureState::NonPixelShaderResource},
-                       {result.get(), TextureState::UnorderedAccess}});
+    Transition(*list,
+               {{firstTexture.get(), TextureState::ShaderResource},
+                {secondTexture.get(), TextureState::NonPixelShaderResource},
+                {result.get(), TextureState::UnorderedAccess}});
     GetDevice().CreateTextureView(range.get(), 0, firstTexture.get());
     GetDevice().CreateTextureView(range.get(), 1, secondTexture.get());
     GetDevice().CreateSamplerView(range.get(), 2, sampler.get());
@@ -285,9 +286,10 @@ TEST_F(CommandEncoderVulkanTest, DescriptorWritesAreChecked)
     GetDevice().CreateTextureView(range.get(), 0, texture.get());
     EXPECT_THAT([&] { encoder->SetRootDescriptorTable(0, range.get(), 0); },
                 ThrowsMessage<Exception>(HasSubstr("cannot be bound in texture state 0: transition it first")));
-    EXPECT_THAT([&] { encoder->SetRootDescriptorTable(0, nullptr, 0); },
-                ThrowsMessage<Exception>(HasSubstr(
-                    "\"Failed to convert \"range\" of type \"DescriptorRange\" to type \"DescriptorRangeGeneral\".\"")));
+    EXPECT_THAT(
+        [&] { encoder->SetRootDescriptorTable(0, nullptr, 0); },
+        ThrowsMessage<Exception>(HasSubstr(
+            "\"Failed to convert \"range\" of type \"DescriptorRange\" to type \"DescriptorRangeGeneral\".\"")));
     auto constants = MakeConstants({0.0f});
     EXPECT_THAT([&] { encoder->SetRootConstantBufferView(0, constants.get(), 0); },
                 ThrowsMessage<Exception>(HasSubstr("is not a view of that kind")));
@@ -372,11 +374,11 @@ TEST_F(CommandEncoderVulkanTest, ConvertNoneDrawsTheSourceUprightAndUnchanged)
 
 TEST_F(CommandEncoderVulkanTest, ConvertUnmultiplyDividesByAlphaDownToOneThousandth)
 {
-    const std::vector<float> texels{0.25f, 0.25f, 0.25f, 0.5f,    0.3f, 0.6f, 0.9f, 0.0005f,
-                                    0.1f,  0.2f,  0.05f, 0.001f,  0.0f, 0.0f, 0.0f, 1.0f};
+    const std::vector<float> texels{0.25f, 0.25f, 0.25f, 0.5f,   0.3f, 0.6f, 0.9f, 0.0005f,
+                                    0.1f,  0.2f,  0.05f, 0.001f, 0.0f, 0.0f, 0.0f, 1.0f};
     auto source = MakeTexture(GetDevice(), "Source", Format::RGBA32Float, 2, 2, TextureUsage::ShaderResource);
     UploadTexture(GetDevice(), GetQueue(), *source, AsBytes(texels));
-    const std::vector<float> expected{0.5f, 0.5f, 0.5f, 0.5f,   0.3f, 0.6f, 0.9f, 0.0f,
+    const std::vector<float> expected{0.5f,   0.5f,   0.5f,  0.5f,   0.3f, 0.6f, 0.9f, 0.0f,
                                       100.0f, 200.0f, 50.0f, 0.001f, 0.0f, 0.0f, 0.0f, 1.0f};
     EXPECT_THAT(FromBytes<float>(DrawConversion("ConvertUnmultiply", *source, Format::RGBA32Float)),
                 Pointwise(::testing::FloatNear(1e-3f), expected));
@@ -390,10 +392,13 @@ TEST_F(CommandEncoderVulkanTest, RenderPassesClearByFormatAndLoadTheRest)
     UploadTexture(GetDevice(), GetQueue(), *kept, AsBytes(keptTexels));
     render::RenderPassDescription description;
     description.colorAttachmentsCount = 2;
-    description.colorAttachments[0] = {Format::RGBA32Sint, render::LoadAction::Clear, TextureState::Common,
-                                       TextureState::RenderTarget, {3.9, -1.2, 0.0, 7.0}};
-    description.colorAttachments[1] = {Format::R32Uint, render::LoadAction::Load, TextureState::CopyDest,
-                                       TextureState::ShaderResource, {}};
+    description.colorAttachments[0] = {Format::RGBA32Sint,
+                                       render::LoadAction::Clear,
+                                       TextureState::Common,
+                                       TextureState::RenderTarget,
+                                       {3.9, -1.2, 0.0, 7.0}};
+    description.colorAttachments[1] = {
+        Format::R32Uint, render::LoadAction::Load, TextureState::CopyDest, TextureState::ShaderResource, {}};
     auto pass = GetDevice().CreateRenderPass("Clear", description);
     auto targets = mRenderTargets->GetDescriptorRange(2);
     GetDevice().CreateRenderTargetView(targets.get(), 0, cleared.get());
@@ -422,8 +427,11 @@ TEST_F(CommandEncoderVulkanTest, IndexedDrawFromVertexBuffers)
     auto target = MakeTexture(GetDevice(), "Target", Format::RGBA8Unorm, 4, 4, TextureUsage::RenderTarget);
     render::RenderPassDescription description;
     description.colorAttachmentsCount = 1;
-    description.colorAttachments[0] = {Format::RGBA8Unorm, render::LoadAction::Clear, TextureState::Common,
-                                       TextureState::RenderTarget, {0.0, 0.0, 1.0, 1.0}};
+    description.colorAttachments[0] = {Format::RGBA8Unorm,
+                                       render::LoadAction::Clear,
+                                       TextureState::Common,
+                                       TextureState::RenderTarget,
+                                       {0.0, 0.0, 1.0, 1.0}};
     auto pass = GetDevice().CreateRenderPass("Quad", description);
     auto signature = GetDevice().CreateRootSignature("Nothing");
     auto library = GetDevice().CreateShaderLibraryFromEmbeddedData("TestPositionColor", {});
@@ -441,14 +449,14 @@ TEST_F(CommandEncoderVulkanTest, IndexedDrawFromVertexBuffers)
     // The upper half in Direct3D's clip space, red.
     const std::vector<float> vertices{-1, 1, 1, 0, 0, 1, 1, 1, 1, 0, 0, 1, -1, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0, 1};
     const std::vector<uint16_t> indices{0, 1, 2, 2, 1, 3};
-    auto vertexBuffer = GetDevice().CreateBuffer("Vertices", vertices.size() * 4, MemoryType::Upload,
-                                                 {render::BufferUsage::Vertex}, BufferState::GenericRead,
-                                                 BufferFlags::None);
+    auto vertexBuffer =
+        GetDevice().CreateBuffer("Vertices", vertices.size() * 4, MemoryType::Upload, {render::BufferUsage::Vertex},
+                                 BufferState::GenericRead, BufferFlags::None);
     std::memcpy(vertexBuffer->Map(0, 0), vertices.data(), vertices.size() * 4);
     vertexBuffer->Unmap();
-    auto indexBuffer = GetDevice().CreateBuffer("Indices", indices.size() * 2, MemoryType::Upload,
-                                                {render::BufferUsage::Index}, BufferState::GenericRead,
-                                                BufferFlags::None);
+    auto indexBuffer =
+        GetDevice().CreateBuffer("Indices", indices.size() * 2, MemoryType::Upload, {render::BufferUsage::Index},
+                                 BufferState::GenericRead, BufferFlags::None);
     std::memcpy(indexBuffer->Map(0, 0), indices.data(), indices.size() * 2);
     indexBuffer->Unmap();
 
@@ -484,8 +492,8 @@ TEST_F(CommandEncoderVulkanTest, AttachmentsAndPipelinesMustFitTheRenderPass)
 {
     render::RenderPassDescription description;
     description.colorAttachmentsCount = 1;
-    description.colorAttachments[0] = {Format::RGBA8Unorm, render::LoadAction::Clear, TextureState::Common,
-                                       TextureState::RenderTarget, {}};
+    description.colorAttachments[0] = {
+        Format::RGBA8Unorm, render::LoadAction::Clear, TextureState::Common, TextureState::RenderTarget, {}};
     auto pass = GetDevice().CreateRenderPass("Pass", description);
     auto small = MakeTexture(GetDevice(), "Small", Format::RGBA8Unorm, 2, 2, TextureUsage::RenderTarget);
     auto wide = MakeTexture(GetDevice(), "Wide", Format::RGBA16Float, 8, 8, TextureUsage::RenderTarget);
@@ -493,16 +501,28 @@ TEST_F(CommandEncoderVulkanTest, AttachmentsAndPipelinesMustFitTheRenderPass)
     GetDevice().CreateRenderTargetView(targets.get(), 0, small.get());
     GetDevice().CreateRenderTargetView(targets.get(), 1, wide.get());
     auto list = GetQueue().CreateCommandList("Checks");
-    EXPECT_THAT([&] { list->CreateGraphicsCommandEncoder({pass.get(), 4, 4, targets.get()}); },
-                ThrowsMessage<Exception>(HasSubstr("cannot be an attachment of 4x4")));
+    EXPECT_THAT(
+        [&] {
+            list->CreateGraphicsCommandEncoder({pass.get(), 4, 4, targets.get()});
+        },
+        ThrowsMessage<Exception>(HasSubstr("cannot be an attachment of 4x4")));
     auto secondOnly = mRenderTargets->GetDescriptorRange(1);
     GetDevice().CreateRenderTargetView(secondOnly.get(), 0, wide.get());
-    EXPECT_THAT([&] { list->CreateGraphicsCommandEncoder({pass.get(), 4, 4, secondOnly.get()}); },
-                ThrowsMessage<Exception>(HasSubstr("and format 13 in render pass \"Pass\"")));
-    EXPECT_THAT([&] { list->CreateGraphicsCommandEncoder({pass.get(), 2, 2, nullptr}); },
-                ThrowsMessage<Exception>(HasSubstr("\"*mDescription.mColorAttachments\" of type \"DescriptorRange\"")));
-    EXPECT_THAT([&] { list->CreateGraphicsCommandEncoder({nullptr, 2, 2, targets.get()}); },
-                ThrowsMessage<Exception>(HasSubstr("\"mDescription.mRenderPass\" of type \"RenderPass\"")));
+    EXPECT_THAT(
+        [&] {
+            list->CreateGraphicsCommandEncoder({pass.get(), 4, 4, secondOnly.get()});
+        },
+        ThrowsMessage<Exception>(HasSubstr("and format 13 in render pass \"Pass\"")));
+    EXPECT_THAT(
+        [&] {
+            list->CreateGraphicsCommandEncoder({pass.get(), 2, 2, nullptr});
+        },
+        ThrowsMessage<Exception>(HasSubstr("\"*mDescription.mColorAttachments\" of type \"DescriptorRange\"")));
+    EXPECT_THAT(
+        [&] {
+            list->CreateGraphicsCommandEncoder({nullptr, 2, 2, targets.get()});
+        },
+        ThrowsMessage<Exception>(HasSubstr("\"mDescription.mRenderPass\" of type \"RenderPass\"")));
 
     render::RenderPassDescription otherDescription = description;
     otherDescription.colorAttachments[0].format = Format::RGBA16Float;

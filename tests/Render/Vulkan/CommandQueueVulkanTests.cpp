@@ -22,14 +22,14 @@
 namespace ko::test {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::ThrowsMessage;
 using render::BufferFlags;
 using render::BufferState;
 using render::CommandListVulkan;
 using render::CommandQueueCompletionEventVulkan;
 using render::CommandQueueVulkan;
 using render::MemoryType;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 using namespace std::chrono_literals;
 
@@ -73,10 +73,7 @@ private:
 
 class CommandQueueVulkanTest : public VulkanTest {
 protected:
-    OwningPtr<render::CommandQueue> MakeQueue(const std::string& name)
-    {
-        return GetDevice().CreateCommandQueue(name);
-    }
+    OwningPtr<render::CommandQueue> MakeQueue(const std::string& name) { return GetDevice().CreateCommandQueue(name); }
 };
 
 TEST_F(CommandQueueVulkanTest, EachQueueCountsItsSubmissionsOnItsTimeline)
@@ -148,14 +145,14 @@ TEST_F(CommandQueueVulkanTest, ExecuteAndWaitAndContinueSubmitsAndReopens)
     auto queue = MakeQueue("Queue");
     const std::vector<uint32_t> first{1, 2, 3, 4};
     const std::vector<uint32_t> second{5, 6, 7, 8};
-    auto upload = GetDevice().CreateBuffer("Upload", 32, MemoryType::Upload, {}, BufferState::GenericRead,
-                                           BufferFlags::None);
+    auto upload =
+        GetDevice().CreateBuffer("Upload", 32, MemoryType::Upload, {}, BufferState::GenericRead, BufferFlags::None);
     std::memcpy(upload->Map(0, 0), first.data(), 16);
     std::memcpy(static_cast<std::byte*>(upload->Map(0, 0)) + 16, second.data(), 16);
     upload->Unmap();
     upload->Unmap();
-    auto target = GetDevice().CreateBuffer("Target", 16, MemoryType::ReadBack, {}, BufferState::CopyDest,
-                                           BufferFlags::None);
+    auto target =
+        GetDevice().CreateBuffer("Target", 16, MemoryType::ReadBack, {}, BufferState::CopyDest, BufferFlags::None);
 
     auto list = queue->CreateCommandList("Twice");
     EXPECT_TRUE(list->SupportsBlockingSubmission());

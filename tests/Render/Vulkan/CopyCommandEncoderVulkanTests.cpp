@@ -16,9 +16,6 @@
 namespace ko::test {
 namespace {
 
-using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
-using ::testing::ThrowsMessage;
 using render::BufferFlags;
 using render::BufferState;
 using render::Footprint;
@@ -26,6 +23,9 @@ using render::Format;
 using render::MemoryType;
 using render::TextureState;
 using render::TextureUsage;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 constexpr uint32_t kUntouched = 0xAAAAAAAA;
 
@@ -178,12 +178,21 @@ TEST_F(CopyCommandEncoderVulkanTest, TextureCopiesTakeTheSourceMipSize)
         }
         encoder.CopyTexture(fits.get(), {}, source.get(), {2, 0});
         encoder.CopyTexture(tiny.get(), {}, source.get(), {7, 0});
-        EXPECT_THAT([&] { encoder.CopyTexture(narrow.get(), {}, source.get(), {2, 0}); },
-                    ThrowsMessage<Exception>(HasSubstr("A copy of 64x16x1 at (0, 0) leaves the 63x16x1 mip")));
-        EXPECT_THAT([&] { encoder.CopyTexture(wide.get(), {}, source.get(), {2, 0}); },
-                    ThrowsMessage<Exception>(HasSubstr("cannot be copied into texture \"Wide\"")));
-        EXPECT_THAT([&] { encoder.CopyTexture(fits.get(), {}, source.get(), {8, 0}); },
-                    ThrowsMessage<Exception>(HasSubstr("has no mip level 8 in slice 0")));
+        EXPECT_THAT(
+            [&] {
+                encoder.CopyTexture(narrow.get(), {}, source.get(), {2, 0});
+            },
+            ThrowsMessage<Exception>(HasSubstr("A copy of 64x16x1 at (0, 0) leaves the 63x16x1 mip")));
+        EXPECT_THAT(
+            [&] {
+                encoder.CopyTexture(wide.get(), {}, source.get(), {2, 0});
+            },
+            ThrowsMessage<Exception>(HasSubstr("cannot be copied into texture \"Wide\"")));
+        EXPECT_THAT(
+            [&] {
+                encoder.CopyTexture(fits.get(), {}, source.get(), {8, 0});
+            },
+            ThrowsMessage<Exception>(HasSubstr("has no mip level 8 in slice 0")));
     });
     EXPECT_THAT(FromBytes<uint32_t>(ReadTexture(GetDevice(), GetQueue(), *fits)), ElementsAreArray(texels));
     EXPECT_THAT(FromBytes<uint32_t>(ReadTexture(GetDevice(), GetQueue(), *tiny)), ElementsAreArray({1u, 2u}));
@@ -229,8 +238,11 @@ TEST_F(CopyCommandEncoderVulkanTest, RegionsOutsideTheirResourcesAreRefused)
                 encoder.CopyToTextureFromBuffer(target.get(), {}, 0, 0, upload.get(), Footprint{2, 2, 1, 6, 0}, 0);
             },
             ThrowsMessage<Exception>(HasSubstr("with a row pitch of 6 bytes cannot hold texels of 4 bytes")));
-        EXPECT_THAT([&] { encoder.CopyToTextureFromBuffer(target.get(), {0, 1}, upload.get(), 0); },
-                    ThrowsMessage<Exception>(HasSubstr("has no mip level 0 in slice 1")));
+        EXPECT_THAT(
+            [&] {
+                encoder.CopyToTextureFromBuffer(target.get(), {0, 1}, upload.get(), 0);
+            },
+            ThrowsMessage<Exception>(HasSubstr("has no mip level 0 in slice 1")));
         EXPECT_THAT([&] { encoder.CopyToTextureFromBuffer(texture.get(), {}, upload.get(), 0); },
                     ThrowsMessage<Exception>(HasSubstr("is in texture state 8; a copy needs state 7")));
         EXPECT_THAT([&] { encoder.CopyBufferRegion(large.get(), 250, upload.get(), 0, 8); },

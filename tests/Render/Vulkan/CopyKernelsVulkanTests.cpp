@@ -46,9 +46,9 @@ struct Variant {
 
 std::string Describe(const Variant& variant)
 {
-    return fmt::format("channels {} format {} colour space {} premultiplication {}",
-                       static_cast<int>(variant.channels), static_cast<int>(variant.format),
-                       static_cast<int>(variant.colorSpace), static_cast<int>(variant.premultiplication));
+    return fmt::format("channels {} format {} colour space {} premultiplication {}", static_cast<int>(variant.channels),
+                       static_cast<int>(variant.format), static_cast<int>(variant.colorSpace),
+                       static_cast<int>(variant.premultiplication));
 }
 
 int ChannelCount(PixelChannels channels)
@@ -431,8 +431,9 @@ TEST_F(CopyKernelsVulkanTest, UploadsReadTheWorkedExamples)
         {{PixelChannels::BGRA, ChannelFormat::U8}, {255, 0, 128, 255}, {0.502f, 0.0f, 1.0f, 1.0f}},
         {{PixelChannels::RGBA, ChannelFormat::I16}, {32768, 40000, 16384, 0}, {1.0f, 1.0f, 0.5f, 0.0f}},
         {{PixelChannels::RGBA, ChannelFormat::U16}, {65535, 0, 0, 65535}, {1.0f, 0.0f, 0.0f, 1.0f}},
-        {{PixelChannels::RGBA, ChannelFormat::F32, ColorSpace::sRGB}, {std::bit_cast<uint32_t>(0.5f),
-          std::bit_cast<uint32_t>(0.002f), 0, std::bit_cast<uint32_t>(0.5f)}, {0.7354f, 0.02584f, 0.0f, 0.5f}},
+        {{PixelChannels::RGBA, ChannelFormat::F32, ColorSpace::sRGB},
+         {std::bit_cast<uint32_t>(0.5f), std::bit_cast<uint32_t>(0.002f), 0, std::bit_cast<uint32_t>(0.5f)},
+         {0.7354f, 0.02584f, 0.0f, 0.5f}},
     };
     auto atlas = MakeAtlas(1, 1, static_cast<int32_t>(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -473,13 +474,15 @@ TEST_F(CopyKernelsVulkanTest, ReadBacksStoreTheWorkedExamples)
         {{PixelChannels::RGBA, ChannelFormat::U16}, {1.0f, 0.5f, 0.0f, 1.0f}, {65535, 32767, 0, 65535}},
         {{PixelChannels::RGBA, ChannelFormat::U8, ColorSpace::sRGB}, {0.5f, 0.5f, 0.5f, 0.5f}, {54, 54, 54, 127}},
         {{PixelChannels::ARGB, ChannelFormat::U8}, {0.25f, 0.5f, 0.75f, 1.0f}, {255, 63, 127, 191}},
-        {{PixelChannels::Alpha, ChannelFormat::F32, ColorSpace::sRGB}, {0.5f, 0.5f, 0.5f, 0.25f},
+        {{PixelChannels::Alpha, ChannelFormat::F32, ColorSpace::sRGB},
+         {0.5f, 0.5f, 0.5f, 0.25f},
          {std::bit_cast<uint32_t>(0.25f)}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(Describe(test.variant));
         auto source = MakeTexture(GetDevice(), "Source", Format::RGBA32Float, 1, 1);
-        UploadTexture(GetDevice(), ContextQueue(), *source, AsBytes(std::vector<float>(test.texel.begin(), test.texel.end())));
+        UploadTexture(GetDevice(), ContextQueue(), *source,
+                      AsBytes(std::vector<float>(test.texel.begin(), test.texel.end())));
         const auto bytesPerPixel =
             static_cast<uint32_t>(ChannelCount(test.variant.channels) * ChannelSize(test.variant.format));
         const render::Footprint footprint{1, 1, 1, bytesPerPixel, bytesPerPixel};
@@ -518,12 +521,12 @@ TEST_F(CopyKernelsVulkanTest, SupersampledReadBackAveragesByAlpha)
 TEST_F(CopyKernelsVulkanTest, TextureCopiesConvertWrapAndScale)
 {
     // A 2 × 2 source; texel (x, y) holds distinct values.
-    const std::vector<float> texels{0.2f, 0.4f, 0.6f, 0.8f, 0.1f, 0.3f, 0.5f, 0.5f,
+    const std::vector<float> texels{0.2f, 0.4f, 0.6f, 0.8f,  0.1f, 0.3f, 0.5f, 0.5f,
                                     0.9f, 0.7f, 0.3f, 0.25f, 0.0f, 0.5f, 1.0f, 1.0f};
     auto source = MakeTexture(GetDevice(), "Source", Format::RGBA32Float, 2, 2, TextureUsage::ShaderResource);
     UploadTexture(GetDevice(), ContextQueue(), *source, AsBytes(texels));
-    auto arraySource = MakeTexture(GetDevice(), "ArraySource", Format::RGBA32Float, 2, 2,
-                                   TextureUsage::ShaderResource, 1, true);
+    auto arraySource =
+        MakeTexture(GetDevice(), "ArraySource", Format::RGBA32Float, 2, 2, TextureUsage::ShaderResource, 1, true);
     UploadTexture(GetDevice(), ContextQueue(), *arraySource, AsBytes(texels));
     const auto texel = [&](int x, int y) {
         const std::size_t at = static_cast<std::size_t>((y * 2 + x) * 4);
@@ -656,7 +659,8 @@ TEST_F(CopyKernelsVulkanTest, AClipAtlasPlacesItsTilesWhereItsDescriptionSays)
     // Every content pixel lies in tile (x / 6, y / 6) at texel (x % 6 + 1, y % 6 + 1); the borders
     // repeat the neighbouring pixels, clamped at the image's edges.
     const auto pixel = [&](int x, int y) {
-        const std::vector<uint32_t>& raw = image.raw[static_cast<std::size_t>(std::clamp(y, 0, 8) * 10 + std::clamp(x, 0, 9))];
+        const std::vector<uint32_t>& raw =
+            image.raw[static_cast<std::size_t>(std::clamp(y, 0, 8) * 10 + std::clamp(x, 0, 9))];
         return Upload(variant, raw);
     };
     for (int row = 0; row < 2; ++row) {

@@ -21,14 +21,14 @@
 namespace ko::test {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::ThrowsMessage;
 using render::ComputePipelineStateVulkan;
 using render::DescriptorSetVulkan;
 using render::Format;
 using render::ShaderType;
 using render::ShaderVisibility;
 using render::TextureState;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 TEST(PipelineStateVulkanLogicTest, VertexAttributesTakeTheirLocationsOrTheirIndex)
 {
@@ -95,8 +95,8 @@ TEST_F(PipelineStateVulkanTest, EmbeddedLibrariesMakeANewModulePerShader)
 
 TEST_F(PipelineStateVulkanTest, LibrariesFromSourceCannotCompileHere)
 {
-    auto library = GetDevice().CreateShaderLibraryFromSource(
-        "Source", "[numthreads(1, 1, 1)] void main() {}", {{ShaderType::Compute, {"main", "6_0", false}}});
+    auto library = GetDevice().CreateShaderLibraryFromSource("Source", "[numthreads(1, 1, 1)] void main() {}",
+                                                             {{ShaderType::Compute, {"main", "6_0", false}}});
     EXPECT_THAT([&] { library->GetShader(ShaderType::Compute); },
                 ThrowsMessage<Exception>(HasSubstr("\"Shader compiling unavailable\"")));
     EXPECT_THAT([&] { library->GetShader(ShaderType::Pixel); },
@@ -239,21 +239,30 @@ TEST_F(PipelineStateVulkanTest, PipelinesRefuseForeignOrMissingParts)
                 ThrowsMessage<Exception>(HasSubstr("Format::Unknown")));
 
     FakeShader foreignShader(ShaderType::Compute, {});
-    EXPECT_THAT([&] { GetDevice().CreateComputePipelineState("Compute", {signature.get(), &foreignShader}); },
-                ThrowsMessage<Exception>(HasSubstr(
-                    "\"Failed to convert \"*desc.mComputeShader\" of type \"Shader\" to type \"ShaderVulkan\".\"")));
-    EXPECT_THAT([&] { GetDevice().CreateComputePipelineState("Compute", {nullptr, vertex.get()}); },
-                ThrowsMessage<Exception>(HasSubstr("\"rootSignature\" of type \"RootSignature\"")));
+    EXPECT_THAT(
+        [&] {
+            GetDevice().CreateComputePipelineState("Compute", {signature.get(), &foreignShader});
+        },
+        ThrowsMessage<Exception>(
+            HasSubstr("\"Failed to convert \"*desc.mComputeShader\" of type \"Shader\" to type \"ShaderVulkan\".\"")));
+    EXPECT_THAT(
+        [&] {
+            GetDevice().CreateComputePipelineState("Compute", {nullptr, vertex.get()});
+        },
+        ThrowsMessage<Exception>(HasSubstr("\"rootSignature\" of type \"RootSignature\"")));
 }
 
 TEST_F(PipelineStateVulkanTest, RenderPassesWithAndWithoutDepth)
 {
     render::RenderPassDescription twoColorsAndDepth;
     twoColorsAndDepth.colorAttachmentsCount = 2;
-    twoColorsAndDepth.colorAttachments[0] = {Format::RGBA8Unorm, render::LoadAction::Clear, TextureState::Common,
-                                             TextureState::RenderTarget, {0.25, 0.5, 0.75, 1.0}};
-    twoColorsAndDepth.colorAttachments[1] = {Format::RGBA16Float, render::LoadAction::Load,
-                                             TextureState::RenderTarget, TextureState::ShaderResource, {}};
+    twoColorsAndDepth.colorAttachments[0] = {Format::RGBA8Unorm,
+                                             render::LoadAction::Clear,
+                                             TextureState::Common,
+                                             TextureState::RenderTarget,
+                                             {0.25, 0.5, 0.75, 1.0}};
+    twoColorsAndDepth.colorAttachments[1] = {
+        Format::RGBA16Float, render::LoadAction::Load, TextureState::RenderTarget, TextureState::ShaderResource, {}};
     twoColorsAndDepth.depthAttachment.format = Format::D24UnormS8Uint;
     twoColorsAndDepth.stencilAttachment.format = Format::X24G8Uint;
     twoColorsAndDepth.stencilAttachment.loadAction = render::LoadAction::Clear;

@@ -28,8 +28,8 @@ VkSurfaceCapabilitiesKHR Capabilities(VkExtent2D current, uint32_t minImages, ui
 
 TEST(SwapChainLogicVulkanTest, FormatChoice)
 {
-    const VkSurfaceFormatKHR open = ChooseSurfaceFormatVulkan({{VK_FORMAT_UNDEFINED, kExtended}},
-                                                              VK_FORMAT_R16G16B16A16_SFLOAT);
+    const VkSurfaceFormatKHR open =
+        ChooseSurfaceFormatVulkan({{VK_FORMAT_UNDEFINED, kExtended}}, VK_FORMAT_R16G16B16A16_SFLOAT);
     EXPECT_EQ(open.format, VK_FORMAT_R16G16B16A16_SFLOAT);
     EXPECT_EQ(open.colorSpace, kSrgb);
 
@@ -44,9 +44,9 @@ TEST(SwapChainLogicVulkanTest, FormatChoice)
         {{VK_FORMAT_R8G8B8A8_UNORM, kSrgb}, {VK_FORMAT_B8G8R8A8_UNORM, kSrgb}}, VK_FORMAT_R16G16B16A16_SFLOAT);
     EXPECT_EQ(preferred.format, VK_FORMAT_B8G8R8A8_UNORM);
 
-    const VkSurfaceFormatKHR first = ChooseSurfaceFormatVulkan(
-        {{VK_FORMAT_A2B10G10R10_UNORM_PACK32, kSrgb}, {VK_FORMAT_R5G6B5_UNORM_PACK16, kSrgb}},
-        VK_FORMAT_R16G16B16A16_SFLOAT);
+    const VkSurfaceFormatKHR first =
+        ChooseSurfaceFormatVulkan({{VK_FORMAT_A2B10G10R10_UNORM_PACK32, kSrgb}, {VK_FORMAT_R5G6B5_UNORM_PACK16, kSrgb}},
+                                  VK_FORMAT_R16G16B16A16_SFLOAT);
     EXPECT_EQ(first.format, VK_FORMAT_A2B10G10R10_UNORM_PACK32);
 }
 
@@ -83,16 +83,18 @@ TEST(SwapChainLogicVulkanTest, ImageCountWithinTheSurfacesRange)
 
 TEST(SwapChainLogicVulkanTest, CompositeAlphaAndUsage)
 {
-    EXPECT_EQ(ChooseCompositeAlphaVulkan(VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR | VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR),
-              VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR);
+    EXPECT_EQ(
+        ChooseCompositeAlphaVulkan(VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR | VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR),
+        VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR);
     EXPECT_EQ(ChooseCompositeAlphaVulkan(VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR), VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR);
     EXPECT_EQ(ChooseCompositeAlphaVulkan(0), VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR);
 
     EXPECT_EQ(ChooseSwapChainUsageVulkan(VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_STORAGE_BIT |
                                          VK_IMAGE_USAGE_TRANSFER_DST_BIT),
               VkImageUsageFlags{VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT});
-    EXPECT_THAT([] { ChooseSwapChainUsageVulkan(VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_STORAGE_BIT); },
-                ThrowsMessage<Exception>(HasSubstr("\"SwapChainVulkan: surface does not support COLOR_ATTACHMENT usage\"")));
+    EXPECT_THAT(
+        [] { ChooseSwapChainUsageVulkan(VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_STORAGE_BIT); },
+        ThrowsMessage<Exception>(HasSubstr("\"SwapChainVulkan: surface does not support COLOR_ATTACHMENT usage\"")));
 }
 
 TEST(SwapChainLogicVulkanTest, FrameSlotsCycleWhateverImagesTheDriverHandsOut)

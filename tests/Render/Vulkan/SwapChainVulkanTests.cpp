@@ -22,11 +22,11 @@
 namespace ko::test {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::ThrowsMessage;
 using render::Format;
 using render::SwapChainVulkan;
 using render::TextureState;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 using namespace std::chrono_literals;
 
@@ -78,9 +78,8 @@ protected:
 
     // Clears the acquired back buffer to the colour, copies it into the read-back buffer and leaves it
     // ready to present, in one submission; returns its completion event.
-    OwningPtr<render::CommandQueueCompletionEvent> ClearBackBuffer(render::SwapChain& swapChain,
-                                                                   const render::ClearColor& color,
-                                                                   render::Buffer& readBack)
+    OwningPtr<render::CommandQueueCompletionEvent>
+    ClearBackBuffer(render::SwapChain& swapChain, const render::ClearColor& color, render::Buffer& readBack)
     {
         render::Texture* backBuffer = swapChain.GetBackBuffer(swapChain.GetCurrentBackBufferIndex());
         render::RenderPassDescription description;

@@ -80,8 +80,8 @@ bool X11TestDisplay::StartServer()
     const std::string fdText = std::to_string(fds[1]);
     // The server ends with its last client, so it does not outlive a test that crashes, and it keeps
     // none of the test's standard streams, which a test runner waits on.
-    const char* arguments[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "640x480x24",
-                               "-nolisten", "tcp", "-terminate", nullptr};
+    const char* arguments[] = {"Xvfb",       "-displayfd", fdText.c_str(), "-screen",    "0",
+                               "640x480x24", "-nolisten",  "tcp",          "-terminate", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);

@@ -100,14 +100,13 @@ VkWriteDescriptorSet MakeRecordWrite(const DeviceVulkan& device, VkDescriptorSet
         Buffer* buffer = view.mBuffer;
         const BufferVulkan& native = *KO_CHECKED_CAST(BufferVulkan, Buffer, buffer);
         return MakeBufferWriteDescriptorSet(device, set, binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, native,
-                                            GetConstantBufferRangeVulkan(buffer, view.mOffset, view.mSize),
-                                            bufferInfo);
+                                            GetConstantBufferRangeVulkan(buffer, view.mOffset, view.mSize), bufferInfo);
     }
     case DescriptorKindGeneral::ShaderResourceBufferView:
     case DescriptorKindGeneral::UnorderedAccessBufferView: {
         const BufferViewGeneral view = range.GetDescriptorKind(index) == DescriptorKindGeneral::ShaderResourceBufferView
-                                           ? range.GetShaderResourceBufferView(index)
-                                           : range.GetUnorderedAccessBufferView(index);
+            ? range.GetShaderResourceBufferView(index)
+            : range.GetUnorderedAccessBufferView(index);
         Buffer* buffer = view.mBuffer;
         const BufferVulkan& native = *KO_CHECKED_CAST(BufferVulkan, Buffer, buffer);
         return MakeBufferWriteDescriptorSet(
@@ -182,7 +181,8 @@ void BufferPipelineBarrier(VkCommandBuffer commandBuffer, Buffer* buffer, Buffer
     VkBufferMemoryBarrier barrier{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
     barrier.srcAccessMask =
         sourceStage == PipelineStage::TopOfPipe ? 0 : GetResourceStateVulkan(target.mCurrentState).access;
-    barrier.dstAccessMask = destinationStage == PipelineStage::BottomOfPipe ? 0 : GetResourceStateVulkan(newState).access;
+    barrier.dstAccessMask =
+        destinationStage == PipelineStage::BottomOfPipe ? 0 : GetResourceStateVulkan(newState).access;
     barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.buffer = target.GetNativeBuffer();
@@ -261,13 +261,14 @@ void CommandEncoderCommonVulkan::SetRootDescriptorTable(int32_t rootIndex, Descr
         writes.writes.push_back(MakeRecordWrite(mDevice, set, binding.binding, records, index, writes.bufferInfos[k],
                                                 writes.imageInfos[k]));
         if (writes.writes.back().descriptorType != binding.descriptorType) {
-            KO_FAIL("Descriptor {} of the range is of Vulkan type {}, but binding {} of root signature \"{}\" holds type {}",
+            KO_FAIL("Descriptor {} of the range is of Vulkan type {}, but binding {} of root signature \"{}\" holds "
+                    "type {}",
                     index, static_cast<int32_t>(writes.writes.back().descriptorType), binding.binding,
                     mRootSignature->GetName(), static_cast<int32_t>(binding.descriptorType));
         }
     }
-    vkUpdateDescriptorSets(mDevice.GetNativeDevice(), static_cast<uint32_t>(writes.writes.size()),
-                           writes.writes.data(), 0, nullptr);
+    vkUpdateDescriptorSets(mDevice.GetNativeDevice(), static_cast<uint32_t>(writes.writes.size()), writes.writes.data(),
+                           0, nullptr);
 }
 
 void CommandEncoderCommonVulkan::SetRootBufferView(int32_t rootIndex, Buffer* buffer, int32_t offset,

@@ -32,11 +32,12 @@ void CommandQueueCompletionEventVulkan::Wait()
     waitInfo.semaphoreCount = 1;
     waitInfo.pSemaphores = &mSemaphore;
     waitInfo.pValues = &mValue;
-    KO_CHECK_VULKAN(vkWaitSemaphores(mDevice, &waitInfo, UINT64_MAX), "vkWaitSemaphores(mDevice, &waitInfo, UINT64_MAX)");
+    KO_CHECK_VULKAN(vkWaitSemaphores(mDevice, &waitInfo, UINT64_MAX),
+                    "vkWaitSemaphores(mDevice, &waitInfo, UINT64_MAX)");
 }
 
-CommandQueueVulkan::CommandQueueVulkan(DeviceVulkan& device, std::string name, uint32_t queueFamilyIndex,
-                                       VkQueue queue, std::mutex* queueMutex)
+CommandQueueVulkan::CommandQueueVulkan(DeviceVulkan& device, std::string name, uint32_t queueFamilyIndex, VkQueue queue,
+                                       std::mutex* queueMutex)
     : CommandQueue(std::move(name))
     , mDevice(device)
     , mQueueFamilyIndex(queueFamilyIndex)

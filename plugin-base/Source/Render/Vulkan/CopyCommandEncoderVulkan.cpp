@@ -36,11 +36,11 @@ void CheckState(const Texture& texture, TextureState state)
 }
 
 // The rectangle of width × height × depth at (x, y) of a mip whose size the footprint gives.
-void CheckInside(const Texture& texture, const Footprint& mip, uint32_t x, uint32_t y, uint32_t width,
-                 uint32_t height, uint32_t depth)
+void CheckInside(const Texture& texture, const Footprint& mip, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                 uint32_t depth)
 {
     const bool inside = width >= 1 && height >= 1 && depth >= 1 && x <= mip.width && width <= mip.width - x &&
-                        y <= mip.height && height <= mip.height - y && depth <= mip.depth;
+        y <= mip.height && height <= mip.height - y && depth <= mip.depth;
     if (!inside) {
         KO_FAIL("A copy of {}x{}x{} at ({}, {}) leaves the {}x{}x{} mip of texture \"{}\"", width, height, depth, x, y,
                 mip.width, mip.height, mip.depth, texture.GetName());
@@ -71,8 +71,8 @@ BufferLayout GetBufferLayout(const Texture& texture, const Footprint& footprint)
 
 // The buffer offset of position (x, y) of the layout, after checking that width × height × depth
 // texels from there lie inside the buffer and that the offset suits the format.
-VkDeviceSize CheckBufferRegion(const Buffer& buffer, const Texture& texture, const BufferLayout& layout,
-                               int64_t offset, uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t depth)
+VkDeviceSize CheckBufferRegion(const Buffer& buffer, const Texture& texture, const BufferLayout& layout, int64_t offset,
+                               uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t depth)
 {
     const auto texel = static_cast<uint64_t>(layout.texelSize);
     const uint64_t rowLength = layout.rowLength;
@@ -117,8 +117,8 @@ void CopyCommandEncoderVulkan::CopyToTextureFromBuffer(Texture* dst, Subresource
                 depth);
     const BufferLayout layout = GetBufferLayout(texture, srcFootprint);
     VkBufferImageCopy region{};
-    region.bufferOffset = CheckBufferRegion(buffer, texture, layout, srcOffset, 0, 0, srcFootprint.width,
-                                            srcFootprint.height, depth);
+    region.bufferOffset =
+        CheckBufferRegion(buffer, texture, layout, srcOffset, 0, 0, srcFootprint.width, srcFootprint.height, depth);
     region.bufferRowLength = layout.rowLength;
     region.bufferImageHeight = layout.imageHeight;
     region.imageSubresource = layers;
@@ -182,22 +182,21 @@ void CopyCommandEncoderVulkan::CopyTexture(Texture* dst, Subresource dstSubresou
     CheckState(destination, TextureState::CopyDest);
     VkImageCopy region{};
     region.srcSubresource = GetCopyLayers(source, srcSubresource);
-    region.dstSubresource = GetCopyLayers(destination, Is3D(source) ? Subresource{dstSubresource.mipLevel, 0}
-                                                                    : dstSubresource);
+    region.dstSubresource =
+        GetCopyLayers(destination, Is3D(source) ? Subresource{dstSubresource.mipLevel, 0} : dstSubresource);
     region.dstSubresource.aspectMask = region.srcSubresource.aspectMask;
     const Footprint extent = source.GetFootprint(srcSubresource);
     const TextureDescription& from = source.mDescription;
     const TextureDescription& to = destination.mDescription;
     const bool compatible = GetFormatSizeInBytes(from.format) == GetFormatSizeInBytes(to.format) &&
-                            GetCopyAspectVulkan(from.format) == GetCopyAspectVulkan(to.format) &&
-                            (region.srcSubresource.aspectMask == VK_IMAGE_ASPECT_COLOR_BIT || from.format == to.format) &&
-                            from.sampleCount == to.sampleCount;
+        GetCopyAspectVulkan(from.format) == GetCopyAspectVulkan(to.format) &&
+        (region.srcSubresource.aspectMask == VK_IMAGE_ASPECT_COLOR_BIT || from.format == to.format) &&
+        from.sampleCount == to.sampleCount;
     if (!compatible) {
         KO_FAIL("Texture \"{}\" of format {} cannot be copied into texture \"{}\" of format {}", source.GetName(),
                 static_cast<int32_t>(from.format), destination.GetName(), static_cast<int32_t>(to.format));
     }
-    CheckInside(destination, destination.GetFootprint(dstSubresource), 0, 0, extent.width, extent.height,
-                extent.depth);
+    CheckInside(destination, destination.GetFootprint(dstSubresource), 0, 0, extent.width, extent.height, extent.depth);
     region.extent = {extent.width, extent.height, extent.depth};
     vkCmdCopyImage(mCommon.GetCommandBuffer(), source.GetNativeImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                    destination.GetNativeImage(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);

@@ -18,8 +18,9 @@
 namespace ko::render {
 namespace {
 
-constexpr uint32_t kDrawArgumentsSize = 16;        // vertex count, instance count, first vertex, first instance
-constexpr uint32_t kDrawIndexedArgumentsSize = 20; // index count, instance count, first index, vertex offset, first instance
+constexpr uint32_t kDrawArgumentsSize = 16; // vertex count, instance count, first vertex, first instance
+constexpr uint32_t kDrawIndexedArgumentsSize =
+    20; // index count, instance count, first index, vertex offset, first instance
 constexpr uint32_t kDrawIndexedArgumentsStride = 32;
 
 // The indirect buffer, once the arguments at the offset are known to lie inside it.
@@ -52,17 +53,17 @@ GraphicsCommandEncoderVulkan::Attachments GraphicsCommandEncoderVulkan::GetAttac
         DescriptorRangeGeneral, DescriptorRange, "*mDescription.mColorAttachments", mDescription.mColorAttachments);
     for (int32_t i = 0; i < pass.colorAttachmentsCount; ++i) {
         Texture* rt = colors.GetRenderTargetView(i);
-        CheckAttachment(*KO_CHECKED_CAST(TextureVulkan, Texture, rt), pass.colorAttachments[static_cast<std::size_t>(i)].format);
+        CheckAttachment(*KO_CHECKED_CAST(TextureVulkan, Texture, rt),
+                        pass.colorAttachments[static_cast<std::size_t>(i)].format);
         attachments.colors.push_back(rt);
     }
     if ((mDescription.mDepthAttachment != nullptr) != (pass.depthAttachment.format != Format::Unknown)) {
         KO_FAIL("The depth attachment of the encoder does not match render pass \"{}\"", mRenderPass.GetName());
     }
     if (mDescription.mDepthAttachment) {
-        Texture* depthTexure =
-            KO_CHECKED_CAST_NAMED(DescriptorRangeGeneral, DescriptorRange, "*mDescription.mDepthAttachment",
-                                  mDescription.mDepthAttachment)
-                ->GetDepthStencilView(0);
+        Texture* depthTexure = KO_CHECKED_CAST_NAMED(DescriptorRangeGeneral, DescriptorRange,
+                                                     "*mDescription.mDepthAttachment", mDescription.mDepthAttachment)
+                                   ->GetDepthStencilView(0);
         CheckAttachment(*KO_CHECKED_CAST(TextureVulkan, Texture, depthTexure), pass.depthAttachment.format);
         attachments.depth = depthTexure;
     }
@@ -80,7 +81,7 @@ void GraphicsCommandEncoderVulkan::CheckAttachment(const Texture& texture, Forma
 {
     const TextureDescription& d = texture.mDescription;
     const bool fits = d.width >= 0 && d.height >= 0 && static_cast<uint32_t>(d.width) >= mDescription.width &&
-                      static_cast<uint32_t>(d.height) >= mDescription.height;
+        static_cast<uint32_t>(d.height) >= mDescription.height;
     if (!fits || d.format != format || d.mipLevels != 1 || d.dimension == TextureDimension::Texture3D ||
         GetSampleCountVulkan(d.sampleCount) != GetSampleCountVulkan(mRenderPass.mDescription.sampleCount)) {
         KO_FAIL("Texture \"{}\" ({}x{}, format {}, {} mip levels, {} samples) cannot be an attachment of {}x{} "
@@ -110,8 +111,8 @@ std::vector<VkClearValue> GraphicsCommandEncoderVulkan::MakeClearValues() const
 void GraphicsCommandEncoderVulkan::Init()
 {
     if (mDescription.width == 0 || mDescription.height == 0) {
-        KO_FAIL("Render pass \"{}\" cannot draw into an empty area of {}x{}", mRenderPass.GetName(),
-                mDescription.width, mDescription.height);
+        KO_FAIL("Render pass \"{}\" cannot draw into an empty area of {}x{}", mRenderPass.GetName(), mDescription.width,
+                mDescription.height);
     }
     mAttachments = GetAttachments();
     std::vector<VkImageView> views;
@@ -186,21 +187,23 @@ void GraphicsCommandEncoderVulkan::SetIndexBuffer(const IndexBufferView& view)
 
 void GraphicsCommandEncoderVulkan::SetViewport(const Viewport& viewport)
 {
-    const VkViewport native{viewport.x,     viewport.y,        viewport.width,
+    const VkViewport native{viewport.x,      viewport.y,        viewport.width,
                             viewport.height, viewport.minDepth, viewport.maxDepth};
     vkCmdSetViewport(mCommon.GetCommandBuffer(), 0, 1, &native);
 }
 
 void GraphicsCommandEncoderVulkan::SetScissorRect(const ScissorRect& rect)
 {
-    const VkRect2D native{{rect.left, rect.top},
-                          {static_cast<uint32_t>(rect.right - rect.left), static_cast<uint32_t>(rect.bottom - rect.top)}};
+    const VkRect2D native{
+        {rect.left, rect.top},
+        {static_cast<uint32_t>(rect.right - rect.left), static_cast<uint32_t>(rect.bottom - rect.top)}};
     vkCmdSetScissor(mCommon.GetCommandBuffer(), 0, 1, &native);
 }
 
 void GraphicsCommandEncoderVulkan::SetPipelineState(GraphicsPipelineState* pipelineState)
 {
-    GraphicsPipelineStateVulkan& pipeline = *KO_CHECKED_CAST(GraphicsPipelineStateVulkan, GraphicsPipelineState, pipelineState);
+    GraphicsPipelineStateVulkan& pipeline =
+        *KO_CHECKED_CAST(GraphicsPipelineStateVulkan, GraphicsPipelineState, pipelineState);
     if (!pipeline.GetRenderPass().IsCompatibleWith(mRenderPass)) {
         KO_FAIL("Pipeline state \"{}\" was made for a render pass incompatible with \"{}\"", pipeline.GetName(),
                 mRenderPass.GetName());
@@ -248,8 +251,8 @@ void GraphicsCommandEncoderVulkan::DrawIndexedInstancedIndirect(Buffer* indirect
 {
     const BufferVulkan& buffer = CheckIndirectArguments(indirectBuffer, offset, kDrawIndexedArgumentsSize);
     mCommon.BindPendingSet(VK_PIPELINE_BIND_POINT_GRAPHICS);
-    vkCmdDrawIndexedIndirect(mCommon.GetCommandBuffer(), buffer.GetNativeBuffer(), static_cast<VkDeviceSize>(offset),
-                             1, kDrawIndexedArgumentsStride);
+    vkCmdDrawIndexedIndirect(mCommon.GetCommandBuffer(), buffer.GetNativeBuffer(), static_cast<VkDeviceSize>(offset), 1,
+                             kDrawIndexedArgumentsStride);
     mCommon.RetireDescriptorSet();
 }
 

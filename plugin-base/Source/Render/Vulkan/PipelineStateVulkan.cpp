@@ -163,8 +163,9 @@ PipelineLayoutVulkan::PipelineLayoutVulkan(DeviceVulkan& device, const std::stri
     pipelineLayoutCreateInfo.setLayoutCount = 1;
     pipelineLayoutCreateInfo.pSetLayouts = &setLayout;
     VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    KO_CHECK_VULKAN(vkCreatePipelineLayout(device.GetNativeDevice(), &pipelineLayoutCreateInfo, nullptr, &pipelineLayout),
-                    "vkCreatePipelineLayout( device, &pipelineLayoutCreateInfo, nullptr, &mPipelineLayout)");
+    KO_CHECK_VULKAN(
+        vkCreatePipelineLayout(device.GetNativeDevice(), &pipelineLayoutCreateInfo, nullptr, &pipelineLayout),
+        "vkCreatePipelineLayout( device, &pipelineLayoutCreateInfo, nullptr, &mPipelineLayout)");
     mPipelineLayout = MakeUniqueDeviceChild(device.GetNativeDevice(), pipelineLayout);
 }
 
@@ -175,26 +176,24 @@ OwningPtr<DescriptorSetVulkan> PipelineLayoutVulkan::AllocateDescriptorSet(Comma
         return nullptr;
     }
     if (mDescriptorPool->GetAllocatedSets() >= mDescriptorPool->GetMaxSets()) {
-        auto replacement = std::make_shared<DescriptorPoolVulkan>(mDevice, mDescriptorPool->GetName(),
-                                                                  mDescriptorPool->GetPoolSizes(),
-                                                                  mDescriptorPool->GetMaxSets() * 2);
+        auto replacement = std::make_shared<DescriptorPoolVulkan>(
+            mDevice, mDescriptorPool->GetName(), mDescriptorPool->GetPoolSizes(), mDescriptorPool->GetMaxSets() * 2);
         commandList.AddFinishedCallback(
             MakeOwningAs<CommandListFinishedCallback, CommandListFinishedReleaseObjectCallback<DescriptorPoolVulkan>>(
                 ShareAsOwning(std::exchange(mDescriptorPool, std::move(replacement)))));
     }
     OwningPtr<DescriptorSetVulkan> set = mDescriptorPool->AllocateSet(name, mDescriptorSetLayout.Get());
     auto deleter = set.get_deleter();
-    return OwningPtr<DescriptorSetVulkan>(set.release(), [deleter = std::move(deleter), pool = mDescriptorPool](
-                                                             void* object) mutable {
-        deleter(object);
-        pool.reset();
-    });
+    return OwningPtr<DescriptorSetVulkan>(set.release(),
+                                          [deleter = std::move(deleter), pool = mDescriptorPool](void* object) mutable {
+                                              deleter(object);
+                                              pool.reset();
+                                          });
 }
 
 ComputePipelineStateVulkan::ComputePipelineStateVulkan(DeviceVulkan& device, std::string name,
                                                        const ComputePipelineStateDescription& desc)
     : ComputePipelineState(std::move(name))
-    , mDescription(desc)
     , mDevice(device)
     , mRootSignature(*KO_CHECKED_CAST_NAMED(RootSignatureVulkan, RootSignature, "rootSignature", desc.mRootSignature))
     , mComputeShader(*KO_CHECKED_CAST_NAMED(ShaderVulkan, Shader, "*desc.mComputeShader", desc.mComputeShader))

@@ -37,8 +37,8 @@ OwningPtr<Shader> ShaderLibraryFromEmbeddedDataVulkan::GetShader(ShaderType type
     return CreateShaderVulkan(mDevice, GetName(), type, stage->mData, stage->mSize, stage->mEntryPoint);
 }
 
-ShaderLibraryFromSourceVulkan::ShaderLibraryFromSourceVulkan(DeviceVulkan& device, std::string name,
-                                                             std::string source, const ShaderCompileOptions& options)
+ShaderLibraryFromSourceVulkan::ShaderLibraryFromSourceVulkan(DeviceVulkan& device, std::string name, std::string source,
+                                                             const ShaderCompileOptions& options)
     : ShaderLibrary(std::move(name))
     , mDevice(device)
     , mSource(std::move(source))

@@ -8,9 +8,8 @@
 
 namespace ko::render {
 
-ShaderVulkan::ShaderVulkan(DeviceVulkan& device, UniqueDeviceChild<VkShaderModule> module, std::string entryPoint)
-    : mDevice(device)
-    , mModule(std::move(module))
+ShaderVulkan::ShaderVulkan(UniqueDeviceChild<VkShaderModule> module, std::string entryPoint)
+    : mModule(std::move(module))
     , mEntryPoint(std::move(entryPoint))
 {
 }
@@ -28,7 +27,7 @@ OwningPtr<Shader> CreateShaderVulkan(DeviceVulkan& device, const std::string& li
     VkShaderModule shaderModule = VK_NULL_HANDLE;
     KO_CHECK_VULKAN(vkCreateShaderModule(device.GetNativeDevice(), &shaderModuleCI, nullptr, &shaderModule),
                     "vkCreateShaderModule( mDevice.GetNativeDevice(), &shaderModuleCI, nullptr, &shaderModule)");
-    return MakeOwningAs<Shader, ShaderVulkan>(device, MakeUniqueDeviceChild(device.GetNativeDevice(), shaderModule),
+    return MakeOwningAs<Shader, ShaderVulkan>(MakeUniqueDeviceChild(device.GetNativeDevice(), shaderModule),
                                               entryPoint);
 }
 

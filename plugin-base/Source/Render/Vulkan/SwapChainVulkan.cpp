@@ -153,14 +153,14 @@ SwapChainVulkan::~SwapChainVulkan()
 void SwapChainVulkan::Init()
 {
     const RenderVulkan& render = mDevice.GetRenderVulkan();
-    if (render.GetPresentationMode() != kPresentationWindows || !mDevice.IsDeviceExtensionAvailable("VK_KHR_swapchain")) {
+    if (render.GetPresentationMode() != kPresentationWindows ||
+        !mDevice.IsDeviceExtensionAvailable("VK_KHR_swapchain")) {
         KO_FAIL("Swap chains need a Vulkan render made to present to windows on a device with VK_KHR_swapchain");
     }
     mSurface = CreateWindowSurfaceVulkan(render.GetInstance(), mDescription.mPlatformDesc);
     VkBool32 supported = VK_FALSE;
-    KO_CHECK_VULKAN(vkGetPhysicalDeviceSurfaceSupportKHR(mDevice.GetPhysicalDevice(),
-                                                         mDevice.GetGraphicsQueueFamilyIndex(), mSurface.Get(),
-                                                         &supported),
+    KO_CHECK_VULKAN(vkGetPhysicalDeviceSurfaceSupportKHR(
+                        mDevice.GetPhysicalDevice(), mDevice.GetGraphicsQueueFamilyIndex(), mSurface.Get(), &supported),
                     "vkGetPhysicalDeviceSurfaceSupportKHR(physicalDevice, queueFamilyIndex, mSurface, &supported)");
     if (supported != VK_TRUE) {
         KO_FAIL("The graphics queue of device \"{}\" cannot present to the window", mDevice.GetName());
@@ -233,12 +233,16 @@ void SwapChainVulkan::CreateRenderTargets()
             static_cast<int32_t>(mDescription.height), TextureState::Common, clearColor));
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
-        mImageAvailableSemaphores.push_back(MakeUniqueDeviceChild(
-            device, CreateBinarySemaphore(device, "vkCreateSemaphore(mDevice.GetNativeDevice(), &semaphoreInfo, "
-                                                  "nullptr, &mImageAvailableSemaphores[i])")));
-        mRenderFinishedSemaphores.push_back(MakeUniqueDeviceChild(
-            device, CreateBinarySemaphore(device, "vkCreateSemaphore(mDevice.GetNativeDevice(), &semaphoreInfo, "
-                                                  "nullptr, &mRenderFinishedSemaphores[i])")));
+        mImageAvailableSemaphores.push_back(
+            MakeUniqueDeviceChild(device,
+                                  CreateBinarySemaphore(device,
+                                                        "vkCreateSemaphore(mDevice.GetNativeDevice(), &semaphoreInfo, "
+                                                        "nullptr, &mImageAvailableSemaphores[i])")));
+        mRenderFinishedSemaphores.push_back(
+            MakeUniqueDeviceChild(device,
+                                  CreateBinarySemaphore(device,
+                                                        "vkCreateSemaphore(mDevice.GetNativeDevice(), &semaphoreInfo, "
+                                                        "nullptr, &mRenderFinishedSemaphores[i])")));
     }
     mFrames.Reset(static_cast<uint32_t>(images.size()));
 }
@@ -266,8 +270,9 @@ uint32_t SwapChainVulkan::GetCurrentBackBufferIndex()
         vkAcquireNextImageKHR(mDevice.GetNativeDevice(), mSwapChain.Get(), UINT64_MAX,
                               mImageAvailableSemaphores[mFrames.GetActiveSlot()].Get(), VK_NULL_HANDLE, &imageIndex);
     if (result != VK_SUBOPTIMAL_KHR) {
-        KO_CHECK_VULKAN(result, "vkAcquireNextImageKHR(device, mSwapChain, UINT64_MAX, "
-                                "mImageAvailableSemaphores[mActiveSyncIdx], VK_NULL_HANDLE, &imageIndex)");
+        KO_CHECK_VULKAN(result,
+                        "vkAcquireNextImageKHR(device, mSwapChain, UINT64_MAX, "
+                        "mImageAvailableSemaphores[mActiveSyncIdx], VK_NULL_HANDLE, &imageIndex)");
     }
     mSuboptimal = mSuboptimal || result == VK_SUBOPTIMAL_KHR;
     mFrames.OnImageAcquired(imageIndex);

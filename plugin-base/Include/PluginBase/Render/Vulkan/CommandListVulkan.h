@@ -35,7 +35,6 @@ public:
     VkCommandBuffer GetRecordingCommandBuffer() const;
     void OnRecordingEnded() { mRecording = false; }
     VkCommandBuffer GetCommandBuffer() const { return mCommandBuffer; }
-    CommandQueueVulkan& GetCommandQueue() const { return mCommandQueue; }
     bool IsRecording() const { return mRecording; }
 
 private:

@@ -58,7 +58,6 @@ public:
 
     std::mutex& GetQueueMutex() const { return *mQueueMutex; }
     VkQueue GetQueue() const { return mQueue; }
-    VkSemaphore GetSemaphore() const { return mSemaphore.Get(); }
     // The value the next Execute signals.
     uint64_t GetNextSemaphoreValue() const { return mNextSemaphoreValue; }
 

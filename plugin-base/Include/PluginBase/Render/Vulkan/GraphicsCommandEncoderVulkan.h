@@ -36,8 +36,6 @@ public:
     void DrawInstancedIndirect(Buffer* indirectBuffer, int32_t offset) override;
     void DrawIndexedInstancedIndirect(Buffer* indirectBuffer, int32_t offset) override;
 
-    VkFramebuffer GetFramebuffer() const { return mFramebuffer.Get(); }
-
 private:
     // The attachment textures, in framebuffer order: the colour attachments, then the depth attachment.
     struct Attachments {

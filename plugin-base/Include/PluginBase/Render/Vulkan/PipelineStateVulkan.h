@@ -60,14 +60,12 @@ public:
 
     OwningPtr<DescriptorSetVulkan> AllocateDescriptorSet(CommandList& commandList);
 
-    const ComputePipelineStateDescription& GetDescription() const { return mDescription; }
     VkPipeline GetPipeline() const { return mPipeline.Get(); }
     const PipelineLayoutVulkan& GetLayout() const { return mLayout; }
 
 private:
     void Init();
 
-    const ComputePipelineStateDescription mDescription;
     DeviceVulkan& mDevice;
     // Checked in this order, before the layout is made.
     RootSignatureVulkan& mRootSignature;

@@ -13,13 +13,12 @@ class DeviceVulkan;
 // One shader module with the entry point that a pipeline stage calls.
 class ShaderVulkan : public Shader {
 public:
-    ShaderVulkan(DeviceVulkan& device, UniqueDeviceChild<VkShaderModule> module, std::string entryPoint);
+    ShaderVulkan(UniqueDeviceChild<VkShaderModule> module, std::string entryPoint);
 
     VkShaderModule GetModule() const { return mModule.Get(); }
     const std::string& GetEntryPoint() const { return mEntryPoint; }
 
 private:
-    DeviceVulkan& mDevice;
     UniqueDeviceChild<VkShaderModule> mModule;
     std::string mEntryPoint;
 };

@@ -90,7 +90,6 @@ public:
     bool IsSuboptimal() const { return mSuboptimal; }
     // The images the driver made, which may be more than the description's buffer count.
     uint32_t GetImageCount() const { return static_cast<uint32_t>(mBackBuffers.size()); }
-    VkSurfaceFormatKHR GetSurfaceFormat() const { return mSurfaceFormat; }
     const SwapChainFramesVulkan& GetFrames() const { return mFrames; }
 
 private:
