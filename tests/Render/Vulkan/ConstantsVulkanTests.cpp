@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -259,6 +260,94 @@ TEST(ConstantsVulkanTest, SamplerValues)
     EXPECT_EQ(GetSamplerAddressModeVulkan(AddressMode::Mirror), VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT);
     EXPECT_EQ(GetSamplerAddressModeVulkan(AddressMode::Clamp), VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE);
     EXPECT_EQ(GetSamplerAddressModeVulkan(From<AddressMode>(3)), VK_SAMPLER_ADDRESS_MODE_REPEAT);
+}
+
+TEST(ConstantsVulkanTest, PipelineStagesAreBitsByValue)
+{
+    EXPECT_EQ(GetPipelineStageVulkan(PipelineStage::TopOfPipe), VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
+    EXPECT_EQ(GetPipelineStageVulkan(PipelineStage::ComputeShader), VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    EXPECT_EQ(GetPipelineStageVulkan(PipelineStage::Transfer), VK_PIPELINE_STAGE_TRANSFER_BIT);
+    EXPECT_EQ(GetPipelineStageVulkan(PipelineStage::AllCommands), VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    EXPECT_EQ(GetPipelineStageVulkan(From<PipelineStage>(17)), 0u);
+    EXPECT_EQ(GetPipelineStageVulkan(From<PipelineStage>(-1)), 0u);
+}
+
+TEST(ConstantsVulkanTest, ResourceStatesGiveStagesAndAccesses)
+{
+    const ResourceStateVulkan unordered = GetResourceStateVulkan(BufferState::UnorderedAccess);
+    EXPECT_EQ(unordered.stage, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    EXPECT_EQ(unordered.access, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT);
+    EXPECT_EQ(GetResourceStateVulkan(BufferState::IndirectArgument).access, VK_ACCESS_INDIRECT_COMMAND_READ_BIT);
+    EXPECT_EQ(GetResourceStateVulkan(BufferState::Common).access, 0u);
+    EXPECT_THAT([] { GetResourceStateVulkan(From<BufferState>(6)); },
+                ThrowsMessage<Exception>(HasSubstr("\"Failed to get the Vulkan resource state for the value of 6\"")));
+
+    const ResourceStateVulkan shaderResource = GetResourceStateVulkan(TextureState::ShaderResource);
+    EXPECT_EQ(shaderResource.stage, VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT |
+                                        VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    EXPECT_EQ(shaderResource.access, VK_ACCESS_SHADER_READ_BIT);
+    // Vertex and compute shaders read in NonPixelShaderResource.
+    EXPECT_EQ(GetResourceStateVulkan(TextureState::NonPixelShaderResource).stage,
+              VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    EXPECT_EQ(GetResourceStateVulkan(TextureState::DepthRead).access, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
+    EXPECT_EQ(GetResourceStateVulkan(TextureState::ResolveDest).access, VK_ACCESS_TRANSFER_WRITE_BIT);
+    EXPECT_EQ(GetResourceStateVulkan(TextureState::Present).stage, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+    // Not a framework exception: a standard runtime error with the same text.
+    try {
+        GetResourceStateVulkan(From<TextureState>(13));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception&) {
+        ADD_FAILURE() << "a framework exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Failed to get the Vulkan resource state for the value of 13");
+    }
+}
+
+TEST(ConstantsVulkanTest, BarriersCoverEveryAspectAndCopiesOne)
+{
+    EXPECT_EQ(GetBarrierAspectVulkan(Format::RGBA8Unorm), VK_IMAGE_ASPECT_COLOR_BIT);
+    EXPECT_EQ(GetBarrierAspectVulkan(Format::D32Float), VK_IMAGE_ASPECT_DEPTH_BIT);
+    EXPECT_EQ(GetBarrierAspectVulkan(Format::D16Unorm), VK_IMAGE_ASPECT_DEPTH_BIT);
+    EXPECT_EQ(GetBarrierAspectVulkan(Format::D24UnormS8Uint), VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT);
+    EXPECT_EQ(GetBarrierAspectVulkan(Format::X24G8Uint), VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT);
+    EXPECT_EQ(GetCopyAspectVulkan(Format::D24UnormS8Uint), VK_IMAGE_ASPECT_DEPTH_BIT);
+    EXPECT_EQ(GetCopyAspectVulkan(Format::X24G8Uint), VK_IMAGE_ASPECT_DEPTH_BIT);
+    EXPECT_EQ(GetCopyAspectVulkan(Format::R32Float), VK_IMAGE_ASPECT_COLOR_BIT);
+}
+
+TEST(ConstantsVulkanTest, ClearValuesFollowTheAttachmentFormat)
+{
+    const ClearColor color{3.9, -1.2, 0.0, 7.0};
+    const VkClearValue signedValue = GetClearValueVulkan(Format::RGBA32Sint, color);
+    EXPECT_THAT(signedValue.color.int32, ::testing::ElementsAre(3, -1, 0, 7));
+    const VkClearValue unsignedValue = GetClearValueVulkan(Format::R16Uint, color);
+    EXPECT_THAT(unsignedValue.color.uint32, ::testing::ElementsAre(3u, 4294967295u, 0u, 7u));
+    const VkClearValue floatValue = GetClearValueVulkan(Format::RGBA16Float, {0.25, 0.5, 0.75, 1.0});
+    EXPECT_THAT(floatValue.color.float32, ::testing::ElementsAre(0.25f, 0.5f, 0.75f, 1.0f));
+
+    const VkClearValue depth = GetClearValueVulkan(Format::D32Float, {0.5, 3.0, 0.0, 0.0});
+    EXPECT_EQ(depth.depthStencil.depth, 0.5f);
+    EXPECT_EQ(depth.depthStencil.stencil, 0u);
+    const VkClearValue depthStencil = GetClearValueVulkan(Format::D24UnormS8Uint, {0.5, 3.0, 0.0, 0.0});
+    EXPECT_EQ(depthStencil.depthStencil.depth, 0.5f);
+    EXPECT_EQ(depthStencil.depthStencil.stencil, 3u);
+    const VkClearValue stencil = GetClearValueVulkan(Format::X24G8Uint, {0.5, 3.0, 0.0, 0.0});
+    EXPECT_EQ(stencil.depthStencil.depth, 0.0f);
+    EXPECT_EQ(stencil.depthStencil.stencil, 3u);
+
+    // Values beyond 64 bits saturate rather than being undefined.
+    const VkClearValue huge = GetClearValueVulkan(Format::RGBA32Uint, {1e30, -1e30, 0.0, 0.0});
+    EXPECT_EQ(huge.color.uint32[0], 0xFFFFFFFFu);
+    EXPECT_EQ(huge.color.uint32[1], 0u);
+}
+
+TEST(ConstantsVulkanTest, SwapChainFormatsThatTheRenderCanName)
+{
+    EXPECT_EQ(GetSwapChainFormatVulkan(VK_FORMAT_R8G8B8A8_UNORM, Format::RGBA16Float), Format::RGBA8Unorm);
+    EXPECT_EQ(GetSwapChainFormatVulkan(VK_FORMAT_R8G8B8A8_SRGB, Format::RGBA16Float), Format::RGBA8UnormSrgb);
+    EXPECT_EQ(GetSwapChainFormatVulkan(VK_FORMAT_B8G8R8A8_UNORM, Format::RGBA16Float), Format::BGRA8Unorm);
+    EXPECT_EQ(GetSwapChainFormatVulkan(VK_FORMAT_B8G8R8A8_SRGB, Format::RGBA16Float), Format::BGRA8UnormSrgb);
+    EXPECT_EQ(GetSwapChainFormatVulkan(VK_FORMAT_A2B10G10R10_UNORM_PACK32, Format::RGBA16Float), Format::RGBA16Float);
 }
 
 } // namespace

@@ -53,13 +53,22 @@ void VulkanTest::SetUp()
         render::kRenderTypeVulkan, [&diagnostics](uint32_t, int32_t presentationMode) {
             return MakeOwningAs<render::Render, render::RenderVulkan>(presentationMode, diagnostics);
         });
-    mRender = render::Render::Create(render::kRenderTypeVulkan, 0, render::kPresentationOffscreen);
+    mRender = render::Render::Create(render::kRenderTypeVulkan, 0, GetPresentationMode());
     mDevice = dynamic_cast<render::DeviceVulkan*>(mRender->GetAnyDevice());
     ASSERT_NE(mDevice, nullptr);
 }
 
+render::CommandQueue& VulkanTest::GetQueue()
+{
+    if (!mQueue) {
+        mQueue = mDevice->CreateCommandQueue("Test");
+    }
+    return *mQueue;
+}
+
 void VulkanTest::DestroyRender()
 {
+    mQueue.reset();
     mDevice = nullptr;
     mRender.reset();
 }

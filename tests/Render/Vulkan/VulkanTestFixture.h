@@ -1,6 +1,7 @@
 #pragma once
 
 #include <PluginBase/OwningPtr.h>
+#include <PluginBase/Render/CommandQueue.h>
 #include <PluginBase/Render/Render.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/RenderVulkan.h>
@@ -37,8 +38,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The mode the render is made in; tests of swap chains present to windows.
+    virtual int32_t GetPresentationMode() const { return render::kPresentationOffscreen; }
+
     render::RenderVulkan& GetRender() { return static_cast<render::RenderVulkan&>(*mRender); }
     render::DeviceVulkan& GetDevice() { return *mDevice; }
+    // A command queue of the device, made on first use and destroyed with the render.
+    render::CommandQueue& GetQueue();
     // Destroys the render now, so that the errors of its teardown are collected.
     void DestroyRender();
     // The errors so far, for tests that provoke one on purpose; they no longer fail the test.
@@ -48,6 +54,7 @@ private:
     ValidationErrors mErrors;
     OwningPtr<render::Render> mRender;
     render::DeviceVulkan* mDevice = nullptr;
+    OwningPtr<render::CommandQueue> mQueue;
 };
 
 } // namespace ko::test

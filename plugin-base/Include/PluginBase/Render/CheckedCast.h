@@ -42,7 +42,12 @@ constexpr const char* FunctionNameText()
 // Casts expression (a pointer or a reference to Interface) to Implementation, naming the
 // expression's text and the two unqualified class names in the failure.
 #define KO_CHECKED_CAST(Implementation, Interface, expression)                                                         \
+    KO_CHECKED_CAST_NAMED(Implementation, Interface, #expression, expression)
+
+// As KO_CHECKED_CAST, naming the argument with the given text; for a pointer that callers know
+// by another name, such as the object a description's member points to.
+#define KO_CHECKED_CAST_NAMED(Implementation, Interface, argumentText, expression)                                     \
     ::ko::render::CheckedCast<Implementation>(                                                                         \
         __FILE__, __LINE__,                                                                                            \
-        ::ko::render::detail::FunctionNameText<::ko::detail::MakeFunctionName(__PRETTY_FUNCTION__)>(), #expression,    \
+        ::ko::render::detail::FunctionNameText<::ko::detail::MakeFunctionName(__PRETTY_FUNCTION__)>(), argumentText,   \
         (expression), #Interface, #Implementation)

@@ -11,7 +11,8 @@ namespace ko::render {
 class Texture;
 
 struct SwapChainPlatformDescription {
-    void* mHWnd = nullptr; // the native window
+    void* mHWnd = nullptr;    // the native window; on X11 the Window id
+    void* mDisplay = nullptr; // X11 only: the Display connection the window belongs to
 };
 
 struct SwapChainDescription {

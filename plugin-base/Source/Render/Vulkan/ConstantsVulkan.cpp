@@ -2,8 +2,14 @@
 
 #include <PluginBase/Exception.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <limits>
+#include <stdexcept>
 
 namespace ko::render {
 namespace {
@@ -177,6 +183,95 @@ constexpr std::array<VkSamplerAddressMode, 3> kAddressModes{VK_SAMPLER_ADDRESS_M
                                                              VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT,
                                                              VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE};
 
+constexpr VkPipelineStageFlags kShaderStages =
+    VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
+constexpr VkPipelineStageFlags kFragmentTests =
+    VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+
+// Indexed by BufferState.
+constexpr std::array<ResourceStateVulkan, 6> kBufferStates{{
+    {VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0},
+    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT},
+    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT},
+    {VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_ACCESS_MEMORY_READ_BIT},
+    {VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT, VK_ACCESS_INDIRECT_COMMAND_READ_BIT},
+    {VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT},
+}};
+
+// Indexed by TextureState.
+constexpr std::array<ResourceStateVulkan, 13> kTextureStates{{
+    {VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0},
+    {VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT},
+    // Read by vertex or compute shaders: every shader stage but the fragment shader's.
+    {VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT},
+    {kShaderStages, VK_ACCESS_SHADER_READ_BIT},
+    {VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT},
+    {kFragmentTests, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT},
+    {kFragmentTests, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT},
+    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT},
+    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT},
+    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT},
+    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT},
+    {kShaderStages, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT},
+    {VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0},
+}};
+
+constexpr int32_t kPipelineStageCount = 17;
+
+// How a clear colour is handed to Vulkan for an attachment format.
+enum class ClearKind { Float, Uint, Sint, Depth, DepthStencil, Stencil };
+
+ClearKind GetClearKind(Format format)
+{
+    switch (format) {
+    case Format::RGBA32Uint:
+    case Format::RGBA16Uint:
+    case Format::RG32Uint:
+    case Format::RGBA8Uint:
+    case Format::RG16Uint:
+    case Format::R32Uint:
+    case Format::R16Uint:
+    case Format::R8Uint:
+        return ClearKind::Uint;
+    case Format::RGBA32Sint:
+    case Format::RGBA16Sint:
+    case Format::RG32Sint:
+    case Format::RGBA8Sint:
+    case Format::RG16Sint:
+    case Format::R32Sint:
+    case Format::R16Sint:
+    case Format::R8Sint:
+        return ClearKind::Sint;
+    case Format::D32Float:
+    case Format::D16Unorm:
+        return ClearKind::Depth;
+    case Format::D24UnormS8Uint:
+        return ClearKind::DepthStencil;
+    case Format::X24G8Uint:
+        return ClearKind::Stencil;
+    default:
+        return ClearKind::Float;
+    }
+}
+
+// Truncates towards zero into 64 bits; values beyond that range saturate instead of being undefined.
+int64_t TruncateToInt64(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr double kLimit = 9.2233720368547748e18; // 2^63
+    return value >= kLimit ? std::numeric_limits<int64_t>::max()
+           : value <= -kLimit ? std::numeric_limits<int64_t>::min()
+                              : static_cast<int64_t>(value);
+}
+
+// The low 32 bits of the truncated value, so that negative values wrap.
+uint32_t TruncateToUint32(double value)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(value)));
+}
+
 } // namespace
 
 VkFormat GetFormatVulkan(Format format)
@@ -334,6 +429,99 @@ VkSampleCountFlagBits GetSampleCountVulkan(int32_t sampleCount)
         return static_cast<VkSampleCountFlagBits>(sampleCount);
     default:
         return VK_SAMPLE_COUNT_1_BIT;
+    }
+}
+
+VkPipelineStageFlags GetPipelineStageVulkan(PipelineStage stage)
+{
+    const auto value = static_cast<int32_t>(stage);
+    return value >= 0 && value < kPipelineStageCount ? VkPipelineStageFlags{1u} << value : 0;
+}
+
+ResourceStateVulkan GetResourceStateVulkan(BufferState state)
+{
+    const auto value = static_cast<int32_t>(state);
+    if (value < 0 || value >= static_cast<int32_t>(kBufferStates.size())) {
+        KO_FAIL("Failed to get the Vulkan resource state for the value of {}", value);
+    }
+    return kBufferStates[static_cast<std::size_t>(value)];
+}
+
+ResourceStateVulkan GetResourceStateVulkan(TextureState state)
+{
+    const auto value = static_cast<int32_t>(state);
+    if (value < 0 || value >= static_cast<int32_t>(kTextureStates.size())) {
+        throw std::runtime_error(fmt::format("Failed to get the Vulkan resource state for the value of {}", value));
+    }
+    return kTextureStates[static_cast<std::size_t>(value)];
+}
+
+VkImageAspectFlags GetBarrierAspectVulkan(Format format)
+{
+    switch (format) {
+    case Format::D32Float:
+    case Format::D16Unorm:
+        return VK_IMAGE_ASPECT_DEPTH_BIT;
+    case Format::D24UnormS8Uint:
+    case Format::X24G8Uint:
+        return VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT;
+    default:
+        return VK_IMAGE_ASPECT_COLOR_BIT;
+    }
+}
+
+VkImageAspectFlags GetCopyAspectVulkan(Format format)
+{
+    return (GetBarrierAspectVulkan(format) & VK_IMAGE_ASPECT_DEPTH_BIT) != 0 ? VK_IMAGE_ASPECT_DEPTH_BIT
+                                                                              : VK_IMAGE_ASPECT_COLOR_BIT;
+}
+
+VkClearValue GetClearValueVulkan(Format format, const ClearColor& color)
+{
+    VkClearValue value{};
+    switch (GetClearKind(format)) {
+    case ClearKind::Uint:
+        for (std::size_t i = 0; i < color.size(); ++i) {
+            value.color.uint32[i] = TruncateToUint32(color[i]);
+        }
+        break;
+    case ClearKind::Sint:
+        for (std::size_t i = 0; i < color.size(); ++i) {
+            value.color.int32[i] = static_cast<int32_t>(TruncateToUint32(color[i]));
+        }
+        break;
+    case ClearKind::Depth:
+        value.depthStencil.depth = static_cast<float>(color[0]);
+        break;
+    case ClearKind::DepthStencil:
+        value.depthStencil.depth = static_cast<float>(color[0]);
+        value.depthStencil.stencil = TruncateToUint32(color[1]);
+        break;
+    case ClearKind::Stencil:
+        value.depthStencil.stencil = TruncateToUint32(color[1]);
+        break;
+    case ClearKind::Float:
+        for (std::size_t i = 0; i < color.size(); ++i) {
+            value.color.float32[i] = static_cast<float>(color[i]);
+        }
+        break;
+    }
+    return value;
+}
+
+Format GetSwapChainFormatVulkan(VkFormat format, Format fallback)
+{
+    switch (format) {
+    case VK_FORMAT_R8G8B8A8_UNORM:
+        return Format::RGBA8Unorm;
+    case VK_FORMAT_R8G8B8A8_SRGB:
+        return Format::RGBA8UnormSrgb;
+    case VK_FORMAT_B8G8R8A8_UNORM:
+        return Format::BGRA8Unorm;
+    case VK_FORMAT_B8G8R8A8_SRGB:
+        return Format::BGRA8UnormSrgb;
+    default:
+        return fallback;
     }
 }
 

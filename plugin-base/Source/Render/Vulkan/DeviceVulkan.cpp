@@ -3,12 +3,17 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CheckedCast.h>
 #include <PluginBase/Render/General/DescriptorHeapGeneral.h>
+#include <PluginBase/Render/Render.h>
 #include <PluginBase/Render/Vulkan/BufferVulkan.h>
+#include <PluginBase/Render/Vulkan/CommandQueueVulkan.h>
 #include <PluginBase/Render/Vulkan/DescriptorBufferRangeVulkan.h>
+#include <PluginBase/Render/Vulkan/PipelineStateVulkan.h>
+#include <PluginBase/Render/Vulkan/RenderPassVulkan.h>
 #include <PluginBase/Render/Vulkan/RenderVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
 #include <PluginBase/Render/Vulkan/RootSignatureVulkan.h>
 #include <PluginBase/Render/Vulkan/SamplerVulkan.h>
+#include <PluginBase/Render/Vulkan/ShaderLibraryVulkan.h>
 #include <PluginBase/Render/Vulkan/TextureVulkan.h>
 
 #include <algorithm>
@@ -257,16 +262,17 @@ OwningPtr<Sampler> DeviceVulkan::CreateSampler(const std::string& name, const Sa
     return MakeOwningAs<Sampler, SamplerVulkan>(*this, name, description);
 }
 
-OwningPtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromSource(const std::string&, const std::string&,
-                                                                     const ShaderCompileOptions&)
+OwningPtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromSource(const std::string& name, const std::string& source,
+                                                                     const ShaderCompileOptions& options)
 {
-    KO_FAIL("Vulkan shader libraries are not available in this build");
+    return MakeOwningAs<ShaderLibrary, ShaderLibraryFromSourceVulkan>(*this, name, source, options);
 }
 
-OwningPtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromEmbeddedData(const std::string&,
-                                                                           const std::set<std::string>&)
+OwningPtr<ShaderLibrary> DeviceVulkan::CreateShaderLibraryFromEmbeddedData(const std::string& name,
+                                                                           const std::set<std::string>& defines)
 {
-    KO_FAIL("Vulkan shader libraries are not available in this build");
+    const EmbeddedShaderVariant& variant = GetRender()->GetEmbeddedShaderData(name, defines);
+    return MakeOwningAs<ShaderLibrary, ShaderLibraryFromEmbeddedDataVulkan>(*this, name, variant);
 }
 
 OwningPtr<DescriptorHeap> DeviceVulkan::CreateDescriptorHeap(const std::string& name, DescriptorHeapType type,
@@ -325,16 +331,21 @@ void DeviceVulkan::CreateDepthStencilView(DescriptorRange* descriptorRange, int3
     KO_CHECKED_CAST(DescriptorRangeGeneral, DescriptorRange, descriptorRange)->SetDepthStencilView(index, texture);
 }
 
-OwningPtr<GraphicsPipelineState> DeviceVulkan::CreateGraphicsPipelineState(const std::string&,
-                                                                           const GraphicsPipelineStateDescription&)
+OwningPtr<RenderPass> DeviceVulkan::CreateRenderPass(const std::string& name, const RenderPassDescription& description)
 {
-    KO_FAIL("Vulkan pipeline states are not available in this build");
+    return MakeOwningAs<RenderPass, RenderPassVulkan>(*this, name, description);
 }
 
-OwningPtr<ComputePipelineState> DeviceVulkan::CreateComputePipelineState(const std::string&,
-                                                                         const ComputePipelineStateDescription&)
+OwningPtr<GraphicsPipelineState> DeviceVulkan::CreateGraphicsPipelineState(
+    const std::string& name, const GraphicsPipelineStateDescription& description)
 {
-    KO_FAIL("Vulkan pipeline states are not available in this build");
+    return MakeOwningAs<GraphicsPipelineState, GraphicsPipelineStateVulkan>(*this, name, description);
+}
+
+OwningPtr<ComputePipelineState> DeviceVulkan::CreateComputePipelineState(
+    const std::string& name, const ComputePipelineStateDescription& description)
+{
+    return MakeOwningAs<ComputePipelineState, ComputePipelineStateVulkan>(*this, name, description);
 }
 
 VideoMemoryInfo DeviceVulkan::GetVideoMemoryInfo()
@@ -362,9 +373,9 @@ void DeviceVulkan::EndFrameCapture()
     mRender.EndFrameCapture();
 }
 
-OwningPtr<CommandQueue> DeviceVulkan::CreateCommandQueue(const std::string&)
+OwningPtr<CommandQueue> DeviceVulkan::CreateCommandQueue(const std::string& name)
 {
-    KO_FAIL("Vulkan command queues are not available in this build");
+    return MakeOwningAs<CommandQueue, CommandQueueVulkan>(*this, name, mGraphicsQueueFamilyIndex, mQueue, &mQueueMutex);
 }
 
 } // namespace ko::render

@@ -1,9 +1,10 @@
 #include <PluginBase/Render/Vulkan/RenderVulkan.h>
 
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/RenderFactory.h>
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
+
+#include "Render/Vulkan/SurfaceVulkan.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -11,10 +12,6 @@
 
 namespace ko::render {
 namespace {
-
-const RenderCreatorRegistration kVulkanRenderRegistration(kRenderTypeVulkan, [](uint32_t, int32_t presentationMode) {
-    return MakeOwningAs<Render, RenderVulkan>(presentationMode);
-});
 
 // Device types in the order of preference; the render takes every device of the first type present.
 constexpr VkPhysicalDeviceType kDeviceTypePreference[] = {
@@ -26,7 +23,7 @@ constexpr VkPhysicalDeviceType kDeviceTypePreference[] = {
 std::vector<std::string> GetWantedInstanceExtensions(int32_t presentationMode)
 {
     if (presentationMode == kPresentationWindows) {
-        return {"VK_KHR_surface", "VK_KHR_win32_surface"};
+        return {"VK_KHR_surface", GetWindowSurfaceExtensionVulkan()};
     }
     return {};
 }

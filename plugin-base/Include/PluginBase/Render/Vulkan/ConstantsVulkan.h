@@ -57,6 +57,35 @@ VkFrontFace GetFrontFaceVulkan(FrontFace face);
 VkPolygonMode GetPolygonModeVulkan(FillMode mode, bool fillModeNonSolidEnabled);
 VkSampleCountFlagBits GetSampleCountVulkan(int32_t sampleCount);
 
+// The stage bit 1 << value for PipelineStage values 0 to 16; 0 (no stage) for any other value.
+VkPipelineStageFlags GetPipelineStageVulkan(PipelineStage stage);
+
+// Where a resource in a state is used and how, for barriers.
+struct ResourceStateVulkan {
+    VkPipelineStageFlags stage = 0;
+    VkAccessFlags access = 0;
+};
+
+// Throws ko::Exception "Failed to get the Vulkan resource state for the value of {}" outside the table.
+ResourceStateVulkan GetResourceStateVulkan(BufferState state);
+// Throws std::runtime_error with the same text outside the table.
+ResourceStateVulkan GetResourceStateVulkan(TextureState state);
+
+// The aspects a barrier covers: depth for D32Float and D16Unorm, depth and stencil for D24UnormS8Uint
+// and X24G8Uint, colour otherwise.
+VkImageAspectFlags GetBarrierAspectVulkan(Format format);
+// The one aspect a copy moves: depth for the depth formats (D24UnormS8Uint and X24G8Uint included),
+// colour otherwise.
+VkImageAspectFlags GetCopyAspectVulkan(Format format);
+
+// A render pass's clear value for an attachment of the format: integer formats as 32-bit integers
+// (truncated), depth formats as depth (and stencil from the second component), others as floats.
+VkClearValue GetClearValueVulkan(Format format, const ClearColor& color);
+
+// The render format of a swap-chain image format that the back end can name (RGBA8 and BGRA8, plain
+// or sRGB); the fallback for any other.
+Format GetSwapChainFormatVulkan(VkFormat format, Format fallback);
+
 VkFilter GetFilterVulkan(Filter filter);
 VkSamplerMipmapMode GetSamplerMipmapModeVulkan(Filter filter);
 VkSamplerAddressMode GetSamplerAddressModeVulkan(AddressMode mode);

@@ -56,6 +56,7 @@ public:
     void CreateRenderTargetView(DescriptorRange* descriptorRange, int32_t index, Texture* texture) override;
     void CreateDepthStencilView(DescriptorRange* descriptorRange, int32_t index, Texture* texture) override;
 
+    OwningPtr<RenderPass> CreateRenderPass(const std::string& name, const RenderPassDescription& description) override;
     OwningPtr<GraphicsPipelineState> CreateGraphicsPipelineState(
         const std::string& name, const GraphicsPipelineStateDescription& description) override;
     OwningPtr<ComputePipelineState> CreateComputePipelineState(

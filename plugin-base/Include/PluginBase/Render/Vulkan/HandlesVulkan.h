@@ -47,6 +47,9 @@ public:
         }
     }
 
+    // Gives up ownership: the caller destroys the handle.
+    Handle Release() { return std::exchange(mHandle, Handle{}); }
+
 private:
     Handle mHandle{};
     Destroyer mDestroyer{};
@@ -62,6 +65,11 @@ struct DebugMessengerDestroyer {
     {
         vkDestroyDebugUtilsMessengerEXT(instance, messenger, nullptr);
     }
+};
+
+struct SurfaceDestroyer {
+    VkInstance instance = VK_NULL_HANDLE;
+    void operator()(VkSurfaceKHR surface) const { vkDestroySurfaceKHR(instance, surface, nullptr); }
 };
 
 struct DeviceDestroyer {
@@ -87,6 +95,42 @@ inline void DestroyDeviceChild(VkDevice device, VkSampler sampler)
 inline void DestroyDeviceChild(VkDevice device, VkDescriptorPool pool)
 {
     vkDestroyDescriptorPool(device, pool, nullptr);
+}
+inline void DestroyDeviceChild(VkDevice device, VkShaderModule module)
+{
+    vkDestroyShaderModule(device, module, nullptr);
+}
+inline void DestroyDeviceChild(VkDevice device, VkDescriptorSetLayout layout)
+{
+    vkDestroyDescriptorSetLayout(device, layout, nullptr);
+}
+inline void DestroyDeviceChild(VkDevice device, VkPipelineLayout layout)
+{
+    vkDestroyPipelineLayout(device, layout, nullptr);
+}
+inline void DestroyDeviceChild(VkDevice device, VkPipeline pipeline)
+{
+    vkDestroyPipeline(device, pipeline, nullptr);
+}
+inline void DestroyDeviceChild(VkDevice device, VkRenderPass renderPass)
+{
+    vkDestroyRenderPass(device, renderPass, nullptr);
+}
+inline void DestroyDeviceChild(VkDevice device, VkFramebuffer framebuffer)
+{
+    vkDestroyFramebuffer(device, framebuffer, nullptr);
+}
+inline void DestroyDeviceChild(VkDevice device, VkCommandPool pool)
+{
+    vkDestroyCommandPool(device, pool, nullptr);
+}
+inline void DestroyDeviceChild(VkDevice device, VkSemaphore semaphore)
+{
+    vkDestroySemaphore(device, semaphore, nullptr);
+}
+inline void DestroyDeviceChild(VkDevice device, VkSwapchainKHR swapChain)
+{
+    vkDestroySwapchainKHR(device, swapChain, nullptr);
 }
 
 // Destroys an object that belongs to a logical device through the DestroyDeviceChild overload of its type.
@@ -129,6 +173,7 @@ struct AllocatedImageDestroyer {
 
 using UniqueInstance = UniqueHandle<VkInstance, InstanceDestroyer>;
 using UniqueDebugMessenger = UniqueHandle<VkDebugUtilsMessengerEXT, DebugMessengerDestroyer>;
+using UniqueSurface = UniqueHandle<VkSurfaceKHR, SurfaceDestroyer>;
 using UniqueDevice = UniqueHandle<VkDevice, DeviceDestroyer>;
 using UniqueAllocator = UniqueHandle<VmaAllocator, AllocatorDestroyer>;
 template <typename Handle>

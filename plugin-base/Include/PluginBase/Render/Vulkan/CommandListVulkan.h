@@ -1,0 +1,50 @@
+#pragma once
+
+#include <PluginBase/Render/CommandList.h>
+
+#include <volk.h>
+
+#include <string>
+
+namespace ko::render {
+
+class CommandQueueVulkan;
+class DeviceVulkan;
+
+// One primary command buffer borrowed from its queue for the list's life, recording from
+// construction until Execute. Its finished functions and callbacks run when it is destroyed, which
+// the caller does only once the GPU has finished its last submission (or when it was never
+// submitted). Encoders can be made only while it records.
+class CommandListVulkan : public CommandList {
+public:
+    CommandListVulkan(DeviceVulkan& device, CommandQueueVulkan& commandQueue, std::string name);
+    // Gives the buffer back to the queue as it is, then runs the finished functions and callbacks.
+    ~CommandListVulkan() override;
+
+    OwningPtr<GraphicsCommandEncoder>
+    CreateGraphicsCommandEncoder(const GraphicsCommandEncoderDescription& description) override;
+    OwningPtr<ComputeCommandEncoder> CreateComputeCommandEncoder() override;
+    OwningPtr<CopyCommandEncoder> CreateCopyCommandEncoder() override;
+    // Descriptors go into descriptor sets: nothing to bind.
+    void SetDescriptorHeaps(DescriptorHeap* resourceHeap, DescriptorHeap* samplerHeap) override;
+    bool SupportsBlockingSubmission() const override;
+    // Keeps every finished function and callback pending until the list is destroyed.
+    void ExecuteAndWaitAndContinue() override;
+
+    // Throws "Command list \"{}\" is not recording" once it has been executed.
+    VkCommandBuffer GetRecordingCommandBuffer() const;
+    void OnRecordingEnded() { mRecording = false; }
+    VkCommandBuffer GetCommandBuffer() const { return mCommandBuffer; }
+    bool IsRecording() const { return mRecording; }
+
+private:
+    void Init();
+    void Begin(const char* resetCallText, const char* beginCallText);
+
+    DeviceVulkan& mDevice;
+    CommandQueueVulkan& mCommandQueue;
+    VkCommandBuffer mCommandBuffer = VK_NULL_HANDLE;
+    bool mRecording = false;
+};
+
+} // namespace ko::render

@@ -1,0 +1,5 @@
+// A compute shader that binds nothing.
+[numthreads(1, 1, 1)]
+void main()
+{
+}
