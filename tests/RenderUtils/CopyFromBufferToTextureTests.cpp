@@ -138,6 +138,15 @@ TEST_F(CopyFromBufferToTextureTest, StagingRecordsTheCopyIntoTheGpuBuffer)
     EXPECT_EQ(StagedBytes("UpdateClipsTexturesUpload"), expected);
 }
 
+TEST_F(CopyFromBufferToTextureTest, StagingAgainInOneListWaitsForTheKernelsThatReadTheGpuBuffer)
+{
+    std::vector<uint8_t> pixels(32, 9);
+    ImageInfo image = MakeImage(pixels, 4, 2, 16, PixelChannels::RGBA);
+    copier.UploadImageToTmpBuffer(*list, image);
+    copier.UploadImageToTmpBuffer(*list, image);
+    EXPECT_THAT(Commands(), ::testing::Contains("BufferTransitionBarrier UpdateClipsTexturesGPU 3 1 11 12"));
+}
+
 TEST_F(CopyFromBufferToTextureTest, BottomUpImagesAreReadUpwardsFromThePixelPointer)
 {
     std::vector<uint8_t> memory(32);

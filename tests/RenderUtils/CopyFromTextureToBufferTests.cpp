@@ -337,7 +337,8 @@ TEST_F(CopyFromTextureToBufferTest, OneTileAfterAnotherReusesTheDescriptorAndCon
     copier.Copy(*next, footprint, PixelChannels::ARGB, ChannelFormat::U8, ColorSpace::RGB, false, 0, 0, 4, 2, *target,
                 4, 0, true, TextureState::RenderTarget);
     EXPECT_THAT(dynamic_cast<test::FakeCommandList&>(*next).Commands(),
-                ::testing::Contains("BufferTransitionBarrier CopyUtilRW 2 5 0 11"));
+                ::testing::Contains("BufferTransitionBarrier CopyUtilRW 2 5 12 11"))
+        << "the kernel waits for the previous tile's read-back copy";
     EXPECT_EQ(UsedResourceDescriptors(), 1);
 }
 

@@ -270,8 +270,13 @@ void CopyFromBufferToTexture::RecordStagingCopy(render::CommandList& commandList
 {
     OwningPtr<render::CopyCommandEncoder> encoder = commandList.CreateCopyCommandEncoder();
     if (mGpuBuffer->mCurrentState != render::BufferState::CopyDest) {
-        encoder->BufferTransitionBarrier(mGpuBuffer.get(), render::BufferState::CopyDest,
-                                         render::PipelineStage::TopOfPipe, render::PipelineStage::Transfer);
+        // A buffer in GenericRead was last read by an upload kernel, which may sit in the same
+        // command list: the staging copy must not overwrite it before that kernel has run.
+        const render::PipelineStage lastStage = mGpuBuffer->mCurrentState == render::BufferState::GenericRead
+                                                    ? render::PipelineStage::ComputeShader
+                                                    : render::PipelineStage::TopOfPipe;
+        encoder->BufferTransitionBarrier(mGpuBuffer.get(), render::BufferState::CopyDest, lastStage,
+                                         render::PipelineStage::Transfer);
     }
     encoder->CopyBuffer(mGpuBuffer.get(), mUploadBuffer.get());
     encoder->BufferTransitionBarrier(mGpuBuffer.get(), render::BufferState::GenericRead,

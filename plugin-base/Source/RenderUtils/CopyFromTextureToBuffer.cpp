@@ -121,8 +121,13 @@ void CopyFromTextureToBuffer::Copy(render::CommandList& commandList, const rende
         encoder->TextureTransitionBarrier(&source, render::TextureState::ShaderResource);
     }
     if (mOutputBuffer->mCurrentState != render::BufferState::UnorderedAccess) {
-        encoder->BufferTransitionBarrier(mOutputBuffer.get(), render::BufferState::UnorderedAccess,
-                                         render::PipelineStage::TopOfPipe, render::PipelineStage::ComputeShader);
+        // A copy source was last read by the previous tile's read-back copy, which may sit in the
+        // same command list: the kernel must not overwrite it before that copy has run.
+        const render::PipelineStage lastStage = mOutputBuffer->mCurrentState == render::BufferState::CopySource
+                                                    ? render::PipelineStage::Transfer
+                                                    : render::PipelineStage::TopOfPipe;
+        encoder->BufferTransitionBarrier(mOutputBuffer.get(), render::BufferState::UnorderedAccess, lastStage,
+                                         render::PipelineStage::ComputeShader);
     }
     encoder->SetPipelineState(pipeline.mPipelineState.get());
     encoder->SetRootSignature(mRootSignature.get());
