@@ -17,13 +17,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
-json Slider(const std::string& control, int uniqueID, json more = json::object())
-{
-    json keys = {{"displayMin", Value(0)}, {"displayMax", Value(100)}};
-    keys.update(more);
-    return Param(control, uniqueID, keys);
-}
-
 json Angle3D(int uniqueID)
 {
     return Param("Angle3D", uniqueID,

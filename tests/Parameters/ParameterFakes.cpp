@@ -52,6 +52,18 @@ nlohmann::json Value(const nlohmann::json& value)
     return {{"value", value}};
 }
 
+nlohmann::json Slider(const std::string& control, int uniqueID, const nlohmann::json& more)
+{
+    nlohmann::json keys = {{"displayMin", Value(0)}, {"displayMax", Value(100)}};
+    keys.update(more);
+    return Param(control, uniqueID, keys);
+}
+
+nlohmann::json Slider(int uniqueID, const nlohmann::json& more)
+{
+    return Slider("FloatSlider", uniqueID, more);
+}
+
 std::string Document(const std::vector<nlohmann::json>& parameters)
 {
     return nlohmann::json{{"parameters", parameters}}.dump();

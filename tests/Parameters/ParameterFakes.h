@@ -24,6 +24,10 @@ namespace ko::test {
 nlohmann::json Param(const std::string& control, int uniqueID, const nlohmann::json& more = nlohmann::json::object());
 // {"value": value}
 nlohmann::json Value(const nlohmann::json& value);
+// A slider control of the given kind showing 0 to 100, merged with more.
+nlohmann::json Slider(const std::string& control, int uniqueID, const nlohmann::json& more = nlohmann::json::object());
+// A float slider showing 0 to 100, merged with more.
+nlohmann::json Slider(int uniqueID, const nlohmann::json& more = nlohmann::json::object());
 // A description document with these parameters.
 std::string Document(const std::vector<nlohmann::json>& parameters);
 

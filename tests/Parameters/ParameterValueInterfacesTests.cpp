@@ -23,13 +23,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::ThrowsMessage;
 
-json Slider(int uniqueID, json more = json::object())
-{
-    json keys = {{"displayMin", Value(0)}, {"displayMax", Value(100)}};
-    keys.update(more);
-    return Param("FloatSlider", uniqueID, keys);
-}
-
 json Point3(int uniqueID, const std::string& config, json more = json::object())
 {
     more.update({{"config", Value(config)},

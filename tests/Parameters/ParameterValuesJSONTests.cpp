@@ -20,13 +20,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::ThrowsMessage;
 
-json Slider(const std::string& control, int uniqueID, json more = json::object())
-{
-    json keys = {{"displayMin", Value(0)}, {"displayMax", Value(100)}};
-    keys.update(more);
-    return Param(control, uniqueID, keys);
-}
-
 // One parameter of every value type, a nested group and parameters that carry no value.
 class ParameterValuesTest : public ::testing::Test {
 protected:
