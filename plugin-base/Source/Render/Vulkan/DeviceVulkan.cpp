@@ -16,6 +16,8 @@
 #include <PluginBase/Render/Vulkan/ShaderLibraryVulkan.h>
 #include <PluginBase/Render/Vulkan/TextureVulkan.h>
 
+#include "Render/Vulkan/NamePointersVulkan.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -23,16 +25,6 @@ namespace ko::render {
 namespace {
 
 constexpr const char* kExtendedDynamicStateExtension = "VK_EXT_extended_dynamic_state";
-
-std::vector<const char*> ToPointers(const std::vector<std::string>& names)
-{
-    std::vector<const char*> result;
-    result.reserve(names.size());
-    for (const std::string& name : names) {
-        result.push_back(name.c_str());
-    }
-    return result;
-}
 
 } // namespace
 
@@ -173,7 +165,7 @@ void DeviceVulkan::CreateLogicalDevice(const VkPhysicalDeviceFeatures& features,
             KO_FAIL("Enabled device extension \"{}\" is not present at device level", extension);
         }
     }
-    const std::vector<const char*> extensionNames = ToPointers(extensions);
+    const std::vector<const char*> extensionNames = ToNamePointers(extensions);
 
     VkPhysicalDeviceFeatures2 features2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     features2.features = features;

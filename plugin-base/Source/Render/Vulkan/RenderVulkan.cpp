@@ -4,6 +4,7 @@
 #include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
 
+#include "Render/Vulkan/NamePointersVulkan.h"
 #include "Render/Vulkan/SurfaceVulkan.h"
 
 #include <algorithm>
@@ -47,16 +48,6 @@ std::vector<std::string> FilterAvailableInstanceExtensions(const std::vector<std
     return result;
 }
 
-std::vector<const char*> ToPointers(const std::vector<std::string>& names)
-{
-    std::vector<const char*> result;
-    result.reserve(names.size());
-    for (const std::string& name : names) {
-        result.push_back(name.c_str());
-    }
-    return result;
-}
-
 // The instance create info with everything it points to.
 struct InstanceCreateInfo {
     InstanceCreateInfo(int32_t presentationMode, const InstanceDiagnosticsVulkan& diagnostics)
@@ -65,8 +56,8 @@ struct InstanceCreateInfo {
         , messenger(diagnostics.messenger)
     {
         extensions.insert(extensions.end(), diagnostics.extensions.begin(), diagnostics.extensions.end());
-        extensionNames = ToPointers(extensions);
-        layerNames = ToPointers(layers);
+        extensionNames = ToNamePointers(extensions);
+        layerNames = ToNamePointers(layers);
         applicationInfo.pEngineName = "Veltrano Framework";
         applicationInfo.engineVersion = VK_MAKE_VERSION(1, 0, 0);
         applicationInfo.apiVersion = VK_API_VERSION_1_3;
