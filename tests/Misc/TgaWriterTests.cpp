@@ -2,6 +2,7 @@
 
 #include <PluginBase/Exception.h>
 
+#include "Support/CpuImage.h"
 #include "Support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -40,19 +41,6 @@ std::vector<std::uint8_t> BytesOf(const std::vector<T>& values)
     return bytes;
 }
 
-ImageInfo Describe(std::vector<std::uint8_t>& bytes, int width, int height, int rowBytes, PixelChannels channels,
-                   ChannelFormat format)
-{
-    ImageInfo image;
-    image.mWidth = width;
-    image.mHeight = height;
-    image.mRowBytes = rowBytes;
-    image.mPixelChannels = channels;
-    image.mChannelFormat = format;
-    image.mPixels = bytes.data();
-    return image;
-}
-
 std::string SaveError(const ImageInfo& image, const std::filesystem::path& file)
 {
     try {
@@ -86,7 +74,7 @@ protected:
 TEST_F(TgaWriterTest, WritesHeaderThenBGRARowsFromTheTop)
 {
     std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
-    SaveTGA(Describe(bytes, 2, 1, 8, PixelChannels::RGBA, ChannelFormat::U8), mFile);
+    SaveTGA(test::DescribeCpuImage(bytes, 2, 1, 8, PixelChannels::RGBA, ChannelFormat::U8), mFile);
     EXPECT_THAT(ReadFile(mFile), ElementsAre(0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28, //
                                              3, 2, 1, 4, 7, 6, 5, 8));
 }
@@ -94,7 +82,7 @@ TEST_F(TgaWriterTest, WritesHeaderThenBGRARowsFromTheTop)
 TEST_F(TgaWriterTest, HeaderHoldsLittleEndianSize)
 {
     std::vector<std::uint8_t> bytes(300 * 2 * 4);
-    SaveTGA(Describe(bytes, 300, 2, 300 * 4, PixelChannels::RGBA, ChannelFormat::U8), mFile);
+    SaveTGA(test::DescribeCpuImage(bytes, 300, 2, 300 * 4, PixelChannels::RGBA, ChannelFormat::U8), mFile);
     const std::vector<std::uint8_t> file = ReadFile(mFile);
     ASSERT_EQ(file.size(), 18u + bytes.size());
     EXPECT_THAT(std::vector<std::uint8_t>(file.begin() + 12, file.begin() + 16), ElementsAre(0x2C, 0x01, 2, 0));
@@ -104,11 +92,11 @@ TEST_F(TgaWriterTest, PaddedAndBottomUpRowsAreWrittenTopRowFirst)
 {
     // Two rows of one pixel with four bytes of padding each; the top row is stored last.
     std::vector<std::uint8_t> bytes = {10, 11, 12, 13, 0xEE, 0xEE, 0xEE, 0xEE, 20, 21, 22, 23, 0xEE, 0xEE, 0xEE, 0xEE};
-    ImageInfo image = Describe(bytes, 1, 2, -8, PixelChannels::RGBA, ChannelFormat::U8);
+    ImageInfo image = test::DescribeCpuImage(bytes, 1, 2, -8, PixelChannels::RGBA, ChannelFormat::U8);
     image.mPixels = bytes.data() + 8;
     EXPECT_THAT(SavedPixels(image), ElementsAre(22, 21, 20, 23, 12, 11, 10, 13));
 
-    image = Describe(bytes, 1, 2, 8, PixelChannels::RGBA, ChannelFormat::U8);
+    image = test::DescribeCpuImage(bytes, 1, 2, 8, PixelChannels::RGBA, ChannelFormat::U8);
     EXPECT_THAT(SavedPixels(image), ElementsAre(12, 11, 10, 13, 22, 21, 20, 23));
 }
 
@@ -116,20 +104,20 @@ TEST_F(TgaWriterTest, ChannelsAreScaledToBytes)
 {
     // ARGB pixels: alpha, red, green, blue in memory.
     std::vector<std::uint8_t> u16 = BytesOf<std::uint16_t>({65535, 32768, 0, 257});
-    EXPECT_THAT(SavedPixels(Describe(u16, 1, 1, 8, PixelChannels::ARGB, ChannelFormat::U16)),
+    EXPECT_THAT(SavedPixels(test::DescribeCpuImage(u16, 1, 1, 8, PixelChannels::ARGB, ChannelFormat::U16)),
                 ElementsAre(1, 0, 127, 255));
 
     std::vector<std::uint8_t> i16 = BytesOf<std::uint16_t>({40000, 32768, 16384, 0});
-    EXPECT_THAT(SavedPixels(Describe(i16, 1, 1, 8, PixelChannels::ARGB, ChannelFormat::I16)),
+    EXPECT_THAT(SavedPixels(test::DescribeCpuImage(i16, 1, 1, 8, PixelChannels::ARGB, ChannelFormat::I16)),
                 ElementsAre(0, 127, 255, 255));
 
     std::vector<std::uint8_t> f32 = BytesOf<float>({0.5f, 1.0f, 0.0f, 0.25f});
-    EXPECT_THAT(SavedPixels(Describe(f32, 1, 1, 16, PixelChannels::RGBA, ChannelFormat::F32)),
+    EXPECT_THAT(SavedPixels(test::DescribeCpuImage(f32, 1, 1, 16, PixelChannels::RGBA, ChannelFormat::F32)),
                 ElementsAre(0, 255, 127, 63));
 
     // Halves of 0.5, 1.0, 0.25 and 0.
     std::vector<std::uint8_t> f16 = BytesOf<std::uint16_t>({0x3800, 0x3C00, 0x3400, 0x0000});
-    EXPECT_THAT(SavedPixels(Describe(f16, 1, 1, 8, PixelChannels::RGBA, ChannelFormat::F16)),
+    EXPECT_THAT(SavedPixels(test::DescribeCpuImage(f16, 1, 1, 8, PixelChannels::RGBA, ChannelFormat::F16)),
                 ElementsAre(63, 255, 127, 0));
 }
 
@@ -138,12 +126,12 @@ TEST_F(TgaWriterTest, FloatChannelsOutsideTheUnitRangeSaturate)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
     std::vector<std::uint8_t> f32 = BytesOf<float>({1.01f, -0.5f, 1e30f, nan, -infinity, infinity, 2.0f, -1e30f});
-    EXPECT_THAT(SavedPixels(Describe(f32, 2, 1, 32, PixelChannels::RGBA, ChannelFormat::F32)),
+    EXPECT_THAT(SavedPixels(test::DescribeCpuImage(f32, 2, 1, 32, PixelChannels::RGBA, ChannelFormat::F32)),
                 ElementsAre(255, 0, 255, 0, 255, 255, 0, 0));
 
     // Halves of 2.0, -1.0, +infinity and NaN.
     std::vector<std::uint8_t> f16 = BytesOf<std::uint16_t>({0x4000, 0xBC00, 0x7C00, 0x7E00});
-    EXPECT_THAT(SavedPixels(Describe(f16, 1, 1, 8, PixelChannels::RGBA, ChannelFormat::F16)),
+    EXPECT_THAT(SavedPixels(test::DescribeCpuImage(f16, 1, 1, 8, PixelChannels::RGBA, ChannelFormat::F16)),
                 ElementsAre(255, 0, 255, 0));
 }
 
@@ -152,7 +140,7 @@ TEST_F(TgaWriterTest, RGBAndAlphaImagesAreNotImplementedAndLeaveAnEmptyFile)
     std::vector<std::uint8_t> bytes(12);
     for (const PixelChannels channels : {PixelChannels::RGB, PixelChannels::Alpha}) {
         std::filesystem::remove(mFile);
-        EXPECT_THAT(SaveError(Describe(bytes, 1, 1, 3, channels, ChannelFormat::U8), mFile),
+        EXPECT_THAT(SaveError(test::DescribeCpuImage(bytes, 1, 1, 3, channels, ChannelFormat::U8), mFile),
                     HasSubstr("ko::SaveTGA() with message \"Not implemented\""));
         ASSERT_TRUE(std::filesystem::exists(mFile));
         EXPECT_EQ(std::filesystem::file_size(mFile), 0u);
@@ -162,9 +150,9 @@ TEST_F(TgaWriterTest, RGBAndAlphaImagesAreNotImplementedAndLeaveAnEmptyFile)
 TEST_F(TgaWriterTest, UnknownLayoutsFailInTheSizeFunctions)
 {
     std::vector<std::uint8_t> bytes(16);
-    EXPECT_THAT(SaveError(Describe(bytes, 1, 1, 4, PixelChannels::BGRA, ChannelFormat::U8), mFile),
+    EXPECT_THAT(SaveError(test::DescribeCpuImage(bytes, 1, 1, 4, PixelChannels::BGRA, ChannelFormat::U8), mFile),
                 HasSubstr("\"Unknown pixel channels of 4.\""));
-    EXPECT_THAT(SaveError(Describe(bytes, 1, 1, 4, PixelChannels::RGBA, static_cast<ChannelFormat>(9)), mFile),
+    EXPECT_THAT(SaveError(test::DescribeCpuImage(bytes, 1, 1, 4, PixelChannels::RGBA, static_cast<ChannelFormat>(9)), mFile),
                 HasSubstr("\"Unknown channel format of 9.\""));
 }
 
@@ -173,12 +161,12 @@ TEST_F(TgaWriterTest, ImagesTheHeaderCannotHoldAreRefusedBeforeTheFileIsCreated)
     std::vector<std::uint8_t> bytes(4);
     const std::pair<int, int> sizes[] = {{65536, 1}, {1, 65536}, {-1, 1}, {1, -2}};
     for (const auto& [width, height] : sizes) {
-        EXPECT_THAT(SaveError(Describe(bytes, width, height, 4, PixelChannels::RGBA, ChannelFormat::U8), mFile),
+        EXPECT_THAT(SaveError(test::DescribeCpuImage(bytes, width, height, 4, PixelChannels::RGBA, ChannelFormat::U8), mFile),
                     HasSubstr("does not fit a TGA file")) << width << "x" << height;
         EXPECT_FALSE(std::filesystem::exists(mFile));
     }
 
-    ImageInfo gpuImage = Describe(bytes, 1, 1, 4, PixelChannels::RGBA, ChannelFormat::U8);
+    ImageInfo gpuImage = test::DescribeCpuImage(bytes, 1, 1, 4, PixelChannels::RGBA, ChannelFormat::U8);
     gpuImage.mPixels = nullptr;
     EXPECT_THAT(SaveError(gpuImage, mFile), HasSubstr("has no pixels in memory"));
     EXPECT_FALSE(std::filesystem::exists(mFile));
@@ -187,7 +175,7 @@ TEST_F(TgaWriterTest, ImagesTheHeaderCannotHoldAreRefusedBeforeTheFileIsCreated)
 TEST_F(TgaWriterTest, LargestEdgeFits)
 {
     std::vector<std::uint8_t> bytes(65535 * 4, 0x40);
-    const auto pixels = SavedPixels(Describe(bytes, 65535, 1, 65535 * 4, PixelChannels::RGBA, ChannelFormat::U8));
+    const auto pixels = SavedPixels(test::DescribeCpuImage(bytes, 65535, 1, 65535 * 4, PixelChannels::RGBA, ChannelFormat::U8));
     ASSERT_EQ(pixels.size(), bytes.size());
     EXPECT_EQ(pixels.back(), 0x40);
     const std::vector<std::uint8_t> file = ReadFile(mFile);
@@ -197,7 +185,7 @@ TEST_F(TgaWriterTest, LargestEdgeFits)
 TEST_F(TgaWriterTest, FileErrorsNameTheFile)
 {
     std::vector<std::uint8_t> bytes(4);
-    const ImageInfo image = Describe(bytes, 1, 1, 4, PixelChannels::RGBA, ChannelFormat::U8);
+    const ImageInfo image = test::DescribeCpuImage(bytes, 1, 1, 4, PixelChannels::RGBA, ChannelFormat::U8);
     const std::filesystem::path missing = mDir.Path() / "missing" / "image.tga";
     EXPECT_THAT(SaveError(image, missing),
                 HasSubstr("\"Could not open file for writing \"" + missing.string() + "\".\""));

@@ -4,6 +4,7 @@
 #include <PluginBase/RenderUtils/CopyFromBufferToTexture.h>
 
 #include "RenderUtils/CopyFixture.h"
+#include "Support/CpuImage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,19 +27,6 @@ using ::testing::IsEmpty;
 using ::testing::Pair;
 using ::testing::ThrowsMessage;
 
-ImageInfo MakeImage(std::vector<uint8_t>& pixels, int32_t width, int32_t height, int32_t rowBytes,
-                    PixelChannels channels, ChannelFormat format = ChannelFormat::U8)
-{
-    ImageInfo image;
-    image.mWidth = width;
-    image.mHeight = height;
-    image.mRowBytes = rowBytes;
-    image.mPixelChannels = channels;
-    image.mChannelFormat = format;
-    image.mPixels = pixels.data();
-    return image;
-}
-
 class CopyFromBufferToTextureTest : public test::CopyTest {
 protected:
     std::vector<uint8_t> StagedBytes(const std::string& buffer) const
@@ -52,7 +40,7 @@ protected:
     // Stages a 10 x 10 RGBA U8 image.
     int32_t StageSquare()
     {
-        ImageInfo image = MakeImage(square, 10, 10, 40, PixelChannels::RGBA);
+        ImageInfo image = test::DescribeCpuImage(square, 10, 10, 40, PixelChannels::RGBA);
         return copier.UploadImageToTmpBuffer(*list, image);
     }
 
@@ -90,13 +78,13 @@ TEST_F(CopyFromBufferToTextureTest, RowsShorterThanThePitchArePaddedWithZeros)
 {
     // A larger image first leaves non-zero bytes everywhere in the reused staging buffers.
     std::vector<uint8_t> large(64, 0xAB);
-    ImageInfo first = MakeImage(large, 4, 4, 16, PixelChannels::RGBA);
+    ImageInfo first = test::DescribeCpuImage(large, 4, 4, 16, PixelChannels::RGBA);
     EXPECT_EQ(copier.UploadImageToTmpBuffer(*list, first), 16);
     EXPECT_EQ(device.GetBuffer("UpdateClipsTexturesUpload").mSize, 80u);
 
     std::vector<uint8_t> pixels(24);
     std::iota(pixels.begin(), pixels.end(), uint8_t{1});
-    ImageInfo image = MakeImage(pixels, 3, 2, 12, PixelChannels::RGB);
+    ImageInfo image = test::DescribeCpuImage(pixels, 3, 2, 12, PixelChannels::RGB);
     EXPECT_EQ(copier.UploadImageToTmpBuffer(*list, image), 12);
 
     // Bytes 48-63 keep the first image; 64-79 are the zeros that ended its staging.
@@ -117,7 +105,7 @@ TEST_F(CopyFromBufferToTextureTest, RowsShorterThanThePitchArePaddedWithZeros)
 TEST_F(CopyFromBufferToTextureTest, StagingRecordsTheCopyIntoTheGpuBuffer)
 {
     std::vector<uint8_t> pixels(32, 9);
-    ImageInfo image = MakeImage(pixels, 4, 2, 16, PixelChannels::RGBA);
+    ImageInfo image = test::DescribeCpuImage(pixels, 4, 2, 16, PixelChannels::RGBA);
     EXPECT_EQ(copier.UploadImageToTmpBuffer(*list, image), 16);
     EXPECT_THAT(Commands(),
                 ElementsAre("BeginCopy", "BufferTransitionBarrier UpdateClipsTexturesGPU 0 1 0 12",
@@ -141,7 +129,7 @@ TEST_F(CopyFromBufferToTextureTest, StagingRecordsTheCopyIntoTheGpuBuffer)
 TEST_F(CopyFromBufferToTextureTest, StagingAgainInOneListWaitsForTheKernelsThatReadTheGpuBuffer)
 {
     std::vector<uint8_t> pixels(32, 9);
-    ImageInfo image = MakeImage(pixels, 4, 2, 16, PixelChannels::RGBA);
+    ImageInfo image = test::DescribeCpuImage(pixels, 4, 2, 16, PixelChannels::RGBA);
     copier.UploadImageToTmpBuffer(*list, image);
     copier.UploadImageToTmpBuffer(*list, image);
     EXPECT_THAT(Commands(), ::testing::Contains("BufferTransitionBarrier UpdateClipsTexturesGPU 3 1 11 12"));
@@ -152,7 +140,7 @@ TEST_F(CopyFromBufferToTextureTest, BottomUpImagesAreReadUpwardsFromThePixelPoin
     std::vector<uint8_t> memory(32);
     std::fill(memory.begin(), memory.begin() + 16, uint8_t{2}); // the lower row in memory is the image's last
     std::fill(memory.begin() + 16, memory.end(), uint8_t{1});
-    ImageInfo image = MakeImage(memory, 4, 2, -16, PixelChannels::RGBA);
+    ImageInfo image = test::DescribeCpuImage(memory, 4, 2, -16, PixelChannels::RGBA);
     image.mPixels = memory.data() + 16;
     EXPECT_EQ(copier.UploadImageToTmpBuffer(*list, image), 16);
     const std::vector<uint8_t> staged = StagedBytes("UpdateClipsTexturesUpload");
@@ -180,16 +168,16 @@ TEST_F(CopyFromBufferToTextureTest, InvalidImagesAndRowsAreRefusedBeforeAnything
         EXPECT_THAT([&] { copier.UploadImageToTmpBuffer(*list, image); },
                     ThrowsMessage<Exception>(HasSubstr("\"Invalid image size or row stride for GPU upload\"")));
     };
-    refused(MakeImage(pixels, 4, 2, 8, PixelChannels::RGBA));
-    refused(MakeImage(pixels, 4, 2, -8, PixelChannels::RGBA));
-    refused(MakeImage(pixels, 0, 2, 16, PixelChannels::RGBA));
-    refused(MakeImage(pixels, 4, -1, 16, PixelChannels::RGBA));
-    ImageInfo withoutPixels = MakeImage(pixels, 4, 2, 16, PixelChannels::RGBA);
+    refused(test::DescribeCpuImage(pixels, 4, 2, 8, PixelChannels::RGBA));
+    refused(test::DescribeCpuImage(pixels, 4, 2, -8, PixelChannels::RGBA));
+    refused(test::DescribeCpuImage(pixels, 0, 2, 16, PixelChannels::RGBA));
+    refused(test::DescribeCpuImage(pixels, 4, -1, 16, PixelChannels::RGBA));
+    ImageInfo withoutPixels = test::DescribeCpuImage(pixels, 4, 2, 16, PixelChannels::RGBA);
     withoutPixels.mPixels = nullptr;
     refused(withoutPixels);
-    refused(MakeImage(pixels, 65536, 65536, 262144, PixelChannels::RGBA));
+    refused(test::DescribeCpuImage(pixels, 65536, 65536, 262144, PixelChannels::RGBA));
 
-    EXPECT_THAT([&] { copier.UploadImageToTmpBuffer(*list, MakeImage(pixels, 4, 2, 16, PixelChannels::BGRA)); },
+    EXPECT_THAT([&] { copier.UploadImageToTmpBuffer(*list, test::DescribeCpuImage(pixels, 4, 2, 16, PixelChannels::BGRA)); },
                 ThrowsMessage<Exception>(HasSubstr("\"Unknown pixel channels of 4.\"")));
 
     const auto refusedRows = [&](const void* source, int32_t stride, int32_t rowBytes, int32_t pitch, int32_t rows) {
@@ -336,7 +324,7 @@ TEST_F(CopyFromBufferToTextureTest, TheSeventeenthUploadContinuesInARangeTwiceAs
 
     // The next image starts again at the first element of the larger range.
     OwningPtr<CommandList> next = queue.CreateCommandList("Next");
-    ImageInfo image = MakeImage(square, 10, 10, 40, PixelChannels::RGBA);
+    ImageInfo image = test::DescribeCpuImage(square, 10, 10, 40, PixelChannels::RGBA);
     copier.UploadImageToTmpBuffer(*next, image);
     copier.Upload(*next, *atlas, {0, 0, 1, 1}, 0, 1, 40, PixelChannels::RGBA, ChannelFormat::U8, ColorSpace::RGB,
                   Premultiplication::Opaque, {0, 0}, {10, 10});
