@@ -100,6 +100,34 @@ protected:
         return pass;
     }
 
+    // The pipeline of "TestPositionColor" in the render pass: vertices of a float2 position and a
+    // float4 colour, no resources.
+    struct PositionColorPass {
+        OwningPtr<render::RootSignature> signature;
+        OwningPtr<render::ShaderLibrary> library;
+        OwningPtr<render::Shader> vertex;
+        OwningPtr<render::Shader> pixel;
+        OwningPtr<render::GraphicsPipelineState> pipeline;
+    };
+
+    PositionColorPass MakePositionColorPass(const std::string& name, render::RenderPass& renderPass)
+    {
+        PositionColorPass pass;
+        pass.signature = GetDevice().CreateRootSignature("Nothing");
+        pass.library = GetDevice().CreateShaderLibraryFromEmbeddedData("TestPositionColor", {});
+        pass.vertex = pass.library->GetShader(ShaderType::Vertex);
+        pass.pixel = pass.library->GetShader(ShaderType::Pixel);
+        render::GraphicsPipelineStateDescription description;
+        description.inputElements = {{"POSITION", 0, Format::RG32Float, 0, 0, -1},
+                                     {"COLOR", 0, Format::RGBA32Float, 0, 8, -1}};
+        description.mRootSignature = pass.signature.get();
+        description.mVertexShader = pass.vertex.get();
+        description.mPixelShader = pass.pixel.get();
+        description.mRenderPass = &renderPass;
+        pass.pipeline = GetDevice().CreateGraphicsPipelineState(name, description);
+        return pass;
+    }
+
     const render::DescriptorPoolVulkan& PoolOf(const SamplePass& pass)
     {
         return *dynamic_cast<render::ComputePipelineStateVulkan&>(*pass.pipeline).GetLayout().GetDescriptorPool();
@@ -433,18 +461,7 @@ TEST_F(CommandEncoderVulkanTest, IndexedDrawFromVertexBuffers)
                                        TextureState::RenderTarget,
                                        {0.0, 0.0, 1.0, 1.0}};
     auto pass = GetDevice().CreateRenderPass("Quad", description);
-    auto signature = GetDevice().CreateRootSignature("Nothing");
-    auto library = GetDevice().CreateShaderLibraryFromEmbeddedData("TestPositionColor", {});
-    auto vertex = library->GetShader(ShaderType::Vertex);
-    auto pixel = library->GetShader(ShaderType::Pixel);
-    render::GraphicsPipelineStateDescription pipelineDescription;
-    pipelineDescription.inputElements = {{"POSITION", 0, Format::RG32Float, 0, 0, -1},
-                                         {"COLOR", 0, Format::RGBA32Float, 0, 8, -1}};
-    pipelineDescription.mRootSignature = signature.get();
-    pipelineDescription.mVertexShader = vertex.get();
-    pipelineDescription.mPixelShader = pixel.get();
-    pipelineDescription.mRenderPass = pass.get();
-    auto pipeline = GetDevice().CreateGraphicsPipelineState("Quad", pipelineDescription);
+    const PositionColorPass quad = MakePositionColorPass("Quad", *pass);
 
     // The upper half in Direct3D's clip space, red.
     const std::vector<float> vertices{-1, 1, 1, 0, 0, 1, 1, 1, 1, 0, 0, 1, -1, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0, 1};
@@ -467,8 +484,8 @@ TEST_F(CommandEncoderVulkanTest, IndexedDrawFromVertexBuffers)
         auto encoder = list->CreateGraphicsCommandEncoder({pass.get(), 4, 4, targets.get()});
         encoder->SetViewport({0, 0, 4, 4, 0, 1});
         encoder->SetScissorRect({0, 0, 4, 4});
-        encoder->SetPipelineState(pipeline.get());
-        encoder->SetRootSignature(signature.get());
+        encoder->SetPipelineState(quad.pipeline.get());
+        encoder->SetRootSignature(quad.signature.get());
         encoder->SetVertexBuffer(vertexBuffer->GetVertexBufferView(24), 0);
         encoder->SetIndexBuffer(indexBuffer->GetIndexBufferView(render::IndexFormat::Uint16));
         encoder->DrawIndexed(0, 6);
@@ -527,20 +544,9 @@ TEST_F(CommandEncoderVulkanTest, AttachmentsAndPipelinesMustFitTheRenderPass)
     render::RenderPassDescription otherDescription = description;
     otherDescription.colorAttachments[0].format = Format::RGBA16Float;
     auto otherPass = GetDevice().CreateRenderPass("Other", otherDescription);
-    auto signature = GetDevice().CreateRootSignature("Nothing");
-    auto library = GetDevice().CreateShaderLibraryFromEmbeddedData("TestPositionColor", {});
-    auto vertex = library->GetShader(ShaderType::Vertex);
-    auto pixel = library->GetShader(ShaderType::Pixel);
-    render::GraphicsPipelineStateDescription pipelineDescription;
-    pipelineDescription.inputElements = {{"POSITION", 0, Format::RG32Float, 0, 0, -1},
-                                         {"COLOR", 0, Format::RGBA32Float, 0, 8, -1}};
-    pipelineDescription.mRootSignature = signature.get();
-    pipelineDescription.mVertexShader = vertex.get();
-    pipelineDescription.mPixelShader = pixel.get();
-    pipelineDescription.mRenderPass = otherPass.get();
-    auto pipeline = GetDevice().CreateGraphicsPipelineState("Other", pipelineDescription);
+    const PositionColorPass other = MakePositionColorPass("Other", *otherPass);
     auto encoder = list->CreateGraphicsCommandEncoder({pass.get(), 2, 2, targets.get()});
-    EXPECT_THAT([&] { encoder->SetPipelineState(pipeline.get()); },
+    EXPECT_THAT([&] { encoder->SetPipelineState(other.pipeline.get()); },
                 ThrowsMessage<Exception>(HasSubstr("was made for a render pass incompatible with \"Pass\"")));
     encoder->EndEncoding();
     encoder.reset();
