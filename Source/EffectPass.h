@@ -34,8 +34,6 @@ public:
     void SetFieldTexture(ko::render::Texture* texture) { mTextures[kField] = texture; }
     void SetCascadeTexture(ko::render::Texture* texture) { mTextures[kCascade] = texture; }
 
-    const DrawSourceQuadConstants& GetConstants() const { return mConstants; }
-
 protected:
     template <typename... BaseArguments>
     EffectPass(ko::render::Device& device, ko::render::ShaderVisibility visibility, ko::render::ShaderType shaderType,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,28 @@ TEST_F(RecordDrawTest, LightInsideAnEmitterIsItsColourLessTheThresholdTimesTheIn
             ExpectNear(picture.At(x, y), {1.4f, 0.8f, 0.2f, 1.0f}, 3e-3f,
                        "pixel " + std::to_string(x) + ", " + std::to_string(y));
         }
+    }
+}
+
+TEST_F(RecordDrawTest, RadianceBeyondTheHalfFloatRangeIsClampedNotInfinite)
+{
+    // A bright floating-point source at the highest intensity emits 80000, more than a half float holds.
+    Scene scene = EmptyScene(32, 32);
+    scene.source.FillDisk({16.0f, 16.0f}, 6.0f, {4000.0f, 1.0f, 0.0f, 1.0f});
+    EffectParameters parameters = LightOnly();
+    parameters.intensity = 20.0f;
+    const Picture picture = Render("HalfFloatOverflow", scene, parameters);
+    for (const glm::vec4& pixel : picture.pixels) {
+        ASSERT_TRUE(std::isfinite(pixel.r) && std::isfinite(pixel.g) && std::isfinite(pixel.b));
+    }
+    ExpectNear(picture.At(16, 16), {65504.0f, 20.0f, 0.0f, 1.0f}, 1e-2f, "inside the emitter");
+
+    // An infinite colour times an intensity of 0 is no number; the light keeps none of it.
+    scene.source.FillDisk({16.0f, 16.0f}, 6.0f, {std::numeric_limits<float>::infinity(), 1.0f, 0.0f, 1.0f});
+    parameters.intensity = 0.0f;
+    const Picture dark = Render("HalfFloatNaN", scene, parameters);
+    for (const glm::vec4& pixel : dark.pixels) {
+        ASSERT_EQ(pixel, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     }
 }
 
