@@ -3,8 +3,8 @@
 # version queries answer 1.0.0.
 set -eu
 module=$1
-expected="koGetBugVersion koGetMajorVersion koGetMinorVersion"
-actual=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ' | sed 's/ $//')
+expected="EffectMain koGetBugVersion koGetMajorVersion koGetMinorVersion"
+actual=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 if [ "$actual" != "$expected" ]; then
     echo "exports: '$actual', expected '$expected'" >&2
     exit 1
