@@ -6,6 +6,7 @@
 #include <PluginBase/RenderUtils/CopyConstants.h>
 
 #include "RenderUtils/CopyFixture.h"
+#include "Support/TestHostCall.h"
 
 #include <glm/vec3.hpp>
 
@@ -412,19 +413,9 @@ public:
     std::vector<std::string> mCalls;
 };
 
-class FakeHostCall : public HostCallFrame {
-public:
-    Time GetCurrentTime() const override { return {48, 2, 24}; }
-    std::span<char> GetReturnMessage() override { return mMessage; }
-    void AddOutFlags(uint32_t) override { }
-
-    std::array<char, 256> mMessage{};
-};
-
 TEST_F(ClipsTexturesTest, RequestsGetTheCurrentTimeAndTheirLayerRectangles)
 {
-    FakeHostCall call;
-    HostCallScope scope(call);
+    test::TestHostCall call(nullptr, {48, 2, 24});
     FakeClipInfo info;
     info.mRects[1] = {10, 20, 30, 40};
     info.mRects[4] = {1, 2, 3, 4};

@@ -25,7 +25,7 @@ namespace {
 
 using ko::HostApplication;
 using ko::ParameterDescription;
-using ko::test::FakeHostCall;
+using ko::test::TestHostCall;
 using ko::test::FakePlugin;
 using ko::test::RecordingGetter;
 using ko::test::TestManager;
@@ -112,9 +112,8 @@ public:
     explicit EffectPacker(HostApplication host)
         : mManager(GetParametersDescription())
         , mPlugin(mManager)
-        , mScope(mHostCall)
+        , mHostCall(&mPlugin)
     {
-        mHostCall.mPlugin = &mPlugin;
         mManager.InitFor(host);
     }
 
@@ -139,8 +138,7 @@ public:
 
     TestManager mManager;
     FakePlugin mPlugin;
-    FakeHostCall mHostCall;
-    ko::HostCallScope mScope;
+    TestHostCall mHostCall;
 };
 
 const Bytes kDefaultAllParameters = Block(256, {

@@ -12,6 +12,8 @@
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/PluginBase.h>
 
+#include "Support/TestHostCall.h"
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -175,18 +177,6 @@ public:
     TextFileLoader mTextFiles;
     // The calls of every setter this plug-in made.
     std::vector<std::string> mSetterCalls;
-};
-
-class FakeHostCall : public HostCallFrame {
-public:
-    Time GetCurrentTime() const override { return mTime; }
-    std::span<char> GetReturnMessage() override { return mMessage; }
-    void AddOutFlags(uint32_t) override { }
-    PluginBase* GetPluginBase() const override { return mPlugin; }
-
-    Time mTime{};
-    PluginBase* mPlugin = nullptr;
-    std::array<char, 256> mMessage{};
 };
 
 } // namespace ko::test

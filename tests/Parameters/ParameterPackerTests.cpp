@@ -58,9 +58,8 @@ public:
     PackHarness()
         : mPlugin(mManager)
         , mGetter(mManager)
-        , mScope(mHostCall)
+        , mHostCall(&mPlugin)
     {
-        mHostCall.mPlugin = &mPlugin;
     }
 
     void Init(const std::vector<json>& parameters, const std::vector<json>& packs, const std::string& script)
@@ -95,8 +94,7 @@ public:
     TestManager mManager;
     HookPlugin mPlugin;
     RecordingGetter mGetter;
-    FakeHostCall mHostCall;
-    HostCallScope mScope;
+    TestHostCall mHostCall;
 
 private:
     std::vector<std::unique_ptr<std::string>> mTexts;
@@ -435,9 +433,7 @@ TEST(ParameterPackerTest, EachThreadPacksInItsOwnContextLoadedOnce)
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < results.size(); ++t) {
         threads.emplace_back([&, t] {
-            FakeHostCall call;
-            call.mPlugin = &harness.mPlugin;
-            HostCallScope scope(call);
+            TestHostCall call(&harness.mPlugin);
             RecordingGetter getter(harness.mManager);
             for (int i = 0; i < kPacks; ++i) {
                 const Blob blob = harness.Pack(getter);

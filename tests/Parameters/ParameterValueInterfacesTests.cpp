@@ -355,19 +355,16 @@ private:
 
 TEST_F(ValueInterfacesTest, CurrentValuesFromATemporalGetterAreReadAtTheHostCallsTime)
 {
-    FakeHostCall call;
-    call.mTime = {48, 1, 24};
     std::vector<std::string> calls;
     std::optional<ParameterCurrentValueGetterFromTemporal> owning;
     std::optional<ParameterCurrentValueGetterFromTemporal> borrowing;
     RecordingTemporalGetter borrowed(mManager, calls);
     {
-        HostCallScope scope(call);
+        TestHostCall call(nullptr, {48, 1, 24});
         owning.emplace(mManager, SpatialValues{},
                        MakeOwningAs<ParameterTemporalValueGetter, RecordingTemporalGetter>(mManager, calls));
         borrowing.emplace(mManager, CompositionSpatialValues(), borrowed);
     }
-    call.mTime = {0, 1, 24};
 
     EXPECT_EQ(owning->GetDouble(18), 2.0);
     EXPECT_TRUE(owning->GetFilePath(13, false) == "/a");

@@ -142,18 +142,16 @@ protected:
         , mPlugin(mManager)
         , mGetter(mManager)
         , mSetter(mManager)
-        , mScope(mHostCall)
+        , mHostCall(&mPlugin)
     {
         mManager.InitFor(HostApplication::FinalCut);
-        mHostCall.mPlugin = &mPlugin;
     }
 
     TestManager mManager;
     FakePlugin mPlugin;
     RecordingGetter mGetter;
     RecordingSetter mSetter;
-    FakeHostCall mHostCall;
-    HostCallScope mScope;
+    TestHostCall mHostCall;
 };
 
 TEST_F(FilePathButtonsTest, ButtonsTakeSlotsAfterThePathsTwo)
@@ -193,7 +191,7 @@ TEST_F(FilePathButtonsTest, OpenButtonWithoutScriptingFails)
 TEST_F(FilePathButtonsTest, ChosenPathNeedsAPluginObjectInTheHostCall)
 {
     DialogScope dialog("/tmp/grade.cube");
-    mHostCall.mPlugin = nullptr;
+    mHostCall.SetPlugin(nullptr);
     EXPECT_THAT([&] { mManager.OnParameterChanged(mGetter, mSetter, 2); },
                 ThrowsMessage<Exception>(HasSubstr("The current host call carries no plug-in object")));
 }

@@ -18,10 +18,9 @@ ScriptFixture::ScriptFixture(std::string description)
     : mManager(std::move(description))
     , mPlugin(mManager)
     , mGetter(mManager)
-    , mScope(mHostCall)
+    , mHostCall(&mPlugin)
 {
     mManager.InitFor(HostApplication::AfterEffects);
-    mHostCall.mPlugin = &mPlugin;
 }
 
 void ScriptFixture::AddScript(const std::string& path, const std::string& code)

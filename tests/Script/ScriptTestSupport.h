@@ -22,8 +22,7 @@ public:
     TestManager mManager;
     FakePlugin mPlugin;
     RecordingGetter mGetter;
-    FakeHostCall mHostCall;
-    HostCallScope mScope;
+    TestHostCall mHostCall;
     JSContext mScript;
 
 private:

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <GlimmerholdHost/Faults.h>
+#include <GlimmerholdHost/HandleTable.h>
+#include <GlimmerholdHost/Ledger.h>
+#include <GlimmerholdHost/Module.h>
+
+#include <Host/EffectRecords.h>
+#include <Host/Suites.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+struct HostOptions {
+    A_long mApplId = kApplIdAfterEffects;
+    // Moves every unlocked handle after each command, as a host may between calls.
+    bool mRelocate = false;
+};
+
+// The host stand-in: drives one plug-in module through its entry points with one effect instance,
+// serves the suites and callbacks, and keeps books of everything it hands out, stricter than a real
+// host: every handle, lock, suite, check-out and host object, every misuse, and every leak.
+//
+// One host exists at a time: the suites are plain C functions that find it through a process-wide
+// pointer.
+class EffectHost {
+public:
+    explicit EffectHost(Module module, HostOptions options = {});
+    ~EffectHost();
+    EffectHost(const EffectHost&) = delete;
+    EffectHost& operator=(const EffectHost&) = delete;
+
+    // The in_data the next commands start from. The host overwrites what it owns on every call:
+    // callbacks, basic suite, effect reference, application id, global and sequence data.
+    PF_InData& InData() { return mInData; }
+
+    // Sends one command to EffectMain and answers its result. Commands may nest (a plug-in that
+    // calls back into the host which sends another command).
+    PF_Err Send(PF_Cmd cmd, void* extra = nullptr, PF_ParamList params = nullptr, PF_LayerDef* output = nullptr);
+
+    // in_data and out_data of the latest command that finished, and its return message.
+    const PF_InData& LastInData() const { return mLastInData; }
+    const PF_OutData& LastOutData() const { return mLastOutData; }
+    std::string LastMessage() const;
+
+    // The global-data handle the host keeps for the module; null outside GLOBAL_SETUP..SETDOWN.
+    PF_Handle GetGlobalData() const { return mGlobalData; }
+
+    HandleTable& Handles() { return mHandles; }
+    const HandleTable& Handles() const { return mHandles; }
+    Faults& GetFaults() { return mFaults; }
+
+    // Serves table under suite; later host work adds its suites here.
+    void AddSuite(const SuiteId& suite, const void* table);
+
+    // The parameters added at PARAMS_SETUP, in order.
+    const std::vector<PF_ParamDef>& GetAddedParams() const { return mAddedParams; }
+
+    // Every misuse seen so far (double disposal, releases of what was not acquired, suites still
+    // held at the end of a command, ...).
+    std::vector<std::string> Problems() const;
+
+    // Problems() and everything still out: live or locked handles, acquired suites, checked-out
+    // parameters. Empty when the books balance.
+    std::vector<std::string> Audit() const;
+
+private:
+    friend struct HostThunks;
+
+    static EffectHost& Active();
+    void Problem(std::string text);
+    PF_ProgPtr EffectRef();
+    void TakeGlobalData(PF_Cmd cmd, PF_Err result, const PF_OutData& outData);
+
+    Module mModule;
+    HostOptions mOptions;
+    mutable std::recursive_mutex mMutex;
+    PF_InData mInData{};
+    PF_InData mLastInData{};
+    PF_OutData mLastOutData{};
+    PF_Handle mGlobalData = nullptr;
+    HandleTable mHandles;
+    Faults mFaults;
+    Ledger mSuitesOut;
+    Ledger mCheckouts;
+    std::vector<std::string> mProblems;
+    std::map<std::pair<std::string, int32_t>, const void*> mSuites;
+    std::vector<PF_ParamDef> mAddedParams;
+    int mDepth = 0;
+    int mInstance = 0; // what the effect reference points at
+};
+
+} // namespace host

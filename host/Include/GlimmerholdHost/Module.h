@@ -1,0 +1,31 @@
+#pragma once
+
+#include <Host/EffectRecords.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace host {
+
+// A plug-in module's entry points: from a file loaded with dlopen, or given directly for a plug-in
+// linked into the same program.
+class Module {
+public:
+    // Throws std::runtime_error naming the file when it cannot be loaded or lacks EffectMain.
+    static Module Load(const std::filesystem::path& file);
+    static Module FromEntryPoints(PF_CmdEntryFunc effectMain, PF_PluginDataEntryFunc pluginDataEntry = nullptr);
+
+    PF_CmdEntryFunc GetEffectMain() const { return mEffectMain; }
+    // Null when the module has none.
+    PF_PluginDataEntryFunc GetPluginDataEntry() const { return mPluginDataEntry; }
+    // The loaded file; empty for entry points given directly.
+    const std::filesystem::path& GetFile() const { return mFile; }
+
+private:
+    std::shared_ptr<void> mLibrary;
+    std::filesystem::path mFile;
+    PF_CmdEntryFunc mEffectMain = nullptr;
+    PF_PluginDataEntryFunc mPluginDataEntry = nullptr;
+};
+
+} // namespace host

@@ -1,0 +1,300 @@
+#include <GlimmerholdHost/EffectHost.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+
+namespace host {
+namespace {
+
+std::atomic<EffectHost*> gActive{nullptr};
+
+std::string SuiteKey(std::string_view name, int32_t version)
+{
+    return fmt::format("{} v{}", name, version);
+}
+
+std::string CheckoutKey(const PF_ParamDef* def)
+{
+    return fmt::format("parameter checked out into {}", fmt::ptr(def));
+}
+
+} // namespace
+
+// The C functions the host hands to the module. Each finds the active host and keeps its books.
+struct HostThunks {
+    using Lock = std::lock_guard<std::recursive_mutex>;
+
+    static SPErr AcquireSuite(const char* name, int32_t version, const void** suite)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        *suite = nullptr;
+        if (const SPErr failure = host.mFaults.Call("SPBasicSuite.AcquireSuite")) {
+            return failure;
+        }
+        const auto found = host.mSuites.find({name, version});
+        if (found == host.mSuites.end() || host.mFaults.IsRemoved(name, version)) {
+            return kSPSuiteNotFoundError;
+        }
+        host.mSuitesOut.Out(SuiteKey(name, version));
+        *suite = found->second;
+        return 0;
+    }
+
+    static SPErr ReleaseSuite(const char* name, int32_t version)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        host.mFaults.Call("SPBasicSuite.ReleaseSuite");
+        if (!host.mSuitesOut.In(SuiteKey(name, version))) {
+            host.Problem(fmt::format("Release of {}, which is not acquired", SuiteKey(name, version)));
+            return kSPSuiteNotFoundError;
+        }
+        return 0;
+    }
+
+    static PF_Handle NewHandle(A_u_longlong size)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        if (host.mFaults.Call("PF Handle Suite.host_new_handle")) {
+            return nullptr;
+        }
+        return host.mHandles.New(size);
+    }
+
+    static void* LockHandle(PF_Handle handle)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        if (host.mFaults.Call("PF Handle Suite.host_lock_handle")) {
+            return nullptr;
+        }
+        return host.mHandles.Lock(handle);
+    }
+
+    static void UnlockHandle(PF_Handle handle)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        host.mFaults.Call("PF Handle Suite.host_unlock_handle");
+        host.mHandles.Unlock(handle);
+    }
+
+    static void DisposeHandle(PF_Handle handle)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        host.mFaults.Call("PF Handle Suite.host_dispose_handle");
+        host.mHandles.Dispose(handle);
+    }
+
+    static A_u_longlong GetHandleSize(PF_Handle handle)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        host.mFaults.Call("PF Handle Suite.host_get_handle_size");
+        return host.mHandles.Size(handle);
+    }
+
+    static PF_Err CheckoutParam(PF_ProgPtr, PF_ParamIndex index, A_long, A_long, A_u_long, PF_ParamDef* param)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        if (const PF_Err failure = host.mFaults.Call("inter.checkout_param")) {
+            return failure;
+        }
+        if (index < 0 || static_cast<std::size_t>(index) >= host.mAddedParams.size()) {
+            return PF_Err_INVALID_INDEX;
+        }
+        *param = host.mAddedParams[static_cast<std::size_t>(index)];
+        host.mCheckouts.Out(CheckoutKey(param));
+        return PF_Err_NONE;
+    }
+
+    static PF_Err CheckinParam(PF_ProgPtr, PF_ParamDef* param)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        if (const PF_Err failure = host.mFaults.Call("inter.checkin_param")) {
+            return failure;
+        }
+        if (!host.mCheckouts.In(CheckoutKey(param))) {
+            host.Problem(fmt::format("Check-in of a parameter that is not checked out ({})", fmt::ptr(param)));
+            return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        return PF_Err_NONE;
+    }
+
+    static PF_Err AddParam(PF_ProgPtr, PF_ParamIndex, PF_ParamDef* def)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        if (const PF_Err failure = host.mFaults.Call("inter.add_param")) {
+            return failure;
+        }
+        host.mAddedParams.push_back(*def);
+        return PF_Err_NONE;
+    }
+
+    static PF_Err RegisterUI(PF_ProgPtr, PF_CustomUIInfo*)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        return host.mFaults.Call("inter.register_ui");
+    }
+
+    static PF_Err Progress(PF_ProgPtr, A_long, A_long)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        return host.mFaults.Call("inter.progress");
+    }
+};
+
+namespace {
+
+const SPBasicSuite kBasicSuite{&HostThunks::AcquireSuite, &HostThunks::ReleaseSuite};
+
+const PF_HandleSuite kHandleSuite{&HostThunks::NewHandle, &HostThunks::LockHandle, &HostThunks::UnlockHandle,
+                                  &HostThunks::DisposeHandle, &HostThunks::GetHandleSize};
+
+const PF_InteractCallbacks kInteractCallbacks{&HostThunks::CheckoutParam, &HostThunks::CheckinParam,
+                                              &HostThunks::AddParam, &HostThunks::RegisterUI,
+                                              &HostThunks::Progress};
+
+} // namespace
+
+EffectHost::EffectHost(Module module, HostOptions options)
+    : mModule(std::move(module))
+    , mOptions(options)
+    , mHandles([this](std::string text) { Problem(std::move(text)); })
+{
+    EffectHost* expected = nullptr;
+    if (!gActive.compare_exchange_strong(expected, this)) {
+        throw std::logic_error("Only one effect host can run at a time");
+    }
+    mInData.version = {13, 29};
+    mInData.quality = PF_Quality_HI;
+    mInData.time_step = 1;
+    mInData.time_scale = 24;
+    mInData.total_time = 240;
+    mInData.width = 128;
+    mInData.height = 128;
+    mInData.downsample_x = {1, 1};
+    mInData.downsample_y = {1, 1};
+    AddSuite(kPFHandleSuite2, &kHandleSuite);
+}
+
+EffectHost::~EffectHost()
+{
+    gActive.store(nullptr);
+}
+
+EffectHost& EffectHost::Active()
+{
+    EffectHost* host = gActive.load();
+    if (!host) {
+        throw std::logic_error("A host function was called with no effect host running");
+    }
+    return *host;
+}
+
+void EffectHost::AddSuite(const SuiteId& suite, const void* table)
+{
+    std::lock_guard lock(mMutex);
+    mSuites[{suite.mName, suite.mVersion}] = table;
+}
+
+void EffectHost::Problem(std::string text)
+{
+    std::lock_guard lock(mMutex);
+    mProblems.push_back(std::move(text));
+}
+
+PF_ProgPtr EffectHost::EffectRef()
+{
+    return reinterpret_cast<PF_ProgPtr>(&mInstance);
+}
+
+PF_Err EffectHost::Send(PF_Cmd cmd, void* extra, PF_ParamList params, PF_LayerDef* output)
+{
+    PF_InData inData = mInData;
+    PF_OutData outData{};
+    int suitesBefore = 0;
+    {
+        std::lock_guard lock(mMutex);
+        inData.inter = kInteractCallbacks;
+        inData.pica_basicP = const_cast<SPBasicSuite*>(&kBasicSuite);
+        inData.effect_ref = EffectRef();
+        inData.appl_id = mOptions.mApplId;
+        inData.global_data = mGlobalData;
+        outData.global_data = mGlobalData;
+        suitesBefore = mSuitesOut.Total();
+        ++mDepth;
+    }
+    const PF_Err result = mModule.GetEffectMain()(cmd, &inData, &outData, params, output, extra);
+
+    std::lock_guard lock(mMutex);
+    --mDepth;
+    if (mSuitesOut.Total() > suitesBefore) {
+        Problem(fmt::format("Command {} ended with suites still acquired: {}", cmd,
+                            fmt::join(mSuitesOut.Outstanding(), ", ")));
+    }
+    if (!std::memchr(outData.return_msg, '\0', sizeof(outData.return_msg))) {
+        Problem(fmt::format("Command {} left an unterminated return message", cmd));
+    }
+    TakeGlobalData(cmd, result, outData);
+    mLastInData = inData;
+    mLastOutData = outData;
+    if (mDepth == 0 && mOptions.mRelocate) {
+        mHandles.RelocateUnlocked();
+    }
+    return result;
+}
+
+void EffectHost::TakeGlobalData(PF_Cmd cmd, PF_Err result, const PF_OutData& outData)
+{
+    if (cmd == PF_Cmd_GLOBAL_SETUP) {
+        if (result == PF_Err_NONE) {
+            mGlobalData = outData.global_data;
+        } else if (outData.global_data) {
+            Problem("A failed GLOBAL_SETUP left global data behind");
+        }
+    } else if (cmd == PF_Cmd_GLOBAL_SETDOWN) {
+        mGlobalData = nullptr;
+    }
+}
+
+std::string EffectHost::LastMessage() const
+{
+    return std::string(mLastOutData.return_msg, strnlen(mLastOutData.return_msg, sizeof(mLastOutData.return_msg)));
+}
+
+std::vector<std::string> EffectHost::Problems() const
+{
+    std::lock_guard lock(mMutex);
+    return mProblems;
+}
+
+std::vector<std::string> EffectHost::Audit() const
+{
+    std::lock_guard lock(mMutex);
+    std::vector<std::string> findings = mProblems;
+    for (std::string& leak : mHandles.Audit()) {
+        findings.push_back(std::move(leak));
+    }
+    for (const std::string& suite : mSuitesOut.Outstanding()) {
+        findings.push_back(suite + " is still acquired");
+    }
+    for (const std::string& checkout : mCheckouts.Outstanding()) {
+        findings.push_back(checkout + " was never checked in");
+    }
+    return findings;
+}
+
+} // namespace host

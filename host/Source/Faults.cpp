@@ -1,0 +1,33 @@
+#include <GlimmerholdHost/Faults.h>
+
+namespace host {
+
+void Faults::FailCall(std::string function, int n, int32_t code)
+{
+    mFailures[{std::move(function), n}] = code;
+}
+
+void Faults::FailNextCall(const std::string& function, int32_t code)
+{
+    const auto calls = mCalls.find(function);
+    FailCall(function, (calls == mCalls.end() ? 0 : calls->second) + 1, code);
+}
+
+void Faults::RemoveSuite(const SuiteId& suite)
+{
+    mRemovedSuites.emplace(suite.mName, suite.mVersion);
+}
+
+bool Faults::IsRemoved(std::string_view name, int32_t version) const
+{
+    return mRemovedSuites.contains({std::string(name), version});
+}
+
+int32_t Faults::Call(const std::string& function)
+{
+    const int n = ++mCalls[function];
+    const auto failure = mFailures.find({function, n});
+    return failure == mFailures.end() ? 0 : failure->second;
+}
+
+} // namespace host

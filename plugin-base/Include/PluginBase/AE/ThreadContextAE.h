@@ -1,0 +1,52 @@
+#pragma once
+
+#include <PluginBase/AE/HostSuitesAE.h>
+#include <PluginBase/HostCall.h>
+
+#include <Host/EffectRecords.h>
+
+#include <utility>
+
+namespace ko {
+
+// The per-call context of one EffectMain call: pushes the call's frame on the calling thread's stack
+// of frames, which the accessors below read, and holds the call's host suites. Calls that re-enter
+// EffectMain on the same thread push their own frame on top and see only it.
+class ThreadContext {
+public:
+    ThreadContext(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData, PF_ParamList params, void* extra);
+    ~ThreadContext();
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+
+private:
+    HostSuites mSuites;
+};
+
+// The current call's records; each throws ko::Exception (512) on a thread without a host call and
+// when the call did not carry the record.
+PF_InData* InData();
+PF_OutData* OutData();
+PF_SmartRenderExtra* SmartRenderExtra();
+HostSuites& AEGPSuites();
+
+// The current call's parameter array and RENDER output world; null outside host calls.
+PF_ParamList GetParamsArray() noexcept;
+PF_LayerDef* GetRenderOutput() noexcept;
+
+// Kept in the current frame by the dispatcher for SMART_RENDER and RENDER.
+void SetSmartRenderExtra(PF_SmartRenderExtra* extra);
+void SetRenderOutput(PF_LayerDef* output);
+
+// The factor that turns the host's point values of this call into full-resolution layer pixels:
+// (1, 1) while the user edits (parameter changes, events in the composition or layer window), the
+// inverse horizontal downsample otherwise.
+std::pair<double, double> AEGetDVecParamInvScale();
+
+// current_time / time_scale of the current call.
+double GetCurrentTimeSeconds();
+
+// time moved by steps time steps, rounded half away from zero.
+Time OffsetTime(const Time& time, double steps);
+
+} // namespace ko

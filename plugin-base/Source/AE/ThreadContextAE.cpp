@@ -1,0 +1,214 @@
+#include <PluginBase/AE/ThreadContextAE.h>
+
+#include <PluginBase/AE/PluginGlobalDataAE.h>
+#include <PluginBase/Exception.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+
+namespace ko {
+namespace {
+
+struct Frame {
+    PF_InData* mInData = nullptr;
+    PF_OutData* mOutData = nullptr;
+    PF_ParamList mParams = nullptr;
+    PF_SmartRenderExtra* mSmartRenderExtra = nullptr;
+    PF_LayerDef* mRenderOutput = nullptr;
+    bool mSpatialScale = true;
+    HostSuites* mSuites = nullptr;
+};
+
+// The calling thread's frames, newest last. A deque keeps every frame in place while nested calls
+// push and pop theirs, so pointers into a frame stay valid.
+thread_local std::deque<Frame> tFrames;
+
+Frame* TopFrame() noexcept
+{
+    return tFrames.empty() ? nullptr : &tFrames.back();
+}
+
+template <typename Field>
+Field& RequireField(Field Frame::*field, const char* failure)
+{
+    Frame* frame = TopFrame();
+    if (!frame || !(frame->*field)) {
+        KO_FAIL("{}", failure);
+    }
+    return frame->*field;
+}
+
+// Point values are in the preview's pixels except while the user edits in the composition or
+// layer window, where they are in the layer's own.
+bool UsesSpatialScale(PF_Cmd cmd, void* extra)
+{
+    if (cmd == PF_Cmd_USER_CHANGED_PARAM) {
+        return false;
+    }
+    if (cmd == PF_Cmd_EVENT && extra) {
+        const PF_ContextH context = static_cast<PF_EventExtra*>(extra)->contextH;
+        if (context && *context) {
+            const A_long window = (*context)->w_type;
+            return window != PF_Window_COMP && window != PF_Window_LAYER;
+        }
+    }
+    return true;
+}
+
+constexpr std::array<std::pair<int, std::string_view>, 9> kErrorCodeNames{{
+    {PF_Err_NONE, "PF_Err_NONE"},
+    {PF_Err_OUT_OF_MEMORY, "PF_Err_OUT_OF_MEMORY"},
+    {PF_Err_INTERNAL_STRUCT_DAMAGED, "PF_Err_INTERNAL_STRUCT_DAMAGED"},
+    {PF_Err_INVALID_INDEX, "PF_Err_INVALID_INDEX"},
+    {PF_Err_UNRECOGNIZED_PARAM_TYPE, "PF_Err_UNRECOGNIZED_PARAM_TYPE"},
+    {PF_Err_INVALID_CALLBACK, "PF_Err_INVALID_CALLBACK"},
+    {PF_Err_BAD_CALLBACK_PARAM, "PF_Err_BAD_CALLBACK_PARAM"},
+    {PF_Interrupt_CANCEL, "PF_Interrupt_CANCEL"},
+    {PF_Err_CANNOT_PARSE_KEYFRAME_TEXT, "PF_Err_CANNOT_PARSE_KEYFRAME_TEXT"},
+}};
+
+// The longest prefix of text that fits limit bytes without splitting a UTF-8 sequence.
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit) {
+        return text.size();
+    }
+    std::size_t length = limit;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return length;
+}
+
+} // namespace
+
+ThreadContext::ThreadContext(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData, PF_ParamList params, void* extra)
+    : mSuites(inData ? inData->pica_basicP : nullptr)
+{
+    Frame& frame = tFrames.emplace_back();
+    frame.mInData = inData;
+    frame.mOutData = outData;
+    frame.mParams = params;
+    frame.mSpatialScale = UsesSpatialScale(cmd, extra);
+    frame.mSuites = &mSuites;
+    if (outData) {
+        outData->return_msg[0] = '\0';
+    }
+}
+
+ThreadContext::~ThreadContext()
+{
+    tFrames.pop_back();
+}
+
+PF_InData* InData()
+{
+    return RequireField(&Frame::mInData, "Accessing 'in data' from non AE thread");
+}
+
+PF_OutData* OutData()
+{
+    return RequireField(&Frame::mOutData, "Accessing 'out data' from non AE thread");
+}
+
+PF_SmartRenderExtra* SmartRenderExtra()
+{
+    return RequireField(&Frame::mSmartRenderExtra, "Accessing 'smart render extra' from non AE thread");
+}
+
+HostSuites& AEGPSuites()
+{
+    return *RequireField(&Frame::mSuites, "Accessing AEGP suites from non AE thread");
+}
+
+PF_ParamList GetParamsArray() noexcept
+{
+    const Frame* frame = TopFrame();
+    return frame ? frame->mParams : nullptr;
+}
+
+PF_LayerDef* GetRenderOutput() noexcept
+{
+    const Frame* frame = TopFrame();
+    return frame ? frame->mRenderOutput : nullptr;
+}
+
+void SetSmartRenderExtra(PF_SmartRenderExtra* extra)
+{
+    tFrames.back().mSmartRenderExtra = extra;
+}
+
+void SetRenderOutput(PF_LayerDef* output)
+{
+    tFrames.back().mRenderOutput = output;
+}
+
+std::pair<double, double> AEGetDVecParamInvScale()
+{
+    const Frame* frame = TopFrame();
+    if (!frame) {
+        KO_FAIL("Accessing 'AEGetDVecParamScale' from non AE thread");
+    }
+    if (!frame->mSpatialScale) {
+        return {1.0, 1.0};
+    }
+    const PF_RationalScale downsample = InData()->downsample_x;
+    const double scale = static_cast<double>(downsample.den) / static_cast<double>(downsample.num);
+    return {scale, scale};
+}
+
+Time GetCurrentTime()
+{
+    const PF_InData* inData = InData();
+    return {inData->current_time, inData->time_step, inData->time_scale};
+}
+
+double GetCurrentTimeSeconds()
+{
+    const PF_InData* inData = InData();
+    return static_cast<double>(inData->current_time) / static_cast<double>(inData->time_scale);
+}
+
+Time OffsetTime(const Time& time, double steps)
+{
+    Time result = time;
+    result.mTime = time.mTime + static_cast<int32_t>(std::lround(time.mTimeStep * steps));
+    return result;
+}
+
+PluginBase& GetPluginBase()
+{
+    const PF_Handle globalData = InData()->global_data;
+    const auto* record = globalData ? static_cast<const PluginGlobalData*>(*globalData) : nullptr;
+    if (!record || !record->mObject) {
+        KO_FAIL("The current host call carries no plug-in object");
+    }
+    return *record->mObject;
+}
+
+std::string GetErrorCodeName(int code)
+{
+    const auto* entry = std::find_if(kErrorCodeNames.begin(), kErrorCodeNames.end(),
+                                     [code](const auto& pair) { return pair.first == code; });
+    return entry != kErrorCodeNames.end() ? std::string(entry->second) : std::to_string(code);
+}
+
+void ReportErrorToHost(std::string_view message) noexcept
+{
+    try {
+        PF_OutData* outData = OutData();
+        if (outData->return_msg[0] != '\0') {
+            return;
+        }
+        const std::size_t length = Utf8PrefixLength(message, host::kMaxReturnMessage);
+        std::copy_n(message.data(), length, outData->return_msg);
+        outData->return_msg[length] = '\0';
+        outData->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+    } catch (...) {
+        // Outside a host call the failed access has logged itself; nothing else can be done here.
+    }
+}
+
+} // namespace ko

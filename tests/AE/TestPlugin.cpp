@@ -1,0 +1,51 @@
+#include "AE/TestPlugin.h"
+
+#include <PluginBase/Exception.h>
+
+namespace ko::test {
+
+TestPluginScript& TestPluginScript::Get()
+{
+    static TestPluginScript script;
+    return script;
+}
+
+void TestPluginScript::Reset()
+{
+    *this = TestPluginScript{};
+}
+
+TestPlugin::TestPlugin()
+{
+    ++TestPluginScript::Get().mLiveObjects;
+}
+
+TestPlugin::~TestPlugin()
+{
+    --TestPluginScript::Get().mLiveObjects;
+}
+
+OwningPtr<ParameterValueSetter> TestPlugin::MakeValueSetter()
+{
+    KO_FAIL("The test plug-in has no value setter");
+}
+
+void TestPlugin::Run(const std::string& operation)
+{
+    TestPluginScript& script = TestPluginScript::Get();
+    script.mCalls.push_back(operation);
+    const auto found = script.mOperations.find(operation);
+    if (found != script.mOperations.end()) {
+        found->second();
+    }
+}
+
+} // namespace ko::test
+
+ko::OwningPtr<ko::PluginBase> CreatePlugin()
+{
+    if (const auto& factory = ko::test::TestPluginScript::Get().mFactory) {
+        factory();
+    }
+    return ko::MakeOwningAs<ko::PluginBase, ko::test::TestPlugin>();
+}
