@@ -1,17 +1,18 @@
-# ko_embed_files(<target> FUNCTION <name> KIND <text|binary> BASE_DIR <dir> FILES <file>...)
+# ko_embed_files(<target> FUNCTION <name> KIND <text|binary|string> BASE_DIR <dir> FILES <file>...)
 #
 # Generates a source file that compiles the listed files into <target> and registers them under
 # their paths relative to BASE_DIR (with '/' as separator). FILES are relative to BASE_DIR.
 # The generated function is
 #   void <name>(ko::TextFileLoader&)   for KIND text
 #   void <name>(ko::BinFileLoader&)    for KIND binary
+#   const char* <name>()               for KIND string: the one file as a zero-terminated string
 function(ko_embed_files target)
     cmake_parse_arguments(ARG "" "FUNCTION;KIND;BASE_DIR" "FILES" ${ARGN})
     if(NOT ARG_FUNCTION OR NOT ARG_BASE_DIR)
         message(FATAL_ERROR "ko_embed_files: FUNCTION and BASE_DIR are required")
     endif()
-    if(NOT ARG_KIND MATCHES "^(text|binary)$")
-        message(FATAL_ERROR "ko_embed_files: KIND must be text or binary, not '${ARG_KIND}'")
+    if(NOT ARG_KIND MATCHES "^(text|binary|string)$")
+        message(FATAL_ERROR "ko_embed_files: KIND must be text, binary or string, not '${ARG_KIND}'")
     endif()
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "ko_embed_files: unexpected arguments ${ARG_UNPARSED_ARGUMENTS}")

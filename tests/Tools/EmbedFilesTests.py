@@ -57,6 +57,29 @@ class EmbedFilesTest(unittest.TestCase):
         self.assertIn('loader.AddFile(u8"sub/b.bin", kFile0, 2);', text)
         self.assertIn("alignas(16) constexpr unsigned char kFile0[] = {\n    0x00, 0x01,\n};", text)
 
+    def test_a_string_is_one_zero_terminated_file(self):
+        with open(os.path.join(self.base, "b.txt"), "wb") as stream:
+            stream.write(b"d")
+        with open(os.path.join(self.base, "zero.txt"), "wb") as stream:
+            stream.write(b"a\0b")
+        cases = [
+            ((), "exactly one file, not 0"),
+            (("a.txt", "b.txt"), "exactly one file, not 2"),
+            (("zero.txt",), "zero.txt holds a zero byte"),
+        ]
+        for files, message in cases:
+            with self.subTest(message=message):
+                result = self.run_tool(*files, function="GetText", kind="string")
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(self.output))
+        result = self.run_tool("a.txt", function="GetText", kind="string")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.output, encoding="utf-8") as stream:
+            text = stream.read()
+        self.assertIn("alignas(16) constexpr unsigned char kFile0[] = {\n    0x61, 0x62, 0x63, 0x00,\n};", text)
+        self.assertIn("const char* GetText()\n{\n    return reinterpret_cast<const char*>(kFile0);\n}", text)
+
     def test_string_literals_escape_what_would_end_or_bend_them(self):
         self.assertEqual(embed_files.string_literal('a"b\\c'), '"a\\042b\\134c"')
         self.assertEqual(embed_files.string_literal("\u00e91"), '"\\303\\2511"')

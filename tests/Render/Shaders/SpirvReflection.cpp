@@ -176,6 +176,10 @@ std::vector<BlockMember> GetBlockMembers(const Module& module, std::uint32_t str
         }
         allNonWritable = allNonWritable && nonWritable;
         member.size = GetTypeSize(module, type.operands[index]);
+        if (GetType(module, type.operands[index]).opcode == OpTypeStruct) {
+            bool nestedNonWritable = false;
+            member.members = GetBlockMembers(module, type.operands[index], nestedNonWritable);
+        }
         members.push_back(member);
     }
     return members;

@@ -20,6 +20,7 @@ struct BlockMember {
     std::string name;
     std::uint32_t offset = 0;
     std::uint32_t size = 0; // bytes of a scalar, vector or matrix member; 0 for other types
+    std::vector<BlockMember> members; // of a struct member, with offsets inside the struct
 };
 
 struct DescriptorBinding {

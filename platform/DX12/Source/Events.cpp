@@ -1,0 +1,93 @@
+#include <Platform/DX12/Direct3D12.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+namespace {
+
+struct Event {
+    std::mutex mutex;
+    std::condition_variable signalled;
+    bool manualReset = false;
+    bool state = false;
+};
+
+thread_local DWORD gLastError = 0;
+
+Event* ToEvent(HANDLE handle)
+{
+    if (!handle) {
+        gLastError = ERROR_INVALID_HANDLE;
+    }
+    return static_cast<Event*>(handle);
+}
+
+} // namespace
+
+HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCWSTR)
+{
+    auto* event = new (std::nothrow) Event;
+    if (event) {
+        event->manualReset = manualReset != FALSE;
+        event->state = initialState != FALSE;
+    }
+    return event;
+}
+
+BOOL SetEvent(HANDLE handle)
+{
+    Event* event = ToEvent(handle);
+    if (!event) {
+        return FALSE;
+    }
+    {
+        std::lock_guard lock(event->mutex);
+        event->state = true;
+    }
+    event->signalled.notify_all();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle)
+{
+    Event* event = ToEvent(handle);
+    if (!event) {
+        return FALSE;
+    }
+    std::lock_guard lock(event->mutex);
+    event->state = false;
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    Event* event = ToEvent(handle);
+    if (!event) {
+        return WAIT_FAILED;
+    }
+    std::unique_lock lock(event->mutex);
+    const auto isSignalled = [event] { return event->state; };
+    if (milliseconds == INFINITE) {
+        event->signalled.wait(lock, isSignalled);
+    } else if (!event->signalled.wait_for(lock, std::chrono::milliseconds(milliseconds), isSignalled)) {
+        return WAIT_TIMEOUT;
+    }
+    if (!event->manualReset) {
+        event->state = false;
+    }
+    return WAIT_OBJECT_0;
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    Event* event = ToEvent(handle);
+    delete event;
+    return event ? TRUE : FALSE;
+}
+
+DWORD GetLastError()
+{
+    return gLastError;
+}

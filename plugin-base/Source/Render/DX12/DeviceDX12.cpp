@@ -1,0 +1,240 @@
+#include <PluginBase/Render/DX12/DeviceDX12.h>
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/Render/DX12/RenderDX12.h>
+#include <PluginBase/Render/DX12/ResultDX12.h>
+#include <PluginBase/Render/Sampler.h>
+
+#include <limits>
+#include <utility>
+
+namespace ko::render {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+constexpr uint32_t kMaxTextureSize = 16384;
+constexpr uint64_t kFallbackMaxBufferSize = 128ull * 1024 * 1024;
+
+// The objects of the back end's later parts.
+[[noreturn]] void ThrowNotAvailable(const char* what)
+{
+    KO_FAIL("Direct3D 12 {} are not available in this build", what);
+}
+
+} // namespace
+
+uint64_t GetMaxBufferSizeDX12(std::optional<uint32_t> virtualAddressBitsPerResource)
+{
+    if (!virtualAddressBitsPerResource) {
+        return kFallbackMaxBufferSize;
+    }
+    const uint32_t bits = *virtualAddressBitsPerResource;
+    return bits < 63 ? (uint64_t{1} << bits) - 1 : std::numeric_limits<uint64_t>::max();
+}
+
+VideoMemoryInfo GetVideoMemoryInfoDX12(const DXGI_QUERY_VIDEO_MEMORY_INFO& memory, uint64_t dedicatedVideoMemory)
+{
+    const uint64_t total = memory.Budget != 0 ? memory.Budget : dedicatedVideoMemory;
+    if (total == 0) {
+        return {};
+    }
+    VideoMemoryInfo info;
+    info.totalBytes = total;
+    info.availableBytes = memory.CurrentUsage < total ? total - memory.CurrentUsage : 0;
+    info.valid = true;
+    return info;
+}
+
+DeviceDX12::DeviceDX12(const std::string& name, RenderDX12& render, ComPtr<ID3D12Device> device,
+                       ComPtr<IDXGIAdapter1> adapter)
+    : Device(name, &render)
+    , mRender(render)
+    , mDevice(std::move(device))
+{
+    // Without IDXGIAdapter3 the device reports no video memory.
+    adapter.As(&mAdapter);
+    DXGI_ADAPTER_DESC1 desc{};
+    if (SUCCEEDED(adapter->GetDesc1(&desc))) {
+        mDedicatedVideoMemory = desc.DedicatedVideoMemory;
+    }
+    QueryFeatures();
+}
+
+DeviceDX12::~DeviceDX12()
+{
+    // Queues, heaps and caches of the contexts hold native objects of the device.
+    ReleaseThreadContexts();
+    mDevice.Reset();
+}
+
+void DeviceDX12::QueryFeatures()
+{
+    D3D12_FEATURE_DATA_ROOT_SIGNATURE rootSignature{D3D_ROOT_SIGNATURE_VERSION_1_1};
+    if (SUCCEEDED(mDevice->CheckFeatureSupport(D3D12_FEATURE_ROOT_SIGNATURE, &rootSignature, sizeof(rootSignature)))) {
+        mHighestRootSignatureVersion = rootSignature.HighestVersion;
+    }
+
+    mMaxTextureSize = kMaxTextureSize;
+
+    D3D12_FEATURE_DATA_GPU_VIRTUAL_ADDRESS_SUPPORT addressSupport{};
+    std::optional<uint32_t> addressBits;
+    if (SUCCEEDED(mDevice->CheckFeatureSupport(D3D12_FEATURE_GPU_VIRTUAL_ADDRESS_SUPPORT, &addressSupport,
+                                               sizeof(addressSupport)))) {
+        addressBits = addressSupport.MaxGPUVirtualAddressBitsPerResource;
+    }
+    mMaxBufferSize = GetMaxBufferSizeDX12(addressBits);
+
+    D3D12_FEATURE_DATA_D3D12_OPTIONS1 options1{};
+    if (SUCCEEDED(mDevice->CheckFeatureSupport(D3D12_FEATURE_D3D12_OPTIONS1, &options1, sizeof(options1)))) {
+        mWaveOpsSupported = options1.WaveOps != FALSE;
+    }
+}
+
+std::string DeviceDX12::GetErrorText(HRESULT result) const
+{
+    return GetDX12ErrorText(mDevice.Get(), result);
+}
+
+ID3D12CommandSignature* DeviceDX12::GetDrawCommandSignature()
+{
+    return GetCommandSignature(mDrawCommandSignature, D3D12_INDIRECT_ARGUMENT_TYPE_DRAW,
+                               sizeof(D3D12_DRAW_ARGUMENTS));
+}
+
+ID3D12CommandSignature* DeviceDX12::GetDrawIndexedCommandSignature()
+{
+    return GetCommandSignature(mDrawIndexedCommandSignature, D3D12_INDIRECT_ARGUMENT_TYPE_DRAW_INDEXED,
+                               sizeof(D3D12_DRAW_INDEXED_ARGUMENTS));
+}
+
+ID3D12CommandSignature* DeviceDX12::GetDispatchCommandSignature()
+{
+    return GetCommandSignature(mDispatchCommandSignature, D3D12_INDIRECT_ARGUMENT_TYPE_DISPATCH,
+                               sizeof(D3D12_DISPATCH_ARGUMENTS));
+}
+
+ID3D12CommandSignature* DeviceDX12::GetCommandSignature(ComPtr<ID3D12CommandSignature>& signature,
+                                                        D3D12_INDIRECT_ARGUMENT_TYPE type, UINT byteStride)
+{
+    std::lock_guard lock(mCommandSignaturesMutex);
+    if (!signature) {
+        D3D12_INDIRECT_ARGUMENT_DESC argument{};
+        argument.Type = type;
+        D3D12_COMMAND_SIGNATURE_DESC desc{};
+        desc.ByteStride = byteStride;
+        desc.NumArgumentDescs = 1;
+        desc.pArgumentDescs = &argument;
+        ComPtr<ID3D12CommandSignature> created;
+        KO_CHECK_DX12(mDevice.Get(), mDevice->CreateCommandSignature(&desc, nullptr, IID_PPV_ARGS(&created)),
+                      "mDevice->CreateCommandSignature(&desc, nullptr, IID_PPV_ARGS(&signature))");
+        signature = std::move(created);
+    }
+    return signature.Get();
+}
+
+OwningPtr<RootSignature> DeviceDX12::CreateRootSignature(const std::string&)
+{
+    ThrowNotAvailable("root signatures");
+}
+
+OwningPtr<Buffer> DeviceDX12::CreateBuffer(const std::string&, uint64_t, MemoryType, const std::set<BufferUsage>&,
+                                           BufferState, BufferFlags)
+{
+    ThrowNotAvailable("buffers");
+}
+
+OwningPtr<Texture> DeviceDX12::CreateTexture(const std::string&, const TextureDescription&, MemoryType, TextureState)
+{
+    ThrowNotAvailable("textures");
+}
+
+OwningPtr<Sampler> DeviceDX12::CreateSampler(const std::string& name, const SamplerDescription& description)
+{
+    return MakeOwning<Sampler>(name, description);
+}
+
+OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromSource(const std::string&, const std::string&,
+                                                                   const ShaderCompileOptions&)
+{
+    ThrowNotAvailable("shader libraries");
+}
+
+OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromEmbeddedData(const std::string&,
+                                                                         const std::set<std::string>&)
+{
+    ThrowNotAvailable("shader libraries");
+}
+
+OwningPtr<DescriptorHeap> DeviceDX12::CreateDescriptorHeap(const std::string&, DescriptorHeapType, int32_t)
+{
+    ThrowNotAvailable("descriptor heaps");
+}
+
+void DeviceDX12::CreateConstantBufferView(DescriptorRange*, int32_t, Buffer*, int32_t, int32_t)
+{
+    ThrowNotAvailable("views");
+}
+
+void DeviceDX12::CreateShaderResourceBufferView(DescriptorRange*, int32_t, Buffer*, int32_t, int32_t, int32_t)
+{
+    ThrowNotAvailable("views");
+}
+
+void DeviceDX12::CreateUnorderedAccessBufferView(DescriptorRange*, int32_t, Buffer*, int32_t, int32_t, int32_t)
+{
+    ThrowNotAvailable("views");
+}
+
+void DeviceDX12::CreateTextureView(DescriptorRange*, int32_t, Texture*)
+{
+    ThrowNotAvailable("views");
+}
+
+void DeviceDX12::CreateUnorderedAccessTextureView(DescriptorRange*, int32_t, Texture*)
+{
+    ThrowNotAvailable("views");
+}
+
+void DeviceDX12::CreateSamplerView(DescriptorRange*, int32_t, Sampler*)
+{
+    ThrowNotAvailable("views");
+}
+
+void DeviceDX12::CreateRenderTargetView(DescriptorRange*, int32_t, Texture*)
+{
+    ThrowNotAvailable("views");
+}
+
+void DeviceDX12::CreateDepthStencilView(DescriptorRange*, int32_t, Texture*)
+{
+    ThrowNotAvailable("views");
+}
+
+OwningPtr<GraphicsPipelineState> DeviceDX12::CreateGraphicsPipelineState(const std::string&,
+                                                                         const GraphicsPipelineStateDescription&)
+{
+    ThrowNotAvailable("pipeline states");
+}
+
+OwningPtr<ComputePipelineState> DeviceDX12::CreateComputePipelineState(const std::string&,
+                                                                       const ComputePipelineStateDescription&)
+{
+    ThrowNotAvailable("pipeline states");
+}
+
+VideoMemoryInfo DeviceDX12::GetVideoMemoryInfo()
+{
+    DXGI_QUERY_VIDEO_MEMORY_INFO memory{};
+    if (!mAdapter || FAILED(mAdapter->QueryVideoMemoryInfo(0, DXGI_MEMORY_SEGMENT_GROUP_LOCAL, &memory))) {
+        return {};
+    }
+    return GetVideoMemoryInfoDX12(memory, mDedicatedVideoMemory);
+}
+
+OwningPtr<CommandQueue> DeviceDX12::CreateCommandQueue(const std::string&)
+{
+    ThrowNotAvailable("command queues");
+}
+
+} // namespace ko::render
