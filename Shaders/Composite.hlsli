@@ -136,7 +136,7 @@ float4 CompositePixel(float2 texCoord)
     }
 
     bool drawSource = mDrawSource != 0;
-    bool over = drawSource && !(mLightingMode == 1 && Luminance(c) < mLightingThreshold);
+    bool over = drawSource && (mLightingMode != 1 || Luminance(c) >= mLightingThreshold);
     float sa = saturate(a);
     float3 lit = (over ? 1.0 - sa : 1.0) * light;
     if (mTransparentBackground == 0)

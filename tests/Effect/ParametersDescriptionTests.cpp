@@ -104,14 +104,6 @@ TEST_P(ParametersDescriptionHostTest, EveryParameterHasItsIdentityFlagsAndHostIn
     EXPECT_EQ(mManager.GetNextHostIndex(), hostSlots);
 }
 
-TEST_P(ParametersDescriptionHostTest, UniqueIDsAndIdsLeadBackToTheirParameter)
-{
-    for (const ParameterRow& row : EffectParameters()) {
-        SCOPED_TRACE(row.id);
-        EXPECT_EQ(mManager.FindIndexByUniqueID(row.uniqueID), row.position);
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Hosts, ParametersDescriptionHostTest,
                          ::testing::Values(HostApplication::AfterEffects, HostApplication::Premiere,
                                            HostApplication::Nuke, HostApplication::DaVinci),
@@ -145,6 +137,15 @@ protected:
 
     TestManager mManager;
 };
+
+// Saved values find their parameter by unique ID, so no two parameters may share one.
+TEST_F(ParametersDescriptionTest, UniqueIDsLeadBackToTheirParameter)
+{
+    for (const ParameterRow& row : EffectParameters()) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(mManager.FindIndexByUniqueID(row.uniqueID), row.position);
+    }
+}
 
 // Ranges and defaults as the description states them (percent sliders in percent).
 struct FloatSliderRow {

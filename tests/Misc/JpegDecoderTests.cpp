@@ -123,6 +123,33 @@ TEST(JpegDecoderTest, ErrorAfterTheScanlinesFreesThePixels)
                 HasSubstr("\"JPEG decode failed: Invalid JPEG file structure: two SOF markers\""));
 }
 
+TEST(JpegDecoderTest, FrameHeadersClaimingHugeImagesAreRefusedBeforeDecoding)
+{
+    const std::vector<std::uint8_t> original = EncodeJpeg(8, 8, 1, std::vector<std::uint8_t>(64, 128), 90);
+    const std::uint8_t sofMarker[] = {0xFF, 0xC0};
+    const auto sof = std::search(original.begin(), original.end(), std::begin(sofMarker), std::end(sofMarker));
+    ASSERT_NE(sof, original.end());
+    // Marker, length and precision come before the height and the width.
+    const std::size_t height = static_cast<std::size_t>(sof - original.begin()) + 5;
+    const struct {
+        int width;
+        int height;
+        const char* error;
+    } cases[] = {
+        {16385, 8, "\"JPEG image of 16385 x 8 pixels is too large.\""},
+        {8, 65000, "\"JPEG image of 8 x 65000 pixels is too large.\""},
+        {9000, 9000, "\"JPEG image of 9000 x 9000 pixels is too large.\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> file = original;
+        file[height] = static_cast<std::uint8_t>(c.height >> 8);
+        file[height + 1] = static_cast<std::uint8_t>(c.height);
+        file[height + 2] = static_cast<std::uint8_t>(c.width >> 8);
+        file[height + 3] = static_cast<std::uint8_t>(c.width);
+        EXPECT_THAT(DecodeError(file.data(), static_cast<int>(file.size())), HasSubstr(c.error)) << c.width;
+    }
+}
+
 TEST(JpegDecoderTest, DataEndingInsideTheScanStillDecodes)
 {
     const int width = 64;

@@ -88,6 +88,26 @@ TEST(LogTest, KeepsTheFiveNewestLogsOfTheSameProductAndHost)
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "sub" / "Glimmerhold_AfterEffects_2019-01-01_00-00-00_1.log"));
 }
 
+TEST(LogTest, RetentionRemovesOnlyFiles)
+{
+    test::TempDir dir;
+    for (int i = 1; i <= 5; ++i) {
+        Touch(dir.Path() / fmt::format("Glimmerhold_AfterEffects_2020-01-0{}_00-00-00_1.log", i));
+    }
+    // Named like the oldest logs, which retention removes first.
+    const std::filesystem::path folder = dir.Path() / "Glimmerhold_AfterEffects_2000-01-01_00-00-00_1.log";
+    const std::filesystem::path link = dir.Path() / "Glimmerhold_AfterEffects_2000-01-02_00-00-00_1.log";
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_symlink(dir.Path() / "Glimmerhold_AfterEffects_2020-01-05_00-00-00_1.log", link);
+
+    auto logger = CreateLogger(dir.Path(), "AfterEffects", "Glimmerhold");
+
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Glimmerhold_AfterEffects_2020-01-01_00-00-00_1.log"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Glimmerhold_AfterEffects_2020-01-02_00-00-00_1.log"));
+}
+
 TEST(LogTest, UnwritableParentFailsWithFilesystemError)
 {
     try {

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -161,6 +162,43 @@ TEST(PngDecoderTest, TruncatedOrCorruptFilesAreReadErrors)
     std::vector<std::uint8_t> corrupt = file;
     corrupt[idatData + 5] ^= 0x5A;
     EXPECT_THAT(DecodeError(corrupt.data(), static_cast<int>(corrupt.size())),
+                HasSubstr("\"LoadPNGFromMemory: libpng read error.\""));
+}
+
+// The file of a 1 x 1 image whose header claims the given size, with a valid header checksum.
+std::vector<std::uint8_t> WithClaimedSize(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> file = EncodePng(RgbFixture(1, 1));
+    const std::size_t ihdrType = 8 + 4;
+    const auto putBigEndian = [&](std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            file[offset + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        }
+    };
+    putBigEndian(ihdrType + 4, width);
+    putBigEndian(ihdrType + 8, height);
+    putBigEndian(ihdrType + 4 + 13, static_cast<std::uint32_t>(crc32(0, file.data() + ihdrType, 4 + 13)));
+    return file;
+}
+
+TEST(PngDecoderTest, HeadersClaimingHugeImagesAreRefusedBeforeThePixelsAreAllocated)
+{
+    const struct {
+        std::uint32_t width;
+        std::uint32_t height;
+        const char* error;
+    } cases[] = {
+        {16385, 1, "\"LoadPNGFromMemory: image of 16385 x 1 pixels is too large.\""},
+        {1, 100000, "\"LoadPNGFromMemory: image of 1 x 100000 pixels is too large.\""},
+        {16384, 16384, "\"LoadPNGFromMemory: image of 16384 x 16384 pixels is too large.\""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> file = WithClaimedSize(c.width, c.height);
+        EXPECT_THAT(DecodeError(file.data(), static_cast<int>(file.size())), HasSubstr(c.error)) << c.width;
+    }
+    // A size within the limits gets as far as the missing pixel data.
+    const std::vector<std::uint8_t> file = WithClaimedSize(16384, 4096);
+    EXPECT_THAT(DecodeError(file.data(), static_cast<int>(file.size())),
                 HasSubstr("\"LoadPNGFromMemory: libpng read error.\""));
 }
 

@@ -5,10 +5,11 @@
 namespace ko {
 namespace {
 
-TEST(VersionTest, ThisBuildIsVersionOneNotBeta)
+// The tests run as the test identity: version 2.3.4, a beta, named KoTestPlugin.
+TEST(VersionTest, VersionTextIsMadeFromThePluginsIdentity)
 {
-    EXPECT_EQ(GetVersionString(), "v1.0.0");
-    EXPECT_STREQ(GetPluginName(), "Glimmerhold");
+    EXPECT_EQ(GetVersionString(), "v2.3.4beta");
+    EXPECT_STREQ(GetPluginName(), "KoTestPlugin");
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST(ParameterDescriptionTest, ControlNamesAreMatchedExactly)
     } catch (const Exception& e) {
         EXPECT_EQ(e.mCode, 512);
         EXPECT_THAT(e.what(),
-                    HasSubstr("Throw in function ko::`anonymous-namespace'::GetControlTypeFromString() with "
+                    HasSubstr("Throw in function `anonymous-namespace'::GetControlTypeFromString() with "
                               "message \"Failed to get a control type from string floatslider\" and code "
                               "PF_Err_INTERNAL_STRUCT_DAMAGED"));
     }
@@ -131,8 +131,9 @@ TEST(ParameterDescriptionTest, UnknownFlagNameFails)
 {
     TestManager manager(Document({Param("Checkbox", 1, {{"flags", {"Hidden"}}})}));
     EXPECT_THAT([&] { manager.InitFor(HostApplication::AfterEffects); },
-                ThrowsMessage<Exception>(HasSubstr("`anonymous-namespace'::GetParameterFlagFromString() with message "
-                                                   "\"Failed to get a parameter flag from string Hidden\"")));
+                ThrowsMessage<Exception>(
+                    HasSubstr("Throw in function `anonymous-namespace'::GetParameterFlagFromString() with message "
+                              "\"Failed to get a parameter flag from string Hidden\"")));
 }
 
 // A SourceClip, a VersionInfo, a Popup skipped for the AE API, a Checkbox kept only in Nuke, a

@@ -11,7 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -181,12 +183,13 @@ protected:
                    Member("skipped", "Bool", 20, {{"sourceParameter", 6}}), Member("derived", "Bool", 24),
                    Member("truthy", "Bool", 28), Member("big", "Int32", 32), Member("nan", "Int32", 36),
                    Member("fraction", "Int32", 40), Member("tint", "Vec3", 48, {{"sourceParameter", 4}}),
-                   Member("text", "Int32", 64)},
+                   Member("text", "Int32", 64), Member("word", "Float32", 68), Member("literal", "Bool", 72)},
                   "derive")},
             "var P = {flag: false, item: 0, where: new vec2(9, 9), amount: 0, skipped: true, derived: false,"
-            "         truthy: 0, big: 0, nan: 0, fraction: 0, tint: new vec3(9, 9, 9), text: 0};"
+            "         truthy: 0, big: 0, nan: 0, fraction: 0, tint: new vec3(9, 9, 9), text: 0, word: 0,"
+            "         literal: false};"
             "function derive(g) { P.derived = P.skipped === false; P.truthy = 2; P.big = 3e10; P.nan = NaN;"
-            "                     P.fraction = -2.7; P.text = 'seven'; }");
+            "                     P.fraction = -2.7; P.text = 'seven'; P.word = 'seven'; P.literal = true; }");
         RecordingGetter& getter = mHarness.mGetter;
         getter.mBools = {{2, true}};
         getter.mPopups = {{3, 2}};
@@ -227,11 +230,14 @@ TEST_F(PackedValuesTest, MembersAreResetBeforeTheScriptFunctionAndSkippedSources
 
 TEST_F(PackedValuesTest, ScriptNumbersPackByTheirRules)
 {
-    EXPECT_EQ(ValueAt<int32_t>(mBlock, 28), 1);
+    // Only the boolean true packs a "Bool" as 1; a truthy number does not.
+    EXPECT_EQ(ValueAt<int32_t>(mBlock, 28), 0);
+    EXPECT_EQ(ValueAt<int32_t>(mBlock, 72), 1);
     EXPECT_EQ(ValueAt<int32_t>(mBlock, 32), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(ValueAt<int32_t>(mBlock, 36), 0);
     EXPECT_EQ(ValueAt<int32_t>(mBlock, 40), -2);
     EXPECT_EQ(ValueAt<int32_t>(mBlock, 64), 0);
+    EXPECT_TRUE(std::isnan(ValueAt<float>(mBlock, 68))) << "a float set to text";
 }
 
 TEST(ParameterPackerTest, RampsAndGradientsFillArraysAndEqualValuesCollapseInJSON)
@@ -301,8 +307,6 @@ TEST(ParameterPackerTest, MemberErrorsNameTheMemberAndStruct)
          "Member m of struct S must be an instance of vec2."},
         {"matrix that is a vector", {Member("m", "Mat4x4", 0)}, object + "new vec4(0, 0, 0, 0)};",
          "Member m of struct S must be an instance of mat4x4."},
-        {"float that is text", {Member("m", "Float32", 0)}, object + "0}; function f(g) { S.m = 'one'; }",
-         "Member m of struct S must be a number."},
         {"int from a float slider", {Member("m", "Int32", 0, {{"sourceParameter", 2}})}, object + "0};",
          "Source parameter 2 for member m of struct S must be of type int."},
         {"source outside the parameters", {Member("m", "Bool", 0, {{"sourceParameter", 9}})}, object + "false};",

@@ -260,7 +260,7 @@ TEST_F(ValueInterfacesTest, PropertiesReachTheHostControlsOfCompositeParameters)
 TEST_F(ValueInterfacesTest, VersionInfoLabelIsTheVersionText)
 {
     RecordingProperties properties(mManager);
-    EXPECT_EQ(properties.GetLabel(At(16)), "v1.0.0");
+    EXPECT_EQ(properties.GetLabel(At(16)), "v2.3.4beta");
     EXPECT_THAT(properties.mCalls, IsEmpty());
 }
 

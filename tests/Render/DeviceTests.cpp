@@ -169,6 +169,15 @@ TEST_F(DeviceTest, TheMostRecentlyReturnedContextIsTakenFirst)
     EXPECT_EQ(device.CountCalls("CreateCommandQueue"), 2);
 }
 
+// Waits up to five seconds until the given number of threads wait for a context.
+bool WaitForWaitingThreads(Device& device, int32_t count)
+{
+    for (int i = 0; i < 5000 && device.GetWaitingThreadCount() != count; ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    return device.GetWaitingThreadCount() == count;
+}
+
 TEST_F(DeviceTest, PerKindLimitsMakeThreadsWait)
 {
     device.SetMaxContextsPerKind(2, 1);
@@ -181,17 +190,18 @@ TEST_F(DeviceTest, PerKindLimitsMakeThreadsWait)
 
     ContextHolder highC(device, kContextKindHighQuality);
     ContextHolder draftB(device, 7); // any non-zero kind counts as draft
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitForWaitingThreads(device, 2));
     EXPECT_FALSE(highC.HasBegun());
     EXPECT_FALSE(draftB.HasBegun());
 
     highA.Release();
     EXPECT_TRUE(highC.WaitBegun());
-    std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(draftB.HasBegun()) << "a free high-quality slot must not admit a draft render";
+    EXPECT_EQ(device.GetWaitingThreadCount(), 1);
+    EXPECT_FALSE(draftB.HasBegun()) << "a returned high-quality context must not admit a draft render";
 
     draftA.Release();
     EXPECT_TRUE(draftB.WaitBegun());
+    EXPECT_EQ(device.GetWaitingThreadCount(), 0);
 }
 
 TEST_F(DeviceTest, RaisingALimitWakesTheWaitingThreads)
@@ -200,10 +210,71 @@ TEST_F(DeviceTest, RaisingALimitWakesTheWaitingThreads)
     ContextHolder first(device, kContextKindHighQuality);
     ASSERT_TRUE(first.WaitBegun());
     ContextHolder second(device, kContextKindHighQuality);
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(WaitForWaitingThreads(device, 1));
     EXPECT_FALSE(second.HasBegun());
     device.SetMaxContextsPerKind(0, 1);
     EXPECT_TRUE(second.WaitBegun());
+}
+
+// Holds the first CreateCommandQueue of the device, the first step of building a new context, on
+// the thread that makes it until released.
+class HeldContextBuild {
+public:
+    explicit HeldContextBuild(test::FakeDevice& device)
+        : mDevice(device)
+    {
+        mDevice.SetCallHook([this](const std::string& operation) {
+            if (operation == "CreateCommandQueue" && mFirst.exchange(false)) {
+                mReached.set_value();
+                mReleased.wait();
+            }
+        });
+    }
+    ~HeldContextBuild() { mDevice.SetCallHook(nullptr); }
+
+    void WaitReached() { mReached.get_future().wait(); }
+    void Release() { mRelease.set_value(); }
+
+private:
+    test::FakeDevice& mDevice;
+    std::atomic<bool> mFirst{true};
+    std::promise<void> mReached;
+    std::promise<void> mRelease;
+    std::shared_future<void> mReleased = mRelease.get_future().share();
+};
+
+TEST_F(DeviceTest, ANewContextIsBuiltWithoutHoldingTheDevice)
+{
+    HeldContextBuild build(device);
+    ContextHolder slow(device, kContextKindHighQuality);
+    build.WaitReached();
+
+    // While the first context is being built, the device serves other threads.
+    EXPECT_THAT(device.GetDescription(), HasSubstr("Thread Contexts Count: 0"));
+    ContextHolder other(device, kContextKindDraft);
+    EXPECT_TRUE(other.WaitBegun());
+    EXPECT_FALSE(slow.HasBegun());
+
+    build.Release();
+    EXPECT_TRUE(slow.WaitBegun());
+    EXPECT_EQ(slow.Index(), 0);
+    EXPECT_EQ(other.Index(), 1);
+}
+
+TEST_F(DeviceTest, TheSlotOfAContextBeingBuiltCountsAgainstTheLimit)
+{
+    device.SetMaxContextsPerKind(1, 1);
+    HeldContextBuild build(device);
+    ContextHolder slow(device, kContextKindHighQuality);
+    build.WaitReached();
+    ContextHolder second(device, kContextKindHighQuality);
+    EXPECT_TRUE(WaitForWaitingThreads(device, 1));
+
+    build.Release();
+    EXPECT_TRUE(slow.WaitBegun());
+    slow.Release();
+    EXPECT_TRUE(second.WaitBegun());
+    EXPECT_EQ(second.Index(), 0) << "the second thread takes the returned context";
 }
 
 TEST_F(DeviceTest, AFailedBeginGivesBackItsSlot)

@@ -6,6 +6,12 @@
 
 namespace ko {
 
+bool IsDecodableImageSize(std::uint64_t width, std::uint64_t height)
+{
+    return width <= kMaxDecodedImageSide && height <= kMaxDecodedImageSide &&
+           width * height <= kMaxDecodedImagePixels;
+}
+
 PixelBlock AllocatePixelBlock(std::size_t bytes)
 {
     PixelBlock block(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));

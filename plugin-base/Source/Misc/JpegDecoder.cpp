@@ -23,7 +23,7 @@ struct JpegErrorManager {
     char mMessage[JMSG_LENGTH_MAX];
 };
 
-enum class JpegDecodeStatus { Decoded, LibraryError, InvalidDimensions };
+enum class JpegDecodeStatus { Decoded, LibraryError, InvalidDimensions, TooLarge };
 
 // Everything a decode touches while libjpeg may long-jump out of it: plain C data only, so that a
 // jump skips no destructor. The caller frees what it holds whether the decode finished or not.
@@ -53,6 +53,12 @@ void ReadJpeg(JpegDecode& decode)
     jpeg_create_decompress(decompressor);
     jpeg_mem_src(decompressor, decode.mData, decode.mSize);
     jpeg_read_header(decompressor, TRUE);
+    decode.mWidth = decompressor->image_width;
+    decode.mHeight = decompressor->image_height;
+    if (!IsDecodableImageSize(decode.mWidth, decode.mHeight)) {
+        decode.mStatus = JpegDecodeStatus::TooLarge;
+        return;
+    }
     decompressor->out_color_space = JCS_RGB;
     jpeg_start_decompress(decompressor);
     if (decompressor->output_width < 1 || decompressor->output_height < 1) {
@@ -115,6 +121,8 @@ OwningPtr<ImageInfo> DecodeJPEG(JpegDecode& decode)
                 decode.mErrors.mMessage[0] != '\0' ? decode.mErrors.mMessage : "unknown error");
     case JpegDecodeStatus::InvalidDimensions:
         KO_FAIL("JPEG has invalid dimensions.");
+    case JpegDecodeStatus::TooLarge:
+        KO_FAIL("JPEG image of {} x {} pixels is too large.", decode.mWidth, decode.mHeight);
     case JpegDecodeStatus::Decoded:
         break;
     }

@@ -84,8 +84,11 @@ void RemoveOldLogs(const std::filesystem::path& folder, const std::string& prefi
         std::vector<std::filesystem::path> logs;
         std::error_code error;
         for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            // Only files are logs: a folder or a link that carries a log's name is left alone.
             const auto& path = it->path();
-            if (path.extension() == ".log" && path.stem().string().starts_with(prefix)) {
+            std::error_code typeError;
+            if (path.extension() == ".log" && path.stem().string().starts_with(prefix) &&
+                it->is_regular_file(typeError) && !it->is_symlink(typeError)) {
                 logs.push_back(path);
             }
         }

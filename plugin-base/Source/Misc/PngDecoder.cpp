@@ -32,6 +32,7 @@ struct PngDecode {
     png_bytep mPixels;
     png_uint_32 mWidth;
     png_uint_32 mHeight;
+    bool mTooLarge;
 };
 
 void ReadPngFromMemory(png_structp png, png_bytep out, png_size_t length)
@@ -91,6 +92,12 @@ void ReadPng(PngDecode& decode)
     if (width == 0 || height == 0) {
         png_error(png, "PNG has invalid dimensions.");
     }
+    decode.mWidth = width;
+    decode.mHeight = height;
+    if (!IsDecodableImageSize(width, height)) {
+        decode.mTooLarge = true;
+        png_error(png, "PNG is too large.");
+    }
     SetRGBA8Transformations(png, info, bitDepth, colorType);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -112,8 +119,6 @@ void ReadPng(PngDecode& decode)
     }
     png_read_image(png, decode.mRows);
     png_read_end(png, nullptr);
-    decode.mWidth = width;
-    decode.mHeight = height;
 }
 
 // The jump point of libpng's errors; false when the decode failed.
@@ -156,6 +161,9 @@ OwningPtr<ImageInfo> LoadPNGFromMemory(const void* data, int size)
     std::free(decode.mRows);
     png_destroy_read_struct(&decode.mPng, &decode.mInfo, nullptr);
     PixelBlock pixels(decode.mPixels);
+    if (decode.mTooLarge) {
+        KO_FAIL("LoadPNGFromMemory: image of {} x {} pixels is too large.", decode.mWidth, decode.mHeight);
+    }
     if (!decoded) {
         KO_FAIL("LoadPNGFromMemory: libpng read error.");
     }

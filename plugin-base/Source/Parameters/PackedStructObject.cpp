@@ -90,7 +90,7 @@ duk_ret_t ReadMember(duk_context* context, void* data)
     duk_get_prop_string(context, -1, request->member);
     request->scalar.isNumber = duk_is_number(context, -1);
     request->scalar.number = duk_get_number(context, -1);
-    request->scalar.truthy = duk_to_boolean(context, -1);
+    request->scalar.isTrue = duk_is_boolean(context, -1) && duk_get_boolean(context, -1);
     return 1;
 }
 

@@ -29,8 +29,8 @@ public:
     struct Scalar {
         bool isNumber = false;
         double number = 0.0;
-        // The value's truth as a script condition would take it.
-        bool truthy = false;
+        // The value is the boolean true (not merely a value a condition takes as true).
+        bool isTrue = false;
     };
 
     // Pushes the global of structName. Throws ko::Exception (512) when it is not an object.

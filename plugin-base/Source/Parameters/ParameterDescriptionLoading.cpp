@@ -123,9 +123,16 @@ MakeNameTable(const std::array<std::pair<std::string_view, Value>, Count>& names
     return {names.begin(), names.end()};
 }
 
-ParameterControlType GetControlTypeFromString(const std::string& text)
+} // namespace
+} // namespace ko
+
+// The name-table lookups stand outside ko, so that their failures name them as the description's
+// readers know them.
+namespace {
+
+ko::ParameterControlType GetControlTypeFromString(const std::string& text)
 {
-    static const auto table = MakeNameTable(kControlTypeNames);
+    static const auto table = ko::MakeNameTable(ko::kControlTypeNames);
     const auto found = table.find(text);
     if (found == table.end()) {
         KO_FAIL("Failed to get a control type from string {}", text);
@@ -133,15 +140,20 @@ ParameterControlType GetControlTypeFromString(const std::string& text)
     return found->second;
 }
 
-ParameterFlag GetParameterFlagFromString(const std::string& text)
+ko::ParameterFlag GetParameterFlagFromString(const std::string& text)
 {
-    static const auto table = MakeNameTable(kFlagNames);
+    static const auto table = ko::MakeNameTable(ko::kFlagNames);
     const auto found = table.find(text);
     if (found == table.end()) {
         KO_FAIL("Failed to get a parameter flag from string {}", text);
     }
     return found->second;
 }
+
+} // namespace
+
+namespace ko {
+namespace {
 
 std::optional<HostNames> GetHostNames(HostApplication host)
 {

@@ -544,7 +544,7 @@ void ParameterPacker::PackStructFromJSValues(PluginState& state, PackedStructObj
         }
         switch (member.type) {
         case MemberType::Bool: {
-            const int32_t value = object.ReadScalar(member.name).truthy ? 1 : 0;
+            const int32_t value = object.ReadScalar(member.name).isTrue ? 1 : 0;
             std::memcpy(target, &value, sizeof(value));
             break;
         }
@@ -556,10 +556,8 @@ void ParameterPacker::PackStructFromJSValues(PluginState& state, PackedStructObj
         }
         case MemberType::Float32: {
             const PackedStructObject::Scalar scalar = object.ReadScalar(member.name);
-            if (!scalar.isNumber) {
-                KO_FAIL("Member {} of struct {} must be a number.", member.name, structName);
-            }
-            const auto value = static_cast<float>(scalar.number);
+            const float value = scalar.isNumber ? static_cast<float>(scalar.number)
+                                                : std::numeric_limits<float>::quiet_NaN();
             std::memcpy(target, &value, sizeof(value));
             break;
         }

@@ -65,21 +65,44 @@ bool Device::BeginUsingContextByCurrentThread(int32_t kind)
     if (mActiveContexts.contains(threadId)) {
         return false;
     }
+    ++mWaitingThreadCount;
     mContextReturned.wait(
         lock, [&] { return mMaxContexts[kindIndex] <= 0 || mActiveCounts[kindIndex] < mMaxContexts[kindIndex]; });
-    // The context is complete before anything is counted, so a failure to make one leaves the
-    // limits and the map as they were.
+    --mWaitingThreadCount;
+    // The slot is taken first, so that the limit holds while a new context is built.
+    ++mActiveCounts[kindIndex];
     ThreadContext context;
     if (mContextPool.empty()) {
-        context = MakeThreadContext(static_cast<int32_t>(mActiveContexts.size()), kind);
+        context = BuildThreadContextUnlocked(lock, kindIndex, kind);
     } else {
         context = std::move(mContextPool.back());
         mContextPool.pop_back();
         context.mKind = kind;
     }
     mActiveContexts.emplace(threadId, std::move(context));
-    ++mActiveCounts[kindIndex];
     return true;
+}
+
+Device::ThreadContext Device::BuildThreadContextUnlocked(std::unique_lock<std::mutex>& lock, int32_t kindIndex,
+                                                         int32_t kind)
+{
+    // Making a queue and four heaps takes long: other threads begin and end their contexts meanwhile.
+    const int32_t index = mContextCount++;
+    lock.unlock();
+    try {
+        ThreadContext context = MakeThreadContext(index, kind);
+        lock.lock();
+        return context;
+    } catch (...) {
+        lock.lock();
+        --mActiveCounts[kindIndex];
+        if (mContextCount == index + 1) {
+            mContextCount = index;
+        }
+        lock.unlock();
+        mContextReturned.notify_all();
+        throw;
+    }
 }
 
 void Device::EndUsingContextByCurrentThread()
@@ -126,6 +149,12 @@ void Device::SetMaxContextsPerKind(int32_t highQuality, int32_t draft)
     mContextReturned.notify_all();
 }
 
+int32_t Device::GetWaitingThreadCount()
+{
+    std::lock_guard lock(mMutex);
+    return mWaitingThreadCount;
+}
+
 void Device::ValidateBufferSizeOrThrow(const std::string& name, uint64_t size) const
 {
     if (size == 0 || size > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
@@ -148,6 +177,7 @@ void Device::ReleaseThreadContexts()
         mActiveContexts.clear();
         mContextPool.clear();
         mActiveCounts = {};
+        mContextCount = 0;
     }
 }
 

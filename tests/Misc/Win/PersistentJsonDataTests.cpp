@@ -32,7 +32,7 @@ class PersistentJsonDataTest : public ::testing::Test {
 protected:
     test::TempDir mConfig;
     test::ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    const std::filesystem::path mFolder = mConfig.Path() / "Veltrano" / "Plugins" / "GlimmerholdAE";
+    const std::filesystem::path mFolder = mConfig.Path() / "Veltrano" / "Plugins" / "KoTestPluginAE";
 
     void SetUp() override { std::filesystem::create_directories(mFolder); }
 };
@@ -116,6 +116,23 @@ TEST_F(PersistentJsonDataTest, AFailedWriteLeavesThePreviousFileAndTheOtherSecti
     }
     EXPECT_EQ(ReadBytes(mFolder / "Blocked.json"), "{\"keep\":true}");
     EXPECT_EQ(ReadBytes(mFolder / "Other.json"), "{\n    \"b\": 2\n}");
+}
+
+TEST_F(PersistentJsonDataTest, AFolderInPlaceOfTheSectionFileFailsWithTheWriteError)
+{
+    WriteBytes(mFolder / "Replaced.json", "{\"a\":1}");
+    PersistentJsonData store;
+    std::filesystem::remove(mFolder / "Replaced.json");
+    std::filesystem::create_directories(mFolder / "Replaced.json" / "inside");
+
+    try {
+        store.SaveSections();
+        ADD_FAILURE() << "saved over a folder";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.mCode, kErrInternalStructDamaged);
+        EXPECT_THAT(e.what(), HasSubstr("Failed to open file for writing: " + (mFolder / "Replaced.json").string()));
+    }
+    EXPECT_EQ(FileNames(mFolder), (std::set<std::string>{"Replaced.json"})) << "the unfinished file is removed";
 }
 
 TEST_F(PersistentJsonDataTest, TheDeleterLogsAFailedSaveInsteadOfThrowing)

@@ -169,6 +169,9 @@ int FakeDevice::CountCalls(const std::string& operation) const
 
 void FakeDevice::Call(const std::string& operation, const std::string& name)
 {
+    if (mCallHook) {
+        mCallHook(operation);
+    }
     std::lock_guard lock(mCallsMutex);
     if (mFailingOperations.contains(operation)) {
         KO_THROW_AS(RenderException, kErrInternalStructDamaged, "Fake failure of {}", operation);

@@ -2,6 +2,7 @@
 
 #include <PluginBase/Render/Device.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     // The number of calls of one operation so far.
     int CountCalls(const std::string& operation) const;
     void FailOn(const std::string& operation) { mFailingOperations.insert(operation); }
+    // Runs at the start of every factory call, with the operation, on the calling thread and without
+    // any lock of the fake: a test can hold a call there.
+    void SetCallHook(std::function<void(const std::string& operation)> hook) { mCallHook = std::move(hook); }
     void StopFailing() { mFailingOperations.clear(); }
 
     render::VideoMemoryInfo mVideoMemoryInfo;
@@ -73,6 +77,7 @@ private:
     std::mutex mCallsMutex;
     std::vector<std::string> mCalls;
     std::set<std::string> mFailingOperations;
+    std::function<void(const std::string& operation)> mCallHook;
 };
 
 } // namespace ko::test

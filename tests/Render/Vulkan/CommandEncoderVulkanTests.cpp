@@ -534,7 +534,8 @@ TEST_F(CommandEncoderVulkanTest, AttachmentsAndPipelinesMustFitTheRenderPass)
         [&] {
             list->CreateGraphicsCommandEncoder({pass.get(), 2, 2, nullptr});
         },
-        ThrowsMessage<Exception>(HasSubstr("\"*mDescription.mColorAttachments\" of type \"DescriptorRange\"")));
+        ThrowsMessage<Exception>(HasSubstr("ko::render::GraphicsCommandEncoderVulkan::Init() with message \"Failed "
+                                           "to convert \"*mDescription.mColorAttachments\" of type \"DescriptorRange\"")));
     EXPECT_THAT(
         [&] {
             list->CreateGraphicsCommandEncoder({nullptr, 2, 2, targets.get()});

@@ -71,6 +71,22 @@ private:
     PFN_vkQueueSubmit mOriginal;
 };
 
+// Makes the loaded vkGetSemaphoreCounterValue fail as on a lost device while it lives.
+class LostCounterQueries {
+public:
+    LostCounterQueries()
+        : mOriginal(vkGetSemaphoreCounterValue)
+    {
+        vkGetSemaphoreCounterValue = [](VkDevice, VkSemaphore, uint64_t*) { return VK_ERROR_DEVICE_LOST; };
+    }
+    ~LostCounterQueries() { vkGetSemaphoreCounterValue = mOriginal; }
+    LostCounterQueries(const LostCounterQueries&) = delete;
+    LostCounterQueries& operator=(const LostCounterQueries&) = delete;
+
+private:
+    PFN_vkGetSemaphoreCounterValue mOriginal;
+};
+
 class CommandQueueVulkanTest : public VulkanTest {
 protected:
     OwningPtr<render::CommandQueue> MakeQueue(const std::string& name) { return GetDevice().CreateCommandQueue(name); }
@@ -227,12 +243,70 @@ TEST_F(CommandQueueVulkanTest, AFailedSubmissionUsesUpItsValueButNeverBlocksTheD
     event->Wait();
 }
 
+// The validation layer counts a command buffer as pending until the program has seen its submission
+// finish: resetting it for the next list before that is an error it reports.
+TEST_F(CommandQueueVulkanTest, AListDestroyedRightAfterItsSubmissionWaitsForIt)
+{
+    auto queue = MakeQueue("Queue");
+    constexpr uint64_t kBytes = 4 << 20;
+    auto source = GetDevice().CreateBuffer("Source", kBytes, MemoryType::GpuOnly, {}, BufferState::CopySource,
+                                           BufferFlags::None);
+    auto target = GetDevice().CreateBuffer("Target", kBytes, MemoryType::GpuOnly, {}, BufferState::CopyDest,
+                                           BufferFlags::None);
+    auto list = queue->CreateCommandList("Busy");
+    {
+        auto encoder = list->CreateCopyCommandEncoder();
+        encoder->CopyBufferRegion(target.get(), 0, source.get(), 0, kBytes);
+        encoder->EndEncoding();
+    }
+    const VkCommandBuffer buffer = BufferOf(list);
+    auto event = queue->Execute(list.get());
+    bool finishedBeforeCallbacks = false;
+    list->AddFinishedFunction([&] { finishedBeforeCallbacks = event->IsCompleted(); });
+    list.reset();
+    EXPECT_TRUE(finishedBeforeCallbacks);
+
+    auto next = queue->CreateCommandList("Next");
+    EXPECT_EQ(BufferOf(next), buffer);
+    ExecuteAndWait(*queue, *next);
+}
+
+TEST_F(CommandQueueVulkanTest, AnEventOutlivesItsQueue)
+{
+    auto queue = MakeQueue("Queue");
+    auto list = queue->CreateCommandList("List");
+    auto event = queue->Execute(list.get());
+    list.reset();
+    queue.reset();
+    EXPECT_TRUE(event->IsCompleted());
+    event->Wait();
+}
+
+TEST_F(CommandQueueVulkanTest, AFailedCounterQueryIsAnError)
+{
+    auto queue = MakeQueue("Queue");
+    auto list = queue->CreateCommandList("List");
+    auto event = queue->Execute(list.get());
+    event->Wait();
+    const LostCounterQueries lost;
+    EXPECT_THAT([&] { event->IsCompleted(); },
+                ThrowsMessage<RenderException>(HasSubstr(
+                    "Failed to call Vulkan function (VK_ERROR_DEVICE_LOST: The logical or physical device has been "
+                    "lost): vkGetSemaphoreCounterValue(mDevice, mSemaphore, &counter)")));
+}
+
 TEST_F(CommandQueueVulkanTest, SubmissionsTakeTheQueueMutex)
 {
     auto queue = MakeQueue("Queue");
     auto list = queue->CreateCommandList("Blocked");
     std::unique_lock lock(GetDevice().GetQueueMutex());
-    auto submitted = std::async(std::launch::async, [&] { return queue->Execute(list.get()); });
+    std::promise<void> started;
+    auto submitted = std::async(std::launch::async, [&] {
+        started.set_value();
+        return queue->Execute(list.get());
+    });
+    // Once the thread runs, Execute is the only thing between it and the mutex.
+    started.get_future().wait();
     EXPECT_EQ(submitted.wait_for(200ms), std::future_status::timeout);
     lock.unlock();
     submitted.get()->Wait();

@@ -3,6 +3,8 @@
 #include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 
+#include <PluginBase/Render/Vulkan/BufferVulkan.h>
+
 #include "Render/Fake/FakeResources.h"
 #include "Render/Vulkan/TextureTransfers.h"
 #include "Render/Vulkan/VulkanTestFixture.h"
@@ -10,7 +12,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <functional>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ko::test {
@@ -23,11 +30,75 @@ using render::Format;
 using render::MemoryType;
 using render::TextureState;
 using render::TextureUsage;
+using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
 constexpr uint32_t kUntouched = 0xAAAAAAAA;
+
+// Records, while it lives, the copies into buffers and the buffer barriers the back end makes, in
+// order, by wrapping the loaded functions; the commands still reach the driver.
+class BufferCommandLog {
+public:
+    BufferCommandLog()
+        : mCopyBuffer(vkCmdCopyBuffer)
+        , mCopyImageToBuffer(vkCmdCopyImageToBuffer)
+        , mPipelineBarrier(vkCmdPipelineBarrier)
+    {
+        sLog = this;
+        vkCmdCopyBuffer = [](VkCommandBuffer commandBuffer, VkBuffer source, VkBuffer destination, uint32_t count,
+                             const VkBufferCopy* regions) {
+            sLog->mEntries.push_back(fmt::format("copy to {}", fmt::ptr(destination)));
+            sLog->mCopyBuffer(commandBuffer, source, destination, count, regions);
+        };
+        vkCmdCopyImageToBuffer = [](VkCommandBuffer commandBuffer, VkImage image, VkImageLayout layout,
+                                    VkBuffer destination, uint32_t count, const VkBufferImageCopy* regions) {
+            sLog->mEntries.push_back(fmt::format("copy to {}", fmt::ptr(destination)));
+            sLog->mCopyImageToBuffer(commandBuffer, image, layout, destination, count, regions);
+        };
+        vkCmdPipelineBarrier = [](VkCommandBuffer commandBuffer, VkPipelineStageFlags sourceStages,
+                                  VkPipelineStageFlags destinationStages, VkDependencyFlags flags,
+                                  uint32_t memoryBarrierCount, const VkMemoryBarrier* memoryBarriers,
+                                  uint32_t bufferBarrierCount, const VkBufferMemoryBarrier* bufferBarriers,
+                                  uint32_t imageBarrierCount, const VkImageMemoryBarrier* imageBarriers) {
+            for (uint32_t i = 0; i < bufferBarrierCount; ++i) {
+                const VkBufferMemoryBarrier& b = bufferBarriers[i];
+                const bool toHost = sourceStages == VK_PIPELINE_STAGE_TRANSFER_BIT &&
+                    destinationStages == VK_PIPELINE_STAGE_HOST_BIT && b.srcAccessMask == VK_ACCESS_TRANSFER_WRITE_BIT &&
+                    b.dstAccessMask == VK_ACCESS_HOST_READ_BIT && b.offset == 0 && b.size == VK_WHOLE_SIZE;
+                sLog->mEntries.push_back(fmt::format("{} barrier of {}", toHost ? "host" : "other", fmt::ptr(b.buffer)));
+            }
+            sLog->mPipelineBarrier(commandBuffer, sourceStages, destinationStages, flags, memoryBarrierCount,
+                                   memoryBarriers, bufferBarrierCount, bufferBarriers, imageBarrierCount,
+                                   imageBarriers);
+        };
+    }
+    ~BufferCommandLog()
+    {
+        vkCmdCopyBuffer = mCopyBuffer;
+        vkCmdCopyImageToBuffer = mCopyImageToBuffer;
+        vkCmdPipelineBarrier = mPipelineBarrier;
+        sLog = nullptr;
+    }
+    BufferCommandLog(const BufferCommandLog&) = delete;
+    BufferCommandLog& operator=(const BufferCommandLog&) = delete;
+
+    const std::vector<std::string>& Entries() const { return mEntries; }
+
+private:
+    static inline BufferCommandLog* sLog = nullptr;
+    PFN_vkCmdCopyBuffer mCopyBuffer;
+    PFN_vkCmdCopyImageToBuffer mCopyImageToBuffer;
+    PFN_vkCmdPipelineBarrier mPipelineBarrier;
+    std::vector<std::string> mEntries;
+};
+
+std::string NameOf(const render::Buffer& buffer)
+{
+    return fmt::format("{}", fmt::ptr(dynamic_cast<const render::BufferVulkan&>(buffer).GetNativeBuffer()));
+}
 
 class CopyCommandEncoderVulkanTest : public VulkanTest {
 protected:
@@ -84,6 +155,39 @@ protected:
         ExecuteAndWait(GetQueue(), *list);
     }
 };
+
+// The host reads read-back buffers after the submission finished: every copy into one is followed by
+// the dependency that makes its writes visible to the host, and copies into other buffers are not.
+TEST_F(CopyCommandEncoderVulkanTest, EveryCopyIntoAReadBackBufferIsMadeVisibleToTheHost)
+{
+    auto texture = MakeNumberedTexture();
+    auto upload = MakeUpload(std::vector<uint32_t>(16, 7));
+    auto readBack = MakeReadBack(16);
+    auto gpu = GetDevice().CreateBuffer("Gpu", 64, MemoryType::GpuOnly, {}, BufferState::CopyDest, BufferFlags::None);
+    const std::string host = "host barrier of " + NameOf(*readBack);
+    const std::string copy = "copy to " + NameOf(*readBack);
+
+    using Copy = std::function<void(render::CopyCommandEncoder&, render::Buffer*)>;
+    const std::pair<const char*, Copy> copies[] = {
+        {"buffer", [&](auto& encoder, auto* target) { encoder.CopyBuffer(target, upload.get()); }},
+        {"buffer region", [&](auto& encoder, auto* target) { encoder.CopyBufferRegion(target, 8, upload.get(), 0, 16); }},
+        {"texture", [&](auto& encoder, auto* target) { encoder.CopyToBufferFromTexture(target, 0, texture.get(), {}); }},
+        {"texture region",
+         [&](auto& encoder, auto* target) {
+             encoder.CopyToBufferFromTexture(target, Footprint{4, 4, 1, 16, 64}, 0, 1, 1, texture.get(), {}, 0, 0, 2, 2);
+         }},
+    };
+    for (const auto& [kind, record] : copies) {
+        SCOPED_TRACE(kind);
+        BufferCommandLog log;
+        Record([&](render::CopyCommandEncoder& encoder) {
+            record(encoder, readBack.get());
+            record(encoder, gpu.get());
+        });
+        EXPECT_THAT(log.Entries(), ElementsAre(copy, host, "copy to " + NameOf(*gpu)));
+    }
+    EXPECT_THAT(Words(*readBack), Contains(100u));
+}
 
 TEST_F(CopyCommandEncoderVulkanTest, ARegionLandsAtItsPositionInsideTheBufferFootprint)
 {

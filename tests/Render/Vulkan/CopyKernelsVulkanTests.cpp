@@ -23,6 +23,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,7 @@ using render::Format;
 using render::TextureState;
 using render::TextureUsage;
 using Rgba = std::array<float, 4>;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 constexpr int32_t kWidth = 4;
 constexpr int32_t kHeight = 3;
@@ -315,11 +317,16 @@ protected:
                            slices, true);
     }
 
+    // Every texel of the slice, row by row. A short read-back fails the test, and the texels it lacks
+    // read as NaN, so that the callers' pixel loops cover the whole slice whatever came back.
     std::vector<Rgba> ReadTexels(render::Texture& texture, uint32_t slice = 0)
     {
         const std::vector<float> floats = FromBytes<float>(ReadTexture(GetDevice(), ContextQueue(), texture, slice));
-        std::vector<Rgba> texels(floats.size() / 4);
-        std::memcpy(texels.data(), floats.data(), floats.size() * sizeof(float));
+        const auto count = static_cast<std::size_t>(texture.mDescription.width) *
+                           static_cast<std::size_t>(texture.mDescription.height);
+        EXPECT_EQ(floats.size(), count * 4) << "floats read back from " << texture.GetName();
+        std::vector<Rgba> texels(count, Rgba{kNaN, kNaN, kNaN, kNaN});
+        std::memcpy(texels.data(), floats.data(), std::min(floats.size(), count * 4) * sizeof(float));
         return texels;
     }
 

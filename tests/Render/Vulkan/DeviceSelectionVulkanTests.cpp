@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace ko::render {
@@ -12,13 +13,15 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::vector<VkPhysicalDeviceProperties> Devices(std::initializer_list<VkPhysicalDeviceType> types)
+std::vector<PhysicalDeviceInfoVulkan> Devices(std::initializer_list<VkPhysicalDeviceType> types)
 {
-    std::vector<VkPhysicalDeviceProperties> result;
+    std::vector<PhysicalDeviceInfoVulkan> result;
     for (VkPhysicalDeviceType type : types) {
-        VkPhysicalDeviceProperties properties{};
-        properties.deviceType = type;
-        result.push_back(properties);
+        PhysicalDeviceInfoVulkan device;
+        device.properties.deviceType = type;
+        std::snprintf(device.properties.deviceName, sizeof(device.properties.deviceName), "Device %zu", result.size());
+        device.timelineSemaphores = true;
+        result.push_back(device);
     }
     return result;
 }
@@ -38,6 +41,23 @@ TEST(DeviceSelectionVulkanTest, TheBestKindOfDevicePresentIsUsed)
     EXPECT_THAT(ChoosePhysicalDevicesVulkan(Devices({kVirtual, kCpu})), ElementsAre(1u));
     EXPECT_THAT(ChoosePhysicalDevicesVulkan(Devices({kVirtual, kOther})), IsEmpty());
     EXPECT_THAT(ChoosePhysicalDevicesVulkan({}), IsEmpty());
+}
+
+TEST(DeviceSelectionVulkanTest, DevicesWithoutTimelineSemaphoresAreRefused)
+{
+    std::vector<PhysicalDeviceInfoVulkan> devices = Devices({kDiscrete, kIntegrated, kCpu, kVirtual});
+    devices[0].timelineSemaphores = false;
+    devices[3].timelineSemaphores = false;
+    EXPECT_THAT(ChoosePhysicalDevicesVulkan(devices), ElementsAre(1u));
+
+    devices[1].timelineSemaphores = false;
+    devices[2].timelineSemaphores = false;
+    EXPECT_THAT(ChoosePhysicalDevicesVulkan(devices), IsEmpty());
+    // The virtual GPU would not have been used anyway.
+    EXPECT_EQ(DescribeNoSuitableDeviceVulkan(devices),
+              "No suitable render device was found. Without timeline semaphores: \"Device 0\", \"Device 1\", "
+              "\"Device 2\".");
+    EXPECT_EQ(DescribeNoSuitableDeviceVulkan(Devices({kVirtual})), "No suitable render device was found.");
 }
 
 TEST(DeviceSelectionVulkanTest, VideoMemoryCountsTheDeviceLocalHeaps)

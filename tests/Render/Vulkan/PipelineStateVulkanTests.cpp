@@ -216,7 +216,8 @@ TEST_F(PipelineStateVulkanTest, PipelinesRefuseForeignOrMissingParts)
     withoutPixelShader.mPixelShader = nullptr;
     EXPECT_THAT([&] { GetDevice().CreateGraphicsPipelineState("Draw", withoutPixelShader); },
                 ThrowsMessage<Exception>(HasSubstr(
-                    "\"Failed to convert \"*desc.mPixelShader\" of type \"Shader\" to type \"ShaderVulkan\".\"")));
+                    "ko::render::GraphicsPipelineStateVulkan::Init() with message \"Failed to convert "
+                    "\"*desc.mPixelShader\" of type \"Shader\" to type \"ShaderVulkan\".\"")));
     const render::RenderPass plainPass("Plain", OneColorPass());
     auto withPlainPass = desc;
     withPlainPass.mRenderPass = const_cast<render::RenderPass*>(&plainPass);
@@ -243,8 +244,9 @@ TEST_F(PipelineStateVulkanTest, PipelinesRefuseForeignOrMissingParts)
         [&] {
             GetDevice().CreateComputePipelineState("Compute", {signature.get(), &foreignShader});
         },
-        ThrowsMessage<Exception>(
-            HasSubstr("\"Failed to convert \"*desc.mComputeShader\" of type \"Shader\" to type \"ShaderVulkan\".\"")));
+        ThrowsMessage<Exception>(HasSubstr("ko::render::ComputePipelineStateVulkan::Init() with message \"Failed to "
+                                           "convert \"*desc.mComputeShader\" of type \"Shader\" to type "
+                                           "\"ShaderVulkan\".\"")));
     EXPECT_THAT(
         [&] {
             GetDevice().CreateComputePipelineState("Compute", {nullptr, vertex.get()});

@@ -38,7 +38,8 @@ TEST_F(VulkanTest, SwapChainsNeedARenderThatPresentsToWindows)
                 ThrowsMessage<Exception>(HasSubstr("Swap chains need a Vulkan render made to present to windows")));
 }
 
-// Presentation into a window of an X11 server; skipped where no display can be had.
+// Presentation into a window of an X11 server; skipped where the machine has neither a display nor
+// Xvfb, failed where Xvfb does not start.
 class SwapChainVulkanTest : public VulkanTest {
 protected:
     static void SetUpTestSuite() { sDisplay = std::make_unique<X11TestDisplay>(); }
@@ -48,9 +49,10 @@ protected:
 
     void SetUp() override
     {
-        if (!sDisplay->IsOpen()) {
+        if (sDisplay->IsUnavailable()) {
             GTEST_SKIP() << sDisplay->GetProblem();
         }
+        ASSERT_TRUE(sDisplay->IsOpen()) << sDisplay->GetProblem();
         VulkanTest::SetUp();
         mWindow = sDisplay->CreateWindow(32, 24);
         mRenderTargets = GetDevice().CreateDescriptorHeap("RenderTargets", render::DescriptorHeapType::RenderTarget, 4);
@@ -203,7 +205,12 @@ TEST_F(SwapChainVulkanTest, ResizingRecreatesAtTheWindowSizeUnderTheQueueMutex)
     swapChain->Present(1);
     sDisplay->ResizeWindow(mWindow, 40, 20);
     std::unique_lock lock(GetDevice().GetQueueMutex());
-    auto resized = std::async(std::launch::async, [&] { swapChain->DoResizeBuffers(false); });
+    std::promise<void> started;
+    auto resized = std::async(std::launch::async, [&] {
+        started.set_value();
+        swapChain->DoResizeBuffers(false);
+    });
+    started.get_future().wait();
     EXPECT_EQ(resized.wait_for(200ms), std::future_status::timeout);
     lock.unlock();
     resized.get();

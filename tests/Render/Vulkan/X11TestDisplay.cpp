@@ -50,11 +50,8 @@ X11TestDisplay::X11TestDisplay()
     if (std::getenv("DISPLAY")) {
         mDisplay = XOpenDisplay(nullptr);
     }
-    if (!mDisplay && StartServer()) {
-        mProblem.clear();
-    }
-    if (!mDisplay && mProblem.empty()) {
-        mProblem = "no X11 display and no Xvfb server";
+    if (!mDisplay) {
+        StartServer();
     }
 }
 
@@ -94,7 +91,8 @@ bool X11TestDisplay::StartServer()
     if (spawned != 0) {
         close(fds[0]);
         mServer = 0;
-        mProblem = "Xvfb could not be started";
+        mServerMissing = spawned == ENOENT;
+        mProblem = mServerMissing ? "no X11 display and no Xvfb server" : "Xvfb could not be started";
         return false;
     }
     const int number = ReadDisplayNumber(fds[0]);

@@ -18,6 +18,9 @@ public:
     X11TestDisplay& operator=(const X11TestDisplay&) = delete;
 
     bool IsOpen() const { return mDisplay != nullptr; }
+    // True when the machine has neither a display nor Xvfb; a server that is there but fails is a
+    // fault of the test machine, not a reason to skip.
+    bool IsUnavailable() const { return mServerMissing; }
     // Why no display could be had.
     const std::string& GetProblem() const { return mProblem; }
     // The Display*.
@@ -32,6 +35,7 @@ private:
 
     void* mDisplay = nullptr;
     pid_t mServer = 0;
+    bool mServerMissing = false;
     std::string mProblem;
 };
 

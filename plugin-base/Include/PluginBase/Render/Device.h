@@ -120,6 +120,8 @@ public:
     RenderUtilitiesCache& GetRenderUtilities();
     // Limits of contexts bound at once, for high-quality (kind 0) and draft renders; 0 is unlimited.
     void SetMaxContextsPerKind(int32_t highQuality, int32_t draft);
+    // The number of threads in BeginUsingContextByCurrentThread waiting for their kind's limit.
+    int32_t GetWaitingThreadCount();
 
     // Throws unless size is above 0, fits a signed 64-bit value and is within the maximum buffer size.
     void ValidateBufferSizeOrThrow(const std::string& name, uint64_t size) const;
@@ -140,12 +142,17 @@ private:
     static int32_t KindIndex(int32_t kind);
     // A new context with its queue and heaps; nothing is kept when one of them fails.
     ThreadContext MakeThreadContext(int32_t index, int32_t kind);
+    // Makes a new context for a slot already counted, with the lock released meanwhile; on failure
+    // gives the slot back.
+    ThreadContext BuildThreadContextUnlocked(std::unique_lock<std::mutex>& lock, int32_t kindIndex, int32_t kind);
 
     Render* const mRender;
     std::mutex mMutex;
     std::condition_variable mContextReturned;
     std::array<int32_t, 2> mMaxContexts{};
     std::array<int32_t, 2> mActiveCounts{};
+    int32_t mWaitingThreadCount = 0;
+    int32_t mContextCount = 0; // made or being made
     std::vector<ThreadContext> mContextPool;                     // most recently returned last
     std::unordered_map<uint32_t, ThreadContext> mActiveContexts; // by OS thread id
     OwningPtr<FontManager> mFontManager;

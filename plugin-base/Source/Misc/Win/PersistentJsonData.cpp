@@ -90,16 +90,17 @@ void WriteSection(const std::filesystem::path& folder, const std::string& name, 
     const std::filesystem::path path = folder / PathFromUtf8(name + kSectionExtension);
     const std::string temporaryName = fmt::format("{}{}.{}.tmp", name, kSectionExtension, platform::GetProcessId());
     TemporaryFile temporary(folder / PathFromUtf8(temporaryName));
+    // Opening, writing and moving the content into place fail alike: the section cannot be written.
     std::ofstream stream(temporary.Path(), std::ios::out | std::ios::trunc);
-    if (!stream.is_open()) {
-        KO_FAIL("Failed to open file for writing: {}", PathToUtf8(path));
-    }
     stream << text;
     stream.close();
-    if (stream.fail()) {
-        KO_FAIL("Failed to write file: {}", PathToUtf8(path));
+    std::error_code error;
+    if (!stream.fail()) {
+        std::filesystem::rename(temporary.Path(), path, error);
     }
-    std::filesystem::rename(temporary.Path(), path);
+    if (stream.fail() || error) {
+        KO_FAIL("Failed to open file for writing: {}", PathToUtf8(path));
+    }
     temporary.Keep();
 }
 

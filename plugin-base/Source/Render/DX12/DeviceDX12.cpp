@@ -1,8 +1,11 @@
 #include <PluginBase/Render/DX12/DeviceDX12.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Render/DX12/BufferDX12.h>
+#include <PluginBase/Render/DX12/DescriptorHeapDX12.h>
 #include <PluginBase/Render/DX12/RenderDX12.h>
 #include <PluginBase/Render/DX12/ResultDX12.h>
+#include <PluginBase/Render/DX12/TextureDX12.h>
 #include <PluginBase/Render/Sampler.h>
 
 #include <limits>
@@ -138,15 +141,24 @@ OwningPtr<RootSignature> DeviceDX12::CreateRootSignature(const std::string&)
     ThrowNotAvailable("root signatures");
 }
 
-OwningPtr<Buffer> DeviceDX12::CreateBuffer(const std::string&, uint64_t, MemoryType, const std::set<BufferUsage>&,
-                                           BufferState, BufferFlags)
+OwningPtr<Buffer> DeviceDX12::CreateBuffer(const std::string& name, uint64_t size, MemoryType memoryType,
+                                           const std::set<BufferUsage>& usages, BufferState initialState,
+                                           BufferFlags flags)
 {
-    ThrowNotAvailable("buffers");
+    ValidateBufferSizeOrThrow(name, size);
+    OwningPtr<Buffer> buffer =
+        MakeOwningAs<Buffer, BufferDX12>(*mDevice.Get(), name, size, memoryType, usages, initialState, flags);
+    // Counted once made, so that failed creations do not count.
+    if (memoryType == MemoryType::ReadBack) {
+        mReadBackBufferCount.fetch_add(1);
+    }
+    return buffer;
 }
 
-OwningPtr<Texture> DeviceDX12::CreateTexture(const std::string&, const TextureDescription&, MemoryType, TextureState)
+OwningPtr<Texture> DeviceDX12::CreateTexture(const std::string& name, const TextureDescription& description,
+                                             MemoryType memoryType, TextureState initialState)
 {
-    ThrowNotAvailable("textures");
+    return MakeOwningAs<Texture, TextureDX12>(*mDevice.Get(), name, memoryType, description, initialState);
 }
 
 OwningPtr<Sampler> DeviceDX12::CreateSampler(const std::string& name, const SamplerDescription& description)
@@ -166,9 +178,10 @@ OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromEmbeddedData(const s
     ThrowNotAvailable("shader libraries");
 }
 
-OwningPtr<DescriptorHeap> DeviceDX12::CreateDescriptorHeap(const std::string&, DescriptorHeapType, int32_t)
+OwningPtr<DescriptorHeap> DeviceDX12::CreateDescriptorHeap(const std::string& name, DescriptorHeapType type,
+                                                           int32_t count)
 {
-    ThrowNotAvailable("descriptor heaps");
+    return MakeOwningAs<DescriptorHeap, DescriptorHeapDX12>(*mDevice.Get(), name, type, count);
 }
 
 void DeviceDX12::CreateConstantBufferView(DescriptorRange*, int32_t, Buffer*, int32_t, int32_t)

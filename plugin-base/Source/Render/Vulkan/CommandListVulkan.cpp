@@ -21,6 +21,11 @@ CommandListVulkan::CommandListVulkan(DeviceVulkan& device, CommandQueueVulkan& c
 
 CommandListVulkan::~CommandListVulkan()
 {
+    // The buffer goes to the next list of the queue, and the finished callbacks release what the
+    // GPU reads: neither may happen while a submission of this list runs.
+    if (mLastSubmittedValue != 0) {
+        mCommandQueue.WaitForValue(mLastSubmittedValue);
+    }
     if (mCommandBuffer != VK_NULL_HANDLE) {
         mCommandQueue.ReturnCommandBufferToCache(mCommandBuffer);
     }

@@ -11,10 +11,23 @@
 
 namespace ko::render {
 
-CommandQueueCompletionEventVulkan::CommandQueueCompletionEventVulkan(VkDevice device, VkSemaphore semaphore,
+namespace {
+
+void WaitForSemaphoreValue(VkDevice device, VkSemaphore semaphore, const uint64_t& value, const char* callText)
+{
+    VkSemaphoreWaitInfo waitInfo{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+    waitInfo.semaphoreCount = 1;
+    waitInfo.pSemaphores = &semaphore;
+    waitInfo.pValues = &value;
+    KO_CHECK_VULKAN(vkWaitSemaphores(device, &waitInfo, UINT64_MAX), callText);
+}
+
+} // namespace
+
+CommandQueueCompletionEventVulkan::CommandQueueCompletionEventVulkan(VkDevice device, SharedSemaphoreVulkan semaphore,
                                                                      uint64_t value)
     : mDevice(device)
-    , mSemaphore(semaphore)
+    , mSemaphore(std::move(semaphore))
     , mValue(value)
 {
 }
@@ -22,18 +35,14 @@ CommandQueueCompletionEventVulkan::CommandQueueCompletionEventVulkan(VkDevice de
 bool CommandQueueCompletionEventVulkan::IsCompleted()
 {
     uint64_t counter = 0;
-    vkGetSemaphoreCounterValue(mDevice, mSemaphore, &counter);
+    KO_CHECK_VULKAN(vkGetSemaphoreCounterValue(mDevice, mSemaphore->Get(), &counter),
+                    "vkGetSemaphoreCounterValue(mDevice, mSemaphore, &counter)");
     return counter >= mValue;
 }
 
 void CommandQueueCompletionEventVulkan::Wait()
 {
-    VkSemaphoreWaitInfo waitInfo{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
-    waitInfo.semaphoreCount = 1;
-    waitInfo.pSemaphores = &mSemaphore;
-    waitInfo.pValues = &mValue;
-    KO_CHECK_VULKAN(vkWaitSemaphores(mDevice, &waitInfo, UINT64_MAX),
-                    "vkWaitSemaphores(mDevice, &waitInfo, UINT64_MAX)");
+    WaitForSemaphoreValue(mDevice, mSemaphore->Get(), mValue, "vkWaitSemaphores(mDevice, &waitInfo, UINT64_MAX)");
 }
 
 CommandQueueVulkan::CommandQueueVulkan(DeviceVulkan& device, std::string name, uint32_t queueFamilyIndex, VkQueue queue,
@@ -71,7 +80,7 @@ void CommandQueueVulkan::Init()
     VkSemaphore semaphore = VK_NULL_HANDLE;
     KO_CHECK_VULKAN(vkCreateSemaphore(device, &semaphoreCreateInfo, nullptr, &semaphore),
                     "vkCreateSemaphore(device, &semaphoreCreateInfo, nullptr, &mSemaphore)");
-    mSemaphore = MakeUniqueDeviceChild(device, semaphore);
+    mSemaphore = std::make_shared<const UniqueDeviceChild<VkSemaphore>>(MakeUniqueDeviceChild(device, semaphore));
     mNextSemaphoreValue = 1;
 }
 
@@ -79,19 +88,24 @@ void CommandQueueVulkan::Cleanup() noexcept
 {
     if (mSemaphore) {
         try {
-            const VkSemaphore semaphore = mSemaphore.Get();
-            VkSemaphoreWaitInfo waitInfo{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
-            waitInfo.semaphoreCount = 1;
-            waitInfo.pSemaphores = &semaphore;
-            waitInfo.pValues = &mLastSubmittedValue;
-            KO_CHECK_VULKAN(vkWaitSemaphores(mDevice.GetNativeDevice(), &waitInfo, UINT64_MAX),
-                            "vkWaitSemaphores(device, &waitInfo, UINT64_MAX)");
+            WaitForSemaphoreValue(mDevice.GetNativeDevice(), mSemaphore->Get(), mLastSubmittedValue,
+                                  "vkWaitSemaphores(device, &waitInfo, UINT64_MAX)");
         } catch (...) {
             LogCurrentException(true);
         }
     }
-    mSemaphore.Reset();
+    mSemaphore.reset();
     mCommandPool.Reset();
+}
+
+void CommandQueueVulkan::WaitForValue(uint64_t value) const noexcept
+{
+    try {
+        WaitForSemaphoreValue(mDevice.GetNativeDevice(), mSemaphore->Get(), value,
+                              "vkWaitSemaphores(device, &waitInfo, UINT64_MAX)");
+    } catch (...) {
+        LogCurrentException(true);
+    }
 }
 
 VkCommandBuffer CommandQueueVulkan::GetCommandBufferFromCache()
@@ -151,7 +165,7 @@ OwningPtr<CommandQueueCompletionEvent> CommandQueueVulkan::Execute(CommandList* 
     const VkSemaphore imageAvailable = mOwnedSwapChain ? mOwnedSwapChain->GetImageWaitSemaphore() : VK_NULL_HANDLE;
     const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
     const uint64_t waitValue = 0;
-    const VkSemaphore semaphore = mSemaphore.Get();
+    const VkSemaphore semaphore = mSemaphore->Get();
     VkTimelineSemaphoreSubmitInfo timelineInfo{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
     timelineInfo.signalSemaphoreValueCount = 1;
     timelineInfo.pSignalSemaphoreValues = &value;
@@ -173,11 +187,12 @@ OwningPtr<CommandQueueCompletionEvent> CommandQueueVulkan::Execute(CommandList* 
     KO_CHECK_VULKAN(vkQueueSubmit(mQueue, 1, &submitInfo, VK_NULL_HANDLE),
                     "vkQueueSubmit(mQueue, 1, &submitInfo, VK_NULL_HANDLE)");
     mLastSubmittedValue = value;
+    list.OnSubmitted(value);
     if (imageAvailable != VK_NULL_HANDLE) {
         mOwnedSwapChain->OnImageWaited();
     }
     return MakeOwningAs<CommandQueueCompletionEvent, CommandQueueCompletionEventVulkan>(mDevice.GetNativeDevice(),
-                                                                                        semaphore, value);
+                                                                                        mSemaphore, value);
 }
 
 } // namespace ko::render

@@ -27,6 +27,26 @@ VkImageSubresourceLayers GetCopyLayers(const Texture& texture, Subresource subre
     return {GetCopyAspectVulkan(d.format), subresource.mipLevel, layer, 1};
 }
 
+// The host reads a read-back buffer once the submission has finished, but finishing makes the copy's
+// writes neither available nor visible to the host: that takes a transfer-to-host dependency, recorded
+// after every copy into such a buffer.
+void MakeVisibleToHostIfReadBack(VkCommandBuffer commandBuffer, const BufferVulkan& buffer)
+{
+    if (buffer.mMemoryType != MemoryType::ReadBack) {
+        return;
+    }
+    VkBufferMemoryBarrier barrier{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
+    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.buffer = buffer.GetNativeBuffer();
+    barrier.offset = 0;
+    barrier.size = VK_WHOLE_SIZE;
+    vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
+                         &barrier, 0, nullptr);
+}
+
 void CheckState(const Texture& texture, TextureState state)
 {
     if (texture.mCurrentState != state) {
@@ -162,6 +182,7 @@ void CopyCommandEncoderVulkan::CopyToBufferFromTexture(Buffer* dst, const Footpr
     region.imageExtent = {width, height, depth};
     vkCmdCopyImageToBuffer(mCommon.GetCommandBuffer(), texture.GetNativeImage(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                            buffer.GetNativeBuffer(), 1, &region);
+    MakeVisibleToHostIfReadBack(mCommon.GetCommandBuffer(), buffer);
 }
 
 void CopyCommandEncoderVulkan::CopyToBufferFromTexture(Buffer* dst, int32_t dstOffset, Texture* src,
@@ -214,6 +235,7 @@ void CopyCommandEncoderVulkan::CopyBuffer(Buffer* dst, Buffer* src)
     }
     const VkBufferCopy region{0, 0, source.mSize};
     vkCmdCopyBuffer(mCommon.GetCommandBuffer(), source.GetNativeBuffer(), destination.GetNativeBuffer(), 1, &region);
+    MakeVisibleToHostIfReadBack(mCommon.GetCommandBuffer(), destination);
 }
 
 void CopyCommandEncoderVulkan::CopyBufferRegion(Buffer* dst, int32_t dstOffset, Buffer* src, int32_t srcOffset,
@@ -234,6 +256,7 @@ void CopyCommandEncoderVulkan::CopyBufferRegion(Buffer* dst, int32_t dstOffset, 
     const VkBufferCopy region{static_cast<VkDeviceSize>(srcOffset), static_cast<VkDeviceSize>(dstOffset),
                               static_cast<VkDeviceSize>(size)};
     vkCmdCopyBuffer(mCommon.GetCommandBuffer(), source.GetNativeBuffer(), destination.GetNativeBuffer(), 1, &region);
+    MakeVisibleToHostIfReadBack(mCommon.GetCommandBuffer(), destination);
 }
 
 } // namespace ko::render

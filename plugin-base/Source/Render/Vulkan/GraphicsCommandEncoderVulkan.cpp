@@ -45,12 +45,11 @@ GraphicsCommandEncoderVulkan::GraphicsCommandEncoderVulkan(DeviceVulkan& device,
     Init();
 }
 
-GraphicsCommandEncoderVulkan::Attachments GraphicsCommandEncoderVulkan::GetAttachments() const
+GraphicsCommandEncoderVulkan::Attachments
+GraphicsCommandEncoderVulkan::GetAttachments(const DescriptorRangeGeneral& colors) const
 {
     const RenderPassDescription& pass = mRenderPass.mDescription;
     Attachments attachments;
-    const DescriptorRangeGeneral& colors = *KO_CHECKED_CAST_NAMED(
-        DescriptorRangeGeneral, DescriptorRange, "*mDescription.mColorAttachments", mDescription.mColorAttachments);
     for (int32_t i = 0; i < pass.colorAttachmentsCount; ++i) {
         Texture* rt = colors.GetRenderTargetView(i);
         CheckAttachment(*KO_CHECKED_CAST(TextureVulkan, Texture, rt),
@@ -114,7 +113,9 @@ void GraphicsCommandEncoderVulkan::Init()
         KO_FAIL("Render pass \"{}\" cannot draw into an empty area of {}x{}", mRenderPass.GetName(), mDescription.width,
                 mDescription.height);
     }
-    mAttachments = GetAttachments();
+    const DescriptorRangeGeneral& colors = *KO_CHECKED_CAST_NAMED(
+        DescriptorRangeGeneral, DescriptorRange, "*mDescription.mColorAttachments", mDescription.mColorAttachments);
+    mAttachments = GetAttachments(colors);
     std::vector<VkImageView> views;
     for (Texture* texture : mAttachments.colors) {
         views.push_back(static_cast<TextureVulkan*>(texture)->GetImageView());

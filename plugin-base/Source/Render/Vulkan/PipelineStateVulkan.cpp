@@ -195,18 +195,21 @@ ComputePipelineStateVulkan::ComputePipelineStateVulkan(DeviceVulkan& device, std
                                                        const ComputePipelineStateDescription& desc)
     : ComputePipelineState(std::move(name))
     , mDevice(device)
-    , mRootSignature(*KO_CHECKED_CAST_NAMED(RootSignatureVulkan, RootSignature, "rootSignature", desc.mRootSignature))
-    , mComputeShader(*KO_CHECKED_CAST_NAMED(ShaderVulkan, Shader, "*desc.mComputeShader", desc.mComputeShader))
-    , mLayout(device, GetName(), mRootSignature)
 {
-    Init();
+    Init(desc);
 }
 
-void ComputePipelineStateVulkan::Init()
+void ComputePipelineStateVulkan::Init(const ComputePipelineStateDescription& desc)
 {
+    RootSignatureVulkan& rootSignature =
+        *KO_CHECKED_CAST_NAMED(RootSignatureVulkan, RootSignature, "rootSignature", desc.mRootSignature);
+    const ShaderVulkan& computeShader =
+        *KO_CHECKED_CAST_NAMED(ShaderVulkan, Shader, "*desc.mComputeShader", desc.mComputeShader);
+    mLayout.emplace(mDevice, GetName(), rootSignature);
+
     VkComputePipelineCreateInfo computePipelineCreateInfo{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
-    computePipelineCreateInfo.stage = MakeStage(VK_SHADER_STAGE_COMPUTE_BIT, mComputeShader);
-    computePipelineCreateInfo.layout = mLayout.GetPipelineLayout();
+    computePipelineCreateInfo.stage = MakeStage(VK_SHADER_STAGE_COMPUTE_BIT, computeShader);
+    computePipelineCreateInfo.layout = mLayout->GetPipelineLayout();
     computePipelineCreateInfo.basePipelineIndex = 0;
     VkPipeline pipeline = VK_NULL_HANDLE;
     KO_CHECK_VULKAN(vkCreateComputePipelines(mDevice.GetNativeDevice(), mDevice.GetPipelineCache(), 1,
@@ -218,18 +221,13 @@ void ComputePipelineStateVulkan::Init()
 
 OwningPtr<DescriptorSetVulkan> ComputePipelineStateVulkan::AllocateDescriptorSet(CommandList& commandList)
 {
-    return mLayout.AllocateDescriptorSet(commandList, GetName());
+    return mLayout->AllocateDescriptorSet(commandList, GetName());
 }
 
 GraphicsPipelineStateVulkan::GraphicsPipelineStateVulkan(DeviceVulkan& device, std::string name,
                                                          const GraphicsPipelineStateDescription& desc)
     : GraphicsPipelineState(name, CheckGraphicsDescription(name, desc))
     , mDevice(device)
-    , mRootSignature(*KO_CHECKED_CAST_NAMED(RootSignatureVulkan, RootSignature, "rootSignature", desc.mRootSignature))
-    , mVertexShader(*KO_CHECKED_CAST_NAMED(ShaderVulkan, Shader, "*desc.mVertexShader", desc.mVertexShader))
-    , mPixelShader(*KO_CHECKED_CAST_NAMED(ShaderVulkan, Shader, "*desc.mPixelShader", desc.mPixelShader))
-    , mRenderPass(*KO_CHECKED_CAST_NAMED(RenderPassVulkan, RenderPass, "*desc.mRenderPass", desc.mRenderPass))
-    , mLayout(device, GetName(), mRootSignature)
 {
     Init();
 }
@@ -237,8 +235,17 @@ GraphicsPipelineStateVulkan::GraphicsPipelineStateVulkan(DeviceVulkan& device, s
 void GraphicsPipelineStateVulkan::Init()
 {
     const GraphicsPipelineStateDescription& desc = mDescription;
-    const std::array<VkPipelineShaderStageCreateInfo, 2> stages{MakeStage(VK_SHADER_STAGE_VERTEX_BIT, mVertexShader),
-                                                                MakeStage(VK_SHADER_STAGE_FRAGMENT_BIT, mPixelShader)};
+    RootSignatureVulkan& rootSignature =
+        *KO_CHECKED_CAST_NAMED(RootSignatureVulkan, RootSignature, "rootSignature", desc.mRootSignature);
+    const ShaderVulkan& vertexShader =
+        *KO_CHECKED_CAST_NAMED(ShaderVulkan, Shader, "*desc.mVertexShader", desc.mVertexShader);
+    const ShaderVulkan& pixelShader =
+        *KO_CHECKED_CAST_NAMED(ShaderVulkan, Shader, "*desc.mPixelShader", desc.mPixelShader);
+    mRenderPass = KO_CHECKED_CAST_NAMED(RenderPassVulkan, RenderPass, "*desc.mRenderPass", desc.mRenderPass);
+    mLayout.emplace(mDevice, GetName(), rootSignature);
+
+    const std::array<VkPipelineShaderStageCreateInfo, 2> stages{MakeStage(VK_SHADER_STAGE_VERTEX_BIT, vertexShader),
+                                                                MakeStage(VK_SHADER_STAGE_FRAGMENT_BIT, pixelShader)};
     const VertexInputVulkan vertexInput(desc);
 
     VkPipelineInputAssemblyStateCreateInfo inputAssembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
@@ -256,12 +263,12 @@ void GraphicsPipelineStateVulkan::Init()
     rasterization.lineWidth = 1.0f;
 
     VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-    multisample.rasterizationSamples = GetSampleCountVulkan(mRenderPass.mDescription.sampleCount);
+    multisample.rasterizationSamples = GetSampleCountVulkan(mRenderPass->mDescription.sampleCount);
 
     const VkPipelineDepthStencilStateCreateInfo depthStencil = MakeDepthStencilState(desc);
 
     const std::vector<VkPipelineColorBlendAttachmentState> blendAttachments(
-        static_cast<std::size_t>(mRenderPass.mDescription.colorAttachmentsCount), MakeBlendAttachment(desc));
+        static_cast<std::size_t>(mRenderPass->mDescription.colorAttachmentsCount), MakeBlendAttachment(desc));
     VkPipelineColorBlendStateCreateInfo colorBlend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
     colorBlend.logicOpEnable = VK_FALSE;
     colorBlend.attachmentCount = static_cast<uint32_t>(blendAttachments.size());
@@ -282,8 +289,8 @@ void GraphicsPipelineStateVulkan::Init()
     pipelineCreateInfo.pDepthStencilState = &depthStencil;
     pipelineCreateInfo.pColorBlendState = &colorBlend;
     pipelineCreateInfo.pDynamicState = &dynamicState;
-    pipelineCreateInfo.layout = mLayout.GetPipelineLayout();
-    pipelineCreateInfo.renderPass = mRenderPass.GetNativeRenderPass();
+    pipelineCreateInfo.layout = mLayout->GetPipelineLayout();
+    pipelineCreateInfo.renderPass = mRenderPass->GetNativeRenderPass();
     pipelineCreateInfo.subpass = 0;
     VkPipeline pipeline = VK_NULL_HANDLE;
     KO_CHECK_VULKAN(vkCreateGraphicsPipelines(mDevice.GetNativeDevice(), mDevice.GetPipelineCache(), 1,
@@ -295,7 +302,7 @@ void GraphicsPipelineStateVulkan::Init()
 
 OwningPtr<DescriptorSetVulkan> GraphicsPipelineStateVulkan::AllocateDescriptorSet(CommandList& commandList)
 {
-    return mLayout.AllocateDescriptorSet(commandList, GetName());
+    return mLayout->AllocateDescriptorSet(commandList, GetName());
 }
 
 } // namespace ko::render

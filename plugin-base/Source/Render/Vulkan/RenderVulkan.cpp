@@ -7,7 +7,11 @@
 #include "Render/Vulkan/NamePointersVulkan.h"
 #include "Render/Vulkan/SurfaceVulkan.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -20,6 +24,18 @@ constexpr VkPhysicalDeviceType kDeviceTypePreference[] = {
     VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU,
     VK_PHYSICAL_DEVICE_TYPE_CPU,
 };
+
+PhysicalDeviceInfoVulkan GetPhysicalDeviceInfo(VkPhysicalDevice physicalDevice)
+{
+    PhysicalDeviceInfoVulkan info;
+    vkGetPhysicalDeviceProperties(physicalDevice, &info.properties);
+    VkPhysicalDeviceTimelineSemaphoreFeatures timeline{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_TIMELINE_SEMAPHORE_FEATURES};
+    VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    features.pNext = &timeline;
+    vkGetPhysicalDeviceFeatures2(physicalDevice, &features);
+    info.timelineSemaphores = timeline.timelineSemaphore == VK_TRUE;
+    return info;
+}
 
 std::vector<std::string> GetWantedInstanceExtensions(int32_t presentationMode)
 {
@@ -94,12 +110,12 @@ struct InstanceCreateInfo {
 
 } // namespace
 
-std::vector<std::size_t> ChoosePhysicalDevicesVulkan(const std::vector<VkPhysicalDeviceProperties>& properties)
+std::vector<std::size_t> ChoosePhysicalDevicesVulkan(const std::vector<PhysicalDeviceInfoVulkan>& devices)
 {
     for (VkPhysicalDeviceType type : kDeviceTypePreference) {
         std::vector<std::size_t> chosen;
-        for (std::size_t i = 0; i < properties.size(); ++i) {
-            if (properties[i].deviceType == type) {
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            if (devices[i].properties.deviceType == type && devices[i].timelineSemaphores) {
                 chosen.push_back(i);
             }
         }
@@ -108,6 +124,22 @@ std::vector<std::size_t> ChoosePhysicalDevicesVulkan(const std::vector<VkPhysica
         }
     }
     return {};
+}
+
+std::string DescribeNoSuitableDeviceVulkan(const std::vector<PhysicalDeviceInfoVulkan>& devices)
+{
+    std::vector<std::string> refused;
+    for (const PhysicalDeviceInfoVulkan& device : devices) {
+        if (std::ranges::find(kDeviceTypePreference, device.properties.deviceType) != std::end(kDeviceTypePreference) &&
+            !device.timelineSemaphores) {
+            refused.push_back(fmt::format("\"{}\"", device.properties.deviceName));
+        }
+    }
+    if (refused.empty()) {
+        return "No suitable render device was found.";
+    }
+    return fmt::format("No suitable render device was found. Without timeline semaphores: {}.",
+                       fmt::join(refused, ", "));
 }
 
 RenderVulkan::RenderVulkan(int32_t presentationMode, const InstanceDiagnosticsVulkan& diagnostics)
@@ -178,13 +210,15 @@ void RenderVulkan::Init(const InstanceDiagnosticsVulkan& diagnostics)
     KO_CHECK_VULKAN(vkEnumeratePhysicalDevices(instance, &deviceCount, physicalDevices.data()),
                     "vkEnumeratePhysicalDevices( mInstance, &deviceCount, physicalDevices.data())");
     physicalDevices.resize(deviceCount);
+    std::vector<PhysicalDeviceInfoVulkan> infos(physicalDevices.size());
     std::vector<VkPhysicalDeviceProperties> properties(physicalDevices.size());
     for (std::size_t i = 0; i < physicalDevices.size(); ++i) {
-        vkGetPhysicalDeviceProperties(physicalDevices[i], &properties[i]);
+        infos[i] = GetPhysicalDeviceInfo(physicalDevices[i]);
+        properties[i] = infos[i].properties;
     }
-    const std::vector<std::size_t> chosen = ChoosePhysicalDevicesVulkan(properties);
+    const std::vector<std::size_t> chosen = ChoosePhysicalDevicesVulkan(infos);
     if (chosen.empty()) {
-        KO_FAIL("No suitable render device was found.");
+        KO_FAIL("{}", DescribeNoSuitableDeviceVulkan(infos));
     }
     CreateDevices(physicalDevices, properties, chosen);
 }

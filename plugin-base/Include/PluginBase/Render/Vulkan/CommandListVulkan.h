@@ -4,6 +4,7 @@
 
 #include <volk.h>
 
+#include <cstdint>
 #include <string>
 
 namespace ko::render {
@@ -12,13 +13,13 @@ class CommandQueueVulkan;
 class DeviceVulkan;
 
 // One primary command buffer borrowed from its queue for the list's life, recording from
-// construction until Execute. Its finished functions and callbacks run when it is destroyed, which
-// the caller does only once the GPU has finished its last submission (or when it was never
-// submitted). Encoders can be made only while it records.
+// construction until Execute. Its finished functions and callbacks run when it is destroyed, after
+// the GPU has finished its last submission. Encoders can be made only while it records.
 class CommandListVulkan : public CommandList {
 public:
     CommandListVulkan(DeviceVulkan& device, CommandQueueVulkan& commandQueue, std::string name);
-    // Gives the buffer back to the queue as it is, then runs the finished functions and callbacks.
+    // Waits for the GPU to finish the list's last submission, gives the buffer back to the queue as
+    // it is, then runs the finished functions and callbacks.
     ~CommandListVulkan() override;
 
     OwningPtr<GraphicsCommandEncoder>
@@ -34,6 +35,8 @@ public:
     // Throws "Command list \"{}\" is not recording" once it has been executed.
     VkCommandBuffer GetRecordingCommandBuffer() const;
     void OnRecordingEnded() { mRecording = false; }
+    // The value of the queue's timeline semaphore that the list's last successful submission signals.
+    void OnSubmitted(uint64_t value) { mLastSubmittedValue = value; }
     VkCommandBuffer GetCommandBuffer() const { return mCommandBuffer; }
     bool IsRecording() const { return mRecording; }
 
@@ -45,6 +48,7 @@ private:
     CommandQueueVulkan& mCommandQueue;
     VkCommandBuffer mCommandBuffer = VK_NULL_HANDLE;
     bool mRecording = false;
+    uint64_t mLastSubmittedValue = 0;
 };
 
 } // namespace ko::render

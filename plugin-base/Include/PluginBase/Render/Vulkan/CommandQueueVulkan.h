@@ -4,6 +4,7 @@
 #include <PluginBase/Render/Vulkan/HandlesVulkan.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,13 +15,16 @@ class CommandListVulkan;
 class DeviceVulkan;
 class SwapChainVulkan;
 
+// The queue's timeline semaphore, shared by the queue and its completion events, so that an event
+// kept after its queue is gone still reads a live semaphore.
+using SharedSemaphoreVulkan = std::shared_ptr<const UniqueDeviceChild<VkSemaphore>>;
+
 // Completion of one submission: the queue's timeline semaphore reaching the submission's value.
-// Used only while its queue lives.
 class CommandQueueCompletionEventVulkan : public CommandQueueCompletionEvent {
 public:
-    CommandQueueCompletionEventVulkan(VkDevice device, VkSemaphore semaphore, uint64_t value);
+    CommandQueueCompletionEventVulkan(VkDevice device, SharedSemaphoreVulkan semaphore, uint64_t value);
 
-    // A failed query reads as not completed.
+    // A failed query (a lost device) throws: the submission would otherwise never complete.
     bool IsCompleted() override;
     void Wait() override;
 
@@ -28,7 +32,7 @@ public:
 
 private:
     VkDevice mDevice;
-    VkSemaphore mSemaphore;
+    SharedSemaphoreVulkan mSemaphore;
     uint64_t mValue;
 };
 
@@ -51,6 +55,10 @@ public:
     // submission uses up its value but leaves the queue and the swap chain's frame usable.
     OwningPtr<CommandQueueCompletionEvent> Execute(CommandList* commandList) override;
 
+    // Blocks until the GPU has finished the submission that signals the value; never throws, since
+    // it runs where a list is destroyed. A failed wait is logged.
+    void WaitForValue(uint64_t value) const noexcept;
+
     VkCommandBuffer GetCommandBufferFromCache();
     void ReturnCommandBufferToCache(VkCommandBuffer commandBuffer);
     // Called by a swap chain of this queue as it is destroyed.
@@ -71,7 +79,7 @@ private:
     std::mutex* const mQueueMutex;
     UniqueDeviceChild<VkCommandPool> mCommandPool;
     std::vector<VkCommandBuffer> mCommandBufferCache;
-    UniqueDeviceChild<VkSemaphore> mSemaphore;
+    SharedSemaphoreVulkan mSemaphore;
     uint64_t mNextSemaphoreValue = 0;
     // The highest value a successful vkQueueSubmit will signal.
     uint64_t mLastSubmittedValue = 0;

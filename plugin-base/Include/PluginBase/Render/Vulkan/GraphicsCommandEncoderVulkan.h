@@ -7,6 +7,7 @@
 
 namespace ko::render {
 
+class DescriptorRangeGeneral;
 class RenderPassVulkan;
 
 // Records one render pass: made with a framebuffer over the description's attachments and the
@@ -45,7 +46,7 @@ private:
     };
 
     void Init();
-    Attachments GetAttachments() const;
+    Attachments GetAttachments(const DescriptorRangeGeneral& colors) const;
     void CheckAttachment(const Texture& texture, Format format) const;
     std::vector<VkClearValue> MakeClearValues() const;
 

@@ -5,6 +5,7 @@
 #include <PluginBase/Render/Vulkan/HandlesVulkan.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ private:
     UniqueDeviceChild<VkPipelineLayout> mPipelineLayout;
 };
 
-// A compute pipeline. The root signature and the shader are checked before any Vulkan object is made.
+// A compute pipeline. Init checks the root signature and the shader before any Vulkan object is made.
 class ComputePipelineStateVulkan : public ComputePipelineState {
 public:
     ComputePipelineStateVulkan(DeviceVulkan& device, std::string name, const ComputePipelineStateDescription& desc);
@@ -61,21 +62,18 @@ public:
     OwningPtr<DescriptorSetVulkan> AllocateDescriptorSet(CommandList& commandList);
 
     VkPipeline GetPipeline() const { return mPipeline.Get(); }
-    const PipelineLayoutVulkan& GetLayout() const { return mLayout; }
+    const PipelineLayoutVulkan& GetLayout() const { return *mLayout; }
 
 private:
-    void Init();
+    void Init(const ComputePipelineStateDescription& desc);
 
     DeviceVulkan& mDevice;
-    // Checked in this order, before the layout is made.
-    RootSignatureVulkan& mRootSignature;
-    ShaderVulkan& mComputeShader;
-    PipelineLayoutVulkan mLayout;
+    std::optional<PipelineLayoutVulkan> mLayout;
     UniqueDeviceChild<VkPipeline> mPipeline;
 };
 
 // A graphics pipeline for subpass 0 of a render pass, with viewport and scissor as dynamic state.
-// The root signature, both shaders and the render pass are checked before any Vulkan object is made.
+// Init checks the root signature, both shaders and the render pass before any Vulkan object is made.
 class GraphicsPipelineStateVulkan : public GraphicsPipelineState {
 public:
     GraphicsPipelineStateVulkan(DeviceVulkan& device, std::string name, const GraphicsPipelineStateDescription& desc);
@@ -83,19 +81,15 @@ public:
     OwningPtr<DescriptorSetVulkan> AllocateDescriptorSet(CommandList& commandList);
 
     VkPipeline GetPipeline() const { return mPipeline.Get(); }
-    const PipelineLayoutVulkan& GetLayout() const { return mLayout; }
-    RenderPassVulkan& GetRenderPass() const { return mRenderPass; }
+    const PipelineLayoutVulkan& GetLayout() const { return *mLayout; }
+    RenderPassVulkan& GetRenderPass() const { return *mRenderPass; }
 
 private:
     void Init();
 
     DeviceVulkan& mDevice;
-    // Checked in this order, before the layout is made.
-    RootSignatureVulkan& mRootSignature;
-    ShaderVulkan& mVertexShader;
-    ShaderVulkan& mPixelShader;
-    RenderPassVulkan& mRenderPass;
-    PipelineLayoutVulkan mLayout;
+    RenderPassVulkan* mRenderPass = nullptr;
+    std::optional<PipelineLayoutVulkan> mLayout;
     UniqueDeviceChild<VkPipeline> mPipeline;
 };
 

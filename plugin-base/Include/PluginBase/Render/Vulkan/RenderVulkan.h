@@ -35,9 +35,21 @@ struct FrameCaptureInterfaceVulkan {
     const FrameCaptureFunctionsVulkan* mFunctions = nullptr;
 };
 
-// The positions, in enumeration order, of the physical devices the render uses: the discrete GPUs,
-// else the integrated GPUs, else, on a machine without a GPU, the CPU devices.
-std::vector<std::size_t> ChoosePhysicalDevicesVulkan(const std::vector<VkPhysicalDeviceProperties>& properties);
+// What device choice needs to know of a physical device.
+struct PhysicalDeviceInfoVulkan {
+    VkPhysicalDeviceProperties properties{};
+    // Every queue counts its submissions on a timeline semaphore: a device without them cannot serve.
+    bool timelineSemaphores = false;
+};
+
+// The positions, in enumeration order, of the physical devices the render uses: of the devices with
+// timeline semaphores, the discrete GPUs, else the integrated GPUs, else, on a machine without a
+// GPU, the CPU devices.
+std::vector<std::size_t> ChoosePhysicalDevicesVulkan(const std::vector<PhysicalDeviceInfoVulkan>& devices);
+
+// Why no device was chosen: "No suitable render device was found.", naming the devices of a usable
+// type that were refused for lacking timeline semaphores.
+std::string DescribeNoSuitableDeviceVulkan(const std::vector<PhysicalDeviceInfoVulkan>& devices);
 
 // The Vulkan render: loads the loader, creates the instance and one DeviceVulkan per chosen
 // physical device, keyed by its device id. A failure anywhere leaves nothing behind.
