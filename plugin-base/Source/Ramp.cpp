@@ -1,41 +1,32 @@
 #include <PluginBase/Ramp.h>
 
-#include <nlohmann/json.hpp>
+#include "Parameters/Custom/CustomJSON.h"
+#include "Parameters/Custom/KeyPairs.h"
 
-#include <cmath>
-#include <iterator>
-#include <string>
+#include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <string>
 
 namespace ko {
 namespace {
 
 using nlohmann::json;
 
+static_assert(std::endian::native == std::endian::little, "the binary ramp record is little-endian");
+
 constexpr float kPi = 3.1415927f;
 constexpr std::string_view kDefaultRamp = R"({"interpolation":0,"keys":[[0.0,1.0],[1.0,1.0]],"type":0})";
-
-// An integer field: integers as they are, fractions truncated toward zero, other kinds refused.
-int32_t ReadInteger(const json& value)
-{
-    if (!value.is_number()) {
-        throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
-    }
-    return value.get<int32_t>();
-}
-
-// A member of the root object; a missing one reads as null.
-const json& Field(const json& root, const char* key)
-{
-    static const json kNull;
-    if (!root.is_object()) {
-        return root[key];
-    }
-    const auto found = root.find(key);
-    return found == root.end() ? kNull : *found;
-}
+constexpr int64_t kRecordHeaderSize = 12;
+constexpr int64_t kRecordKeySize = 8;
 
 float Clamp(float value)
 {
@@ -105,6 +96,51 @@ float EvaluateSmooth(const Keys& keys, Keys::const_iterator left, Keys::const_it
     return Bezier(s, p0.y, p1.y, p2.y, p3.y);
 }
 
+// Reads the binary record field by field, refusing a field that does not fit.
+class RampRecordReader {
+public:
+    RampRecordReader(int32_t size, const void* data)
+        : mData(static_cast<const std::byte*>(data))
+        , mSize(data == nullptr ? 0 : size)
+    {
+    }
+
+    int32_t ReadInt32() { return Read<int32_t>(); }
+
+    float ReadFloat()
+    {
+        const float value = Read<float>();
+        if (!std::isfinite(value)) {
+            Fail();
+        }
+        return value;
+    }
+
+private:
+    [[noreturn]] static void Fail() { KO_FAIL("Failed to deserialize a ramp"); }
+
+    template <typename T> T Read()
+    {
+        if (mSize - mOffset < static_cast<int64_t>(sizeof(T))) {
+            Fail();
+        }
+        T value;
+        std::memcpy(&value, mData + mOffset, sizeof(T));
+        mOffset += static_cast<int64_t>(sizeof(T));
+        return value;
+    }
+
+    const std::byte* mData;
+    int64_t mSize;
+    int64_t mOffset = 0;
+};
+
+template <typename T> void Write(std::byte*& out, T value)
+{
+    std::memcpy(out, &value, sizeof(T));
+    out += sizeof(T);
+}
+
 } // namespace
 
 Ramp::Ramp(int32_t type, float valueAt0, float valueAt1)
@@ -114,21 +150,90 @@ Ramp::Ramp(int32_t type, float valueAt0, float valueAt1)
 {
 }
 
+std::string Ramp::GetTypeName() const
+{
+    return "Ramp";
+}
+
+OwningPtr<CustomBase> Ramp::Clone() const
+{
+    return MakeOwningAs<CustomBase, Ramp>(*this);
+}
+
+OwningPtr<CustomBase> Ramp::Interpolate(const CustomBase& other, double t) const
+{
+    auto result = MakeOwningAs<CustomBase, Ramp>(0, 1.0f, 1.0f);
+    static_cast<Ramp&>(*result).InterpolateInPlace(t, *this, other);
+    return result;
+}
+
+bool Ramp::Equals(const CustomBase& other) const
+{
+    const auto& ramp = dynamic_cast<const Ramp&>(other);
+    if (keys.size() != ramp.keys.size() || type != ramp.type || interpolation != ramp.interpolation) {
+        return false;
+    }
+    for (const auto& [position, value] : keys) {
+        const auto found = ramp.keys.find(position);
+        if (found == ramp.keys.end() || std::abs(found->second - value) > 1e-5f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Ramp::ToJSON() const
+{
+    json list = json::array();
+    for (const auto& [position, value] : keys) {
+        list.push_back(json::array({FloatToJSON(position), FloatToJSON(value)}));
+    }
+    return DumpCustomJSON({{"interpolation", interpolation}, {"keys", std::move(list)}, {"type", type}});
+}
+
 void Ramp::FromJSON(std::string_view text)
 {
-    const json value = json::parse(text.empty() ? kDefaultRamp : text);
-    type = ReadInteger(Field(value, "type"));
-    interpolation = ReadInteger(Field(value, "interpolation"));
-    const json& list = Field(value, "keys");
+    const json root = ParseCustomJSON(text.empty() ? kDefaultRamp : text);
+    type = ReadJSONInt32(JSONMember(root, "type"));
+    interpolation = ReadJSONInt32(JSONMember(root, "interpolation"));
+    const json& list = JSONMember(root, "keys");
     if (!list.is_array()) {
-        throw json::type_error::create(302, std::string("type must be array, but is ") + list.type_name(), &list);
+        ThrowJSONTypeError(list, "array");
     }
     std::map<float, float> read;
     for (const json& key : list) {
         key.at(1);
-        read.emplace(key[0].get<float>(), key[1].get<float>());
+        read.emplace(ReadJSONFloat(key[0]), ReadJSONFloat(key[1]));
     }
     keys = std::move(read);
+}
+
+void Ramp::InterpolateInPlace(double t, const CustomBase& left, const CustomBase& right)
+{
+    const auto& from = dynamic_cast<const Ramp&>(left);
+    const auto& to = dynamic_cast<const Ramp&>(right);
+    const float f = static_cast<float>(t);
+    std::map<float, float> mixed;
+    const auto mix = [&](float fromPosition, float fromValue, float toPosition, float toValue) {
+        mixed[(1.0f - f) * fromPosition + f * toPosition] = (1.0f - f) * fromValue + f * toValue;
+    };
+    // A ramp without keys is constant 1, so a missing side counts as 1 at the other's position.
+    if (to.keys.empty()) {
+        for (const auto& [position, value] : from.keys) {
+            mix(position, value, position, 1.0f);
+        }
+    } else if (from.keys.empty()) {
+        for (const auto& [position, value] : to.keys) {
+            mix(position, 1.0f, position, value);
+        }
+    } else {
+        ForEachKeyPair(from.keys, to.keys, [&](const auto& a, const auto& b, KeyPairing) {
+            mix(a.first, a.second, b.first, b.second);
+        });
+    }
+    type = from.type;
+    interpolation = from.interpolation;
+    keys = std::move(mixed);
 }
 
 float Ramp::Evaluate(float x) const
@@ -159,6 +264,43 @@ float Ramp::Evaluate(float x) const
     default:
         return 1.0f;
     }
+}
+
+int32_t Ramp::ToBin(void* buffer) const
+{
+    const auto size = static_cast<int32_t>(kRecordHeaderSize + kRecordKeySize * static_cast<int64_t>(keys.size()));
+    if (buffer != nullptr) {
+        auto* out = static_cast<std::byte*>(buffer);
+        Write(out, type);
+        Write(out, interpolation);
+        Write(out, static_cast<int32_t>(keys.size()));
+        for (const auto& [position, value] : keys) {
+            Write(out, position);
+            Write(out, value);
+        }
+    }
+    return size;
+}
+
+void Ramp::FromBin(int32_t size, const void* data)
+{
+    RampRecordReader reader(size, data);
+    type = reader.ReadInt32();
+    interpolation = reader.ReadInt32();
+    const int32_t count = reader.ReadInt32();
+    keys.clear();
+    for (int32_t k = 0; k < count; ++k) {
+        const float position = reader.ReadFloat();
+        const float value = reader.ReadFloat();
+        keys[position] = value;
+    }
+}
+
+OwningPtr<Ramp> GetRamp(const ParameterCurrentValueGetter& getter, int32_t index)
+{
+    auto ramp = MakeOwning<Ramp>(0, 1.0f, 1.0f);
+    ramp->FromJSON(getter.GetCustom(index));
+    return ramp;
 }
 
 } // namespace ko

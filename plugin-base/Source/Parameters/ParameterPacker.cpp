@@ -3,6 +3,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/HostCall.h>
 #include <PluginBase/Parameters/Custom/Gradient.h>
+#include <PluginBase/Parameters/Custom/GradientColorSpace.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 #include <PluginBase/Parameters/ParameterSettings.h>

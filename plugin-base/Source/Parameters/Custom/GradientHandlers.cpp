@@ -1,6 +1,7 @@
 #include <PluginBase/Parameters/Custom/GradientHandlers.h>
 
 #include <PluginBase/Parameters/Custom/Gradient.h>
+#include <PluginBase/Parameters/Custom/GradientColorSpace.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 #include <PluginBase/Parameters/ParameterProperties.h>
@@ -10,23 +11,6 @@
 
 namespace ko {
 namespace {
-
-// The colour-space item that mixes along hue.
-constexpr int32_t kLChUVSpace = 2;
-
-Gradient ReadGradient(const ParameterCurrentValueGetter& getter, int32_t index)
-{
-    Gradient gradient(3, glm::vec3(1.0f), glm::vec3(1.0f));
-    gradient.FromJSON(getter.GetCustom(index));
-    return gradient;
-}
-
-GradientColorSpace ReadGradientColorSpace(const ParameterCurrentValueGetter& getter, int32_t index)
-{
-    GradientColorSpace gradient(0, glm::vec3(1.0f), glm::vec3(1.0f));
-    gradient.FromJSON(getter.GetCustom(index));
-    return gradient;
-}
 
 // The key at the selected index in position order, or null.
 GradientKey* FindKey(GradientKeys& keys, int32_t selected)
@@ -66,38 +50,38 @@ void ShowColor(const ParameterCurrentValueGetter& getter, ParameterProperties& p
 void SetSelectedGradientKeyColor(const ParameterCurrentValueGetter& getter, const ParameterValueSetter& setter,
                                  int32_t index, int32_t colorIndex)
 {
-    Gradient gradient = ReadGradient(getter, index);
-    GradientKey* key = FindKey(gradient.keys, GetSelectedKey(gradient.interactInfo));
+    const auto gradient = GetGradient(getter, index);
+    GradientKey* key = FindKey(gradient->keys, GetSelectedKey(gradient->interactInfo));
     if (key == nullptr) {
         return;
     }
     key->color = getter.GetVec3Absolute(colorIndex);
-    setter.SetCustom(index, "Gradient", gradient.ToJSON());
+    SetCustomValue(setter, index, *gradient);
 }
 
 void SetSelectedGradientColorSpaceKeyColor(const ParameterCurrentValueGetter& getter,
                                            const ParameterValueSetter& setter, int32_t index, int32_t colorIndex,
                                            int32_t colorSpaceIndex, int32_t hueInterpolationIndex)
 {
-    GradientColorSpace gradient = ReadGradientColorSpace(getter, index);
-    const int32_t selected = GetSelectedKey(gradient.interactInfo);
+    const auto gradient = GetGradientColorSpace(getter, index);
+    const int32_t selected = GetSelectedKey(gradient->interactInfo);
     if (selected == -1) {
         return;
     }
-    gradient.BakeInterpolation(getter.GetPopup(colorSpaceIndex), getter.GetPopup(hueInterpolationIndex));
-    GradientKey* key = FindKey(gradient.keys, selected);
+    gradient->BakeInterpolation(getter.GetPopup(colorSpaceIndex), getter.GetPopup(hueInterpolationIndex));
+    GradientKey* key = FindKey(gradient->keys, selected);
     if (key == nullptr) {
         return;
     }
     key->color = getter.GetVec3Absolute(colorIndex);
-    setter.SetCustom(index, "GradientColorSpace", gradient.ToJSON());
+    SetCustomValue(setter, index, *gradient);
 }
 
 void UpdateGradientParametersUI(const ParameterCurrentValueGetter& getter, ParameterProperties& properties,
                                 int32_t index, int32_t colorIndex, int32_t showControlIndex)
 {
     const bool shown = getter.GetBool(showControlIndex);
-    const int32_t selected = shown ? GetSelectedKey(ReadGradient(getter, index).interactInfo) : -1;
+    const int32_t selected = shown ? GetSelectedKey(GetGradient(getter, index)->interactInfo) : -1;
     ShowColor(getter, properties, colorIndex, shown, selected);
 }
 
@@ -108,13 +92,14 @@ void UpdateGradientColorSpaceParametersUI(const ParameterCurrentValueGetter& get
     const bool visible = properties.IsVisible(getter.GetDescription(index));
     ShowIfDefined(getter, properties, colorSpaceIndex, visible);
     ShowIfDefined(getter, properties, showControlIndex, visible);
-    const bool lchuv = visible && getter.GetPopup(colorSpaceIndex) == kLChUVSpace;
+    const bool lchuv = visible &&
+        static_cast<ColorInterpolationSpace>(getter.GetPopup(colorSpaceIndex)) == ColorInterpolationSpace::LChUV;
     ShowIfDefined(getter, properties, hueInterpolationIndex, lchuv);
     if (!HasHostSlot(getter, colorIndex)) {
         return;
     }
     const bool shown = visible && HasHostSlot(getter, showControlIndex) && getter.GetBool(showControlIndex);
-    const int32_t selected = shown ? GetSelectedKey(ReadGradientColorSpace(getter, index).interactInfo) : -1;
+    const int32_t selected = shown ? GetSelectedKey(GetGradientColorSpace(getter, index)->interactInfo) : -1;
     ShowColor(getter, properties, colorIndex, shown, selected);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <PluginBase/OwningPtr.h>
 #include <PluginBase/Parameters/Custom/CustomBase.h>
 
 #include <glm/vec3.hpp>
@@ -10,6 +11,8 @@
 
 namespace ko {
 
+class ParameterCurrentValueGetter;
+
 // One colour key of a gradient: how the segment from it to the next key is coloured, and its
 // linear RGB colour. A key made before it is assigned is Smooth and black.
 struct GradientKey {
@@ -19,17 +22,32 @@ struct GradientKey {
 
 using GradientKeys = std::map<float, GradientKey>;
 
-// Colour keys at positions 0 to 1. Key types: 0 Linear, 1 Smooth, 2 Step, 3 Oklab.
+// Colour keys at positions 0 to 1. Key types: 0 Linear, 1 Smooth, 2 Step, 3 Oklab; other numbers
+// behave as Linear without the Oklab flag.
 class Gradient : public CustomBase {
 public:
-    // Keys {0: (keyType, colorAt0), 1: (keyType, colorAt1)}.
+    enum KeyType : int32_t { Linear = 0, Smooth = 1, Step = 2, Oklab = 3 };
+
+    // Keys {0: (keyType, colorAt0), 1: (keyType, colorAt1)}. (Oklab, white, white) is the default.
     Gradient(int32_t keyType, const glm::vec3& colorAt0, const glm::vec3& colorAt1);
 
-    // {"keys": [[position, {"color": [r, g, b], "type": integer}], ...], "interactInfo": any,
-    // "useOklabInsteadOfLinear": boolean}.
+    std::string GetTypeName() const override;
+    OwningPtr<CustomBase> Clone() const override;
+    // Keys paired by rank and mixed at t, which is not clamped, with the type of this value's key; a
+    // side without keys counts as Smooth black keys. The result has no flag and no interaction info.
+    OwningPtr<CustomBase> Interpolate(const CustomBase& other, double t) const override;
+    // Same flag and keys; the interaction info is not compared.
+    bool Equals(const CustomBase& other) const override;
+    // {"interactInfo": any, "keys": [[position, {"color": [r, g, b], "type": integer}], ...],
+    // "useOklabInsteadOfLinear": true}, the first and last only when set. Interaction info that is
+    // not JSON raises the parse error.
+    std::string ToJSON() const override;
+    // Assigns the interaction info, then the flag, then the keys once all of them were read; a
+    // failure leaves the fields assigned before it.
     void FromJSON(std::string_view text) override;
-    // The compact JSON text of the value.
-    std::string ToJSON() const;
+
+    // The keys of left's Interpolate with right; the interaction info is emptied and the flag kept.
+    void InterpolateInPlace(double t, const CustomBase& left, const CustomBase& right);
 
     // The colour at x; keyType, when given, learns the type of a key whose colour is returned as is.
     glm::vec3 Sample(float x, int32_t* keyType = nullptr) const;
@@ -39,33 +57,12 @@ public:
     GradientKeys keys;
     // Linear segments are mixed in Oklab.
     bool useOklabInsteadOfLinear = false;
+    // JSON text that the gradient controls keep with the value; not sampled or compared.
     std::string interactInfo;
 };
 
-// A gradient whose colours mix in a colour space chosen outside the value (0 Linear, 1 Oklab,
-// 2 LCh(uv) with a hue mode: 0 shorter, 1 longer, 2 increasing, 3 decreasing). Key types: 0 Linear,
-// 1 Sin, 2 Edge. An interpolated value keeps both key sets and blends them when sampled.
-class GradientColorSpace : public CustomBase {
-public:
-    GradientColorSpace(int32_t keyType, const glm::vec3& colorAt0, const glm::vec3& colorAt1);
-
-    // As Gradient's form, with "interpolationMode", "interpolationKeys" and "interpolationT".
-    void FromJSON(std::string_view text) override;
-    std::string ToJSON() const;
-
-    // keys, or in interpolation mode the blend of both key sets.
-    GradientKeys GetEffectiveKeys() const;
-    glm::vec3 Sample(float x, int32_t colorSpace, int32_t hueMode, int32_t* keyType = nullptr) const;
-    void SampleToArray(float* out, int32_t count, int32_t colorSpace, int32_t hueMode) const;
-    // Turns an interpolated value into plain keys coloured as sampled in the colour space.
-    void BakeInterpolation(int32_t colorSpace, int32_t hueMode);
-
-    GradientKeys keys;
-    bool interpolationMode = false;
-    GradientKeys interpolationKeys;
-    double interpolationT = 0.0;
-    std::string interactInfo;
-};
+// The default gradient, then FromJSON of the custom JSON text of the parameter at index.
+OwningPtr<Gradient> GetGradient(const ParameterCurrentValueGetter& getter, int32_t index);
 
 // The key index in position order that the gradient controls keep selected in a value's
 // interaction info; -1 when none is.
