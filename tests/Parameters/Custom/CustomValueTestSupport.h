@@ -2,6 +2,10 @@
 
 #include <PluginBase/Exception.h>
 
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+#include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -39,6 +43,15 @@ template <typename Body> std::string ErrorKind(Body&& body)
 inline std::string NestedArrays(int depth)
 {
     return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+// Expects two colours equal within tolerance per channel, naming the case when they are not.
+inline void ExpectColor(const glm::vec3& actual, const glm::vec3& expected, const std::string& what,
+                        float tolerance = 1e-6f)
+{
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(actual, expected, tolerance)))
+        << what << ": (" << actual.r << ", " << actual.g << ", " << actual.b << ") instead of (" << expected.r << ", "
+        << expected.g << ", " << expected.b << ")";
 }
 
 } // namespace ko::test

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <glm/gtc/epsilon.hpp>
-
 #include <limits>
 #include <string>
 #include <vector>
@@ -37,13 +35,6 @@ GradientColorSpace Interpolated(GradientKeys keys, GradientKeys interpolationKey
     gradient.interpolationKeys = std::move(interpolationKeys);
     gradient.interpolationT = t;
     return gradient;
-}
-
-void ExpectColor(const glm::vec3& actual, const glm::vec3& expected, const std::string& what, float tolerance = 1e-6f)
-{
-    EXPECT_TRUE(glm::all(glm::epsilonEqual(actual, expected, tolerance)))
-        << what << ": (" << actual.r << ", " << actual.g << ", " << actual.b << ") instead of (" << expected.r << ", "
-        << expected.g << ", " << expected.b << ")";
 }
 
 TEST(GradientColorSpaceTest, DefaultTextAndTypeName)

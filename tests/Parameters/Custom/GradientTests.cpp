@@ -30,13 +30,6 @@ Gradient MakeGradient(GradientKeys keys, bool oklab = false, std::string info = 
     return gradient;
 }
 
-void ExpectColor(const glm::vec3& actual, const glm::vec3& expected, const std::string& what, float tolerance = 1e-6f)
-{
-    EXPECT_TRUE(glm::all(glm::epsilonEqual(actual, expected, tolerance)))
-        << what << ": (" << actual.r << ", " << actual.g << ", " << actual.b << ") instead of (" << expected.r << ", "
-        << expected.g << ", " << expected.b << ")";
-}
-
 TEST(GradientTest, DefaultTextAndTypeName)
 {
     const Gradient gradient(Gradient::Oklab, kWhite, kWhite);
