@@ -36,6 +36,15 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, L
     return event;
 }
 
+HANDLE CreateEventExA(SECURITY_ATTRIBUTES* attributes, LPCSTR name, DWORD flags, DWORD)
+{
+    if (name) {
+        return nullptr;
+    }
+    return CreateEventW(attributes, (flags & CREATE_EVENT_MANUAL_RESET) != 0 ? TRUE : FALSE,
+                        (flags & CREATE_EVENT_INITIAL_SET) != 0 ? TRUE : FALSE, nullptr);
+}
+
 BOOL SetEvent(HANDLE handle)
 {
     Event* event = ToEvent(handle);
@@ -78,6 +87,11 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
         event->state = false;
     }
     return WAIT_OBJECT_0;
+}
+
+DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL)
+{
+    return WaitForSingleObject(handle, milliseconds);
 }
 
 BOOL CloseHandle(HANDLE handle)
