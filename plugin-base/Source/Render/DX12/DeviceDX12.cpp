@@ -8,6 +8,7 @@
 #include <PluginBase/Render/DX12/DescriptorRangeDX12.h>
 #include <PluginBase/Render/DX12/RenderDX12.h>
 #include <PluginBase/Render/DX12/ResultDX12.h>
+#include <PluginBase/Render/DX12/RootSignatureDX12.h>
 #include <PluginBase/Render/DX12/TextureDX12.h>
 #include <PluginBase/Render/DX12/ViewsDX12.h>
 #include <PluginBase/Render/Sampler.h>
@@ -140,9 +141,9 @@ ID3D12CommandSignature* DeviceDX12::GetCommandSignature(ComPtr<ID3D12CommandSign
     return signature.Get();
 }
 
-OwningPtr<RootSignature> DeviceDX12::CreateRootSignature(const std::string&)
+OwningPtr<RootSignature> DeviceDX12::CreateRootSignature(const std::string& name)
 {
-    ThrowNotAvailable("root signatures");
+    return MakeOwningAs<RootSignature, RootSignatureDX12>(*mDevice.Get(), mHighestRootSignatureVersion, name);
 }
 
 OwningPtr<Buffer> DeviceDX12::CreateBuffer(const std::string& name, uint64_t size, MemoryType memoryType,
