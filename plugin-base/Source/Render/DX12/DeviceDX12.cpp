@@ -7,8 +7,10 @@
 #include <PluginBase/Render/DX12/DescriptorHeapDX12.h>
 #include <PluginBase/Render/DX12/DescriptorRangeDX12.h>
 #include <PluginBase/Render/DX12/RenderDX12.h>
+#include <PluginBase/Render/DX12/PipelineStateDX12.h>
 #include <PluginBase/Render/DX12/ResultDX12.h>
 #include <PluginBase/Render/DX12/RootSignatureDX12.h>
+#include <PluginBase/Render/DX12/ShaderLibraryDX12.h>
 #include <PluginBase/Render/DX12/TextureDX12.h>
 #include <PluginBase/Render/DX12/ViewsDX12.h>
 #include <PluginBase/Render/Sampler.h>
@@ -23,12 +25,6 @@ using Microsoft::WRL::ComPtr;
 
 constexpr uint32_t kMaxTextureSize = 16384;
 constexpr uint64_t kFallbackMaxBufferSize = 128ull * 1024 * 1024;
-
-// The objects of the back end's later parts.
-[[noreturn]] void ThrowNotAvailable(const char* what)
-{
-    KO_FAIL("Direct3D 12 {} are not available in this build", what);
-}
 
 } // namespace
 
@@ -171,16 +167,17 @@ OwningPtr<Sampler> DeviceDX12::CreateSampler(const std::string& name, const Samp
     return MakeOwning<Sampler>(name, description);
 }
 
-OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromSource(const std::string&, const std::string&,
-                                                                   const ShaderCompileOptions&)
+OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromSource(const std::string& name, const std::string& source,
+                                                                   const ShaderCompileOptions& options)
 {
-    ThrowNotAvailable("shader libraries");
+    return MakeOwningAs<ShaderLibrary, ShaderLibraryFromSourceDX12>(mRender, name, source, options);
 }
 
-OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromEmbeddedData(const std::string&,
-                                                                         const std::set<std::string>&)
+OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromEmbeddedData(const std::string& name,
+                                                                         const std::set<std::string>& defines)
 {
-    ThrowNotAvailable("shader libraries");
+    return MakeOwningAs<ShaderLibrary, ShaderLibraryFromEmbeddedDataDX12>(
+        name, mRender.GetEmbeddedShaderData(name, defines));
 }
 
 OwningPtr<DescriptorHeap> DeviceDX12::CreateDescriptorHeap(const std::string& name, DescriptorHeapType type,
@@ -261,16 +258,16 @@ void DeviceDX12::CreateDepthStencilView(DescriptorRange* descriptorRange, int32_
     mDevice->CreateDepthStencilView(textureDX12->GetNativeResource(), &desc, range->GetCPUHandle(index));
 }
 
-OwningPtr<GraphicsPipelineState> DeviceDX12::CreateGraphicsPipelineState(const std::string&,
-                                                                         const GraphicsPipelineStateDescription&)
+OwningPtr<GraphicsPipelineState>
+DeviceDX12::CreateGraphicsPipelineState(const std::string& name, const GraphicsPipelineStateDescription& description)
 {
-    ThrowNotAvailable("pipeline states");
+    return MakeOwningAs<GraphicsPipelineState, GraphicsPipelineStateDX12>(*mDevice.Get(), name, description);
 }
 
-OwningPtr<ComputePipelineState> DeviceDX12::CreateComputePipelineState(const std::string&,
-                                                                       const ComputePipelineStateDescription&)
+OwningPtr<ComputePipelineState>
+DeviceDX12::CreateComputePipelineState(const std::string& name, const ComputePipelineStateDescription& description)
 {
-    ThrowNotAvailable("pipeline states");
+    return MakeOwningAs<ComputePipelineState, ComputePipelineStateDX12>(*mDevice.Get(), name, description);
 }
 
 VideoMemoryInfo DeviceDX12::GetVideoMemoryInfo()
