@@ -5,22 +5,16 @@
 #include <PluginBase/Render/CheckedCast.h>
 #include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/DX12/CommandQueueDX12.h>
+#include <PluginBase/Render/DX12/ComputeCommandEncoderDX12.h>
+#include <PluginBase/Render/DX12/CopyCommandEncoderDX12.h>
 #include <PluginBase/Render/DX12/DescriptorHeapDX12.h>
 #include <PluginBase/Render/DX12/DeviceDX12.h>
+#include <PluginBase/Render/DX12/GraphicsCommandEncoderDX12.h>
 #include <PluginBase/Render/DX12/ResultDX12.h>
 
 #include <utility>
 
 namespace ko::render {
-namespace {
-
-[[noreturn]] void ThrowEncodersNotAvailable()
-{
-    KO_FAIL("Direct3D 12 command encoders are not available in this build");
-}
-
-} // namespace
-
 CommandListDX12::CommandListDX12(DeviceDX12& device, CommandQueueDX12& queue, const std::string& name)
     : CommandList(name)
     , mDevice(device)
@@ -61,20 +55,32 @@ void CommandListDX12::ResetAllocator()
     KO_CHECK_DX12(mDevice.GetNativeDevice(), mCommandAllocator->Reset(), "mCommandAllocator->Reset()");
 }
 
-OwningPtr<GraphicsCommandEncoder>
-CommandListDX12::CreateGraphicsCommandEncoder(const GraphicsCommandEncoderDescription&)
+void CommandListDX12::CheckOpen() const
 {
-    ThrowEncodersNotAvailable();
+    if (!mOpen) {
+        KO_FAIL("Command list \"{}\" has been executed: it records again only after ExecuteAndWaitAndContinue",
+                GetName());
+    }
+}
+
+OwningPtr<GraphicsCommandEncoder>
+CommandListDX12::CreateGraphicsCommandEncoder(const GraphicsCommandEncoderDescription& description)
+{
+    CheckOpen();
+    return MakeOwningAs<GraphicsCommandEncoder, GraphicsCommandEncoderDX12>(mDevice, *this, *mCommandList.Get(),
+                                                                            description);
 }
 
 OwningPtr<ComputeCommandEncoder> CommandListDX12::CreateComputeCommandEncoder()
 {
-    ThrowEncodersNotAvailable();
+    CheckOpen();
+    return MakeOwningAs<ComputeCommandEncoder, ComputeCommandEncoderDX12>(mDevice, *this, *mCommandList.Get());
 }
 
 OwningPtr<CopyCommandEncoder> CommandListDX12::CreateCopyCommandEncoder()
 {
-    ThrowEncodersNotAvailable();
+    CheckOpen();
+    return MakeOwningAs<CopyCommandEncoder, CopyCommandEncoderDX12>(mDevice, *this, *mCommandList.Get());
 }
 
 void CommandListDX12::SetDescriptorHeaps(DescriptorHeap* heap, DescriptorHeap* samplerHeap)

@@ -11,6 +11,8 @@
 
 #include "Render/DX12/ConstantsInternalDX12.h"
 
+#include <utility>
+
 namespace ko::render {
 namespace {
 
@@ -141,6 +143,14 @@ GraphicsPipelineStateDX12::GraphicsPipelineStateDX12(ID3D12Device& device, const
     KO_CHECK_DX12(&device, device.CreateGraphicsPipelineState(&psoDesc, IID_PPV_ARGS(&mPipelineState)),
                   "mDevice.CreateGraphicsPipelineState( &psoDesc, IID_PPV_ARGS(&mPipelineState))");
     mPipelineState->SetName(Utf8ToWide(GetName()).c_str());
+}
+
+GraphicsPipelineStateDX12::GraphicsPipelineStateDX12(const std::string& name,
+                                                     const GraphicsPipelineStateDescription& desc,
+                                                     Microsoft::WRL::ComPtr<ID3D12PipelineState> pipelineState)
+    : GraphicsPipelineState(name, desc)
+    , mPipelineState(std::move(pipelineState))
+{
 }
 
 ComputePipelineStateDX12::ComputePipelineStateDX12(ID3D12Device& device, const std::string& name,

@@ -20,6 +20,7 @@ public:
     CommandListDX12(DeviceDX12& device, CommandQueueDX12& queue, const std::string& name);
     ~CommandListDX12() override;
 
+    // The encoders record only while the list is open.
     OwningPtr<GraphicsCommandEncoder>
     CreateGraphicsCommandEncoder(const GraphicsCommandEncoderDescription& description) override;
     OwningPtr<ComputeCommandEncoder> CreateComputeCommandEncoder() override;
@@ -44,6 +45,7 @@ public:
 private:
     void Init();
     void ResetAllocator();
+    void CheckOpen() const;
 
     DeviceDX12& mDevice;
     CommandQueueDX12& mQueue;

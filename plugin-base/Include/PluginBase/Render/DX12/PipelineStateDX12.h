@@ -26,6 +26,9 @@ class GraphicsPipelineStateDX12 : public GraphicsPipelineState {
 public:
     GraphicsPipelineStateDX12(ID3D12Device& device, const std::string& name,
                               const GraphicsPipelineStateDescription& desc);
+    // Takes over a native pipeline already made for the description.
+    GraphicsPipelineStateDX12(const std::string& name, const GraphicsPipelineStateDescription& desc,
+                              Microsoft::WRL::ComPtr<ID3D12PipelineState> pipelineState);
 
     ID3D12PipelineState* GetNativePipelineState() const { return mPipelineState.Get(); }
     PrimitiveTopology GetPrimitiveTopology() const { return mDescription.primitiveTopology; }
