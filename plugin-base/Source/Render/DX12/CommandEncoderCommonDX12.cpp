@@ -78,7 +78,8 @@ void CommandEncoderCommonDX12::TextureTransitionBarrier(Texture* texture, Textur
     const D3D12_RESOURCE_STATES before = GetResourceStateDX12(textureDX12->mCurrentState);
     const D3D12_RESOURCE_STATES after = GetResourceStateDX12(newState);
     if (before != after) {
-        const D3D12_RESOURCE_BARRIER barrier = GetTransitionBarrierDX12(textureDX12->GetNativeResource(), before, after);
+        const D3D12_RESOURCE_BARRIER barrier =
+            GetTransitionBarrierDX12(textureDX12->GetNativeResource(), before, after);
         mNativeList.ResourceBarrier(1, &barrier);
     }
     textureDX12->mCurrentState = newState;

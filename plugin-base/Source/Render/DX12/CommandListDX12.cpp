@@ -99,7 +99,13 @@ void CommandListDX12::SetDescriptorHeaps(DescriptorHeap* heap, DescriptorHeap* s
 
 void CommandListDX12::ExecuteAndWaitAndContinue()
 {
-    mQueue.ExecuteAndWait(this);
+    // A list already executed has nothing new to submit; its allocator is reset only once the GPU
+    // has finished with it.
+    if (mOpen) {
+        mQueue.ExecuteAndWait(this);
+    } else {
+        mQueue.WaitForFenceValue(mLastSubmittedFenceValue);
+    }
     ResetAllocator();
     KO_CHECK_DX12(mDevice.GetNativeDevice(), mCommandList->Reset(mCommandAllocator.Get(), nullptr),
                   "mCommandList->Reset(mCommandAllocator.Get(), nullptr)");

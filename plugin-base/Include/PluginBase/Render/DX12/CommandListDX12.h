@@ -30,7 +30,7 @@ public:
     void SetDescriptorHeaps(DescriptorHeap* heap, DescriptorHeap* samplerHeap) override;
     bool SupportsBlockingSubmission() const override { return true; }
     // Finished functions and callbacks stay pending; pipeline, root arguments and targets must be set
-    // again.
+    // again. A list already executed is only waited for and reopened.
     void ExecuteAndWaitAndContinue() override;
 
     // Ends recording; the queue calls it when executing the list.
