@@ -94,6 +94,17 @@ DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL)
     return WaitForSingleObject(handle, milliseconds);
 }
 
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* events, BOOL waitAll, DWORD milliseconds)
+{
+    // Only the single-event form is needed: more events would need a shared wake-up.
+    if (count != 1 || !events) {
+        gLastError = ERROR_INVALID_HANDLE;
+        return WAIT_FAILED;
+    }
+    static_cast<void>(waitAll);
+    return WaitForSingleObject(events[0], milliseconds);
+}
+
 BOOL CloseHandle(HANDLE handle)
 {
     Event* event = ToEvent(handle);

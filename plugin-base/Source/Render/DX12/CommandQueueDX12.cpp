@@ -6,6 +6,7 @@
 #include <PluginBase/Render/DX12/CommandListDX12.h>
 #include <PluginBase/Render/DX12/DeviceDX12.h>
 #include <PluginBase/Render/DX12/ResultDX12.h>
+#include <PluginBase/Render/DX12/SwapChainDX12.h>
 #include <PluginBase/Render/SwapChain.h>
 
 #include <fmt/format.h>
@@ -107,9 +108,9 @@ OwningPtr<CommandList> CommandQueueDX12::CreateCommandList(const std::string& na
     return MakeOwningAs<CommandList, CommandListDX12>(mDevice, *this, name);
 }
 
-OwningPtr<SwapChain> CommandQueueDX12::CreateSwapChain(const SwapChainDescription&)
+OwningPtr<SwapChain> CommandQueueDX12::CreateSwapChain(const SwapChainDescription& description)
 {
-    KO_FAIL("Direct3D 12 swap chains are not available in this build");
+    return MakeOwningAs<SwapChain, SwapChainDX12>(mDevice, *this, description);
 }
 
 OwningPtr<CommandQueueCompletionEvent> CommandQueueDX12::Execute(CommandList* commandList)

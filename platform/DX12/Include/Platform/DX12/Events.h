@@ -33,6 +33,9 @@ BOOL ResetEvent(HANDLE event);
 DWORD WaitForSingleObject(HANDLE event, DWORD milliseconds);
 // No waits are alertable here.
 DWORD WaitForSingleObjectEx(HANDLE event, DWORD milliseconds, BOOL alertable);
+// Waits for one event, or with waitAll for every one; the index of the first signalled one after
+// WAIT_OBJECT_0.
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* events, BOOL waitAll, DWORD milliseconds);
 BOOL CloseHandle(HANDLE event);
 // The error of the calling thread's last failed event call.
 DWORD GetLastError();
