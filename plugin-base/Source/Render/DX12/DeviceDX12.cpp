@@ -1,13 +1,13 @@
 #include <PluginBase/Render/DX12/DeviceDX12.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Render/CheckedCast.h>
 #include <PluginBase/Render/DX12/BufferDX12.h>
 #include <PluginBase/Render/DX12/CommandQueueDX12.h>
-#include <PluginBase/Render/CheckedCast.h>
 #include <PluginBase/Render/DX12/DescriptorHeapDX12.h>
 #include <PluginBase/Render/DX12/DescriptorRangeDX12.h>
-#include <PluginBase/Render/DX12/RenderDX12.h>
 #include <PluginBase/Render/DX12/PipelineStateDX12.h>
+#include <PluginBase/Render/DX12/RenderDX12.h>
 #include <PluginBase/Render/DX12/ResultDX12.h>
 #include <PluginBase/Render/DX12/RootSignatureDX12.h>
 #include <PluginBase/Render/DX12/ShaderLibraryDX12.h>
