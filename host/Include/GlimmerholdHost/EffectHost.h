@@ -8,6 +8,7 @@
 #include <Host/EffectRecords.h>
 #include <Host/Suites.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,6 +59,13 @@ public:
     // Serves table under suite; later host work adds its suites here.
     void AddSuite(const SuiteId& suite, const void* table);
 
+    // Adds the findings of a service served beside the host to Audit() under name; an empty
+    // function removes them.
+    void AddAudit(const std::string& name, std::function<std::vector<std::string>()> audit);
+
+    // Every (done, total) the plug-in reported through the progress callback, in order.
+    const std::vector<std::pair<A_long, A_long>>& ProgressReports() const { return mProgressReports; }
+
     // The parameters added at PARAMS_SETUP, in order.
     const std::vector<PF_ParamDef>& GetAddedParams() const { return mAddedParams; }
 
@@ -91,6 +99,8 @@ private:
     std::vector<std::string> mProblems;
     std::map<std::pair<std::string, int32_t>, const void*> mSuites;
     std::vector<PF_ParamDef> mAddedParams;
+    std::map<std::string, std::function<std::vector<std::string>()>> mAudits;
+    std::vector<std::pair<A_long, A_long>> mProgressReports;
     int mDepth = 0;
     int mInstance = 0; // what the effect reference points at
 };
