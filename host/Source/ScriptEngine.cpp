@@ -31,6 +31,26 @@ Window.prototype.add = function (kind) {
     return control;
 };
 Window.prototype.show = function () { return __windowButton; };
+// JSON of value in ASCII, every other character as the \u escapes of its UTF-16 units.
+function __asciiJson(value) {
+    var json = JSON.stringify(value);
+    var out = "";
+    for (var i = 0; i < json.length; ++i) {
+        var code = json.charCodeAt(i);
+        if (code > 0xFFFF) {
+            code -= 0x10000;
+            out += __unit(0xD800 + (code >> 10)) + __unit(0xDC00 + (code & 0x3FF));
+        } else if (code > 0x7E) {
+            out += __unit(code);
+        } else {
+            out += json.charAt(i);
+        }
+    }
+    return out;
+}
+function __unit(code) {
+    return "\\u" + ("0000" + code.toString(16)).slice(-4);
+}
 var File = {
     openDialog: function (caption, filter) {
         __shown.push({ kind: "openDialog", title: String(caption), text: String(filter) });
@@ -125,7 +145,7 @@ ScriptEngine::Outcome ScriptEngine::RunScript(const std::string& script)
         return {A_Err_GENERIC, std::nullopt, value};
     }
     bool recorded = false;
-    for (const nlohmann::json& shown : nlohmann::json::parse(Evaluate(context, "JSON.stringify(__shown)", recorded))) {
+    for (const nlohmann::json& shown : nlohmann::json::parse(Evaluate(context, "__asciiJson(__shown)", recorded))) {
         mShown.push_back({shown.at("kind"), shown.at("title"), shown.at("text")});
     }
     return {0, value + '\0', {}};

@@ -21,6 +21,10 @@ namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292f;
 
+// Times of different scales meet in seconds as doubles; a frame that starts exactly at the time
+// must not be lost to their rounding.
+constexpr double kTimeTolerance = 1e-9;
+
 double Seconds(const A_Time& time)
 {
     return static_cast<double>(time.value) / static_cast<double>(time.scale);
@@ -138,7 +142,7 @@ bool IsActiveLight(AEGP::Layer& layer, double t, double frame)
     }
     const double in = Seconds(layer.GetLayerInPoint(AEGP_LTimeMode_CompTime));
     const double duration = Seconds(layer.GetLayerDuration(AEGP_LTimeMode_CompTime));
-    return in <= t && t <= in + duration - frame;
+    return in <= t + kTimeTolerance && t <= in + duration - frame + kTimeTolerance;
 }
 
 } // namespace
