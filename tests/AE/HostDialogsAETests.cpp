@@ -1,6 +1,7 @@
 #include "AE/AEGP/AegpFixture.h"
 
 #include <PluginBase/AE/HostDialogsAE.h>
+#include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
 
 #include <gmock/gmock.h>
@@ -119,6 +120,28 @@ TEST_F(HostDialogsTest, AFailingColorPickerThrowsItsResultAndReleasesTheSuite)
     mHost.GetFaults().RemoveSuite(host::kPFAppSuite6);
     EXPECT_EQ(SendInCall([](AEGP::Suites&) { ColorPickerDialogAE(glm::vec4(1.0f), "Colour"); }),
               kSPSuiteNotFoundError);
+}
+
+TEST_F(HostDialogsTest, AMessageShowsAsInformationAndNeverReplacesAnError)
+{
+    const struct {
+        std::function<void()> body;
+        std::string message;
+        bool error;
+    } cases[] = {
+        {[] { ShowMessageToHost("Values saved."); }, "Values saved.", false},
+        {[] { ShowMessageToHost(std::string(300, 'x')); }, std::string(255, 'x'), false},
+        {[] {
+             ReportErrorToHost("The first error");
+             ShowMessageToHost("Values saved.");
+         },
+         "The first error", true},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(SendRunning(PF_Cmd_ABOUT, "About", entry.body), PF_Err_NONE);
+        EXPECT_EQ(mHost.LastMessage(), entry.message);
+        EXPECT_EQ((mHost.LastOutData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0, entry.error);
+    }
 }
 
 TEST_F(HostDialogsTest, ProgressReachesTheHostWithItsAnswer)
