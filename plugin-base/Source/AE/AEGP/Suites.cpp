@@ -5,6 +5,7 @@
 #include <PluginBase/AE/AEGP/MemHandle.h>
 #include <PluginBase/AE/AEGP/Project.h>
 #include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/PluginBase.h>
 
 #include <Host/HostValues.h>
 
@@ -23,6 +24,11 @@ const SPBasicSuite* RequireBasicSuite(const PF_InData* inData)
 }
 
 } // namespace
+
+Suites::Suites()
+    : Suites(GetPluginBase().GetPluginAEID())
+{
+}
 
 Suites::Suites(AEGP_PluginID pluginId)
     : mPluginId(pluginId)

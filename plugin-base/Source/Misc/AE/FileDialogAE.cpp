@@ -40,11 +40,12 @@ void SetOpenFileDialogFunction(OpenFileDialogFunction function)
 void OpenFileDialogAE(const std::string& caption, const std::vector<FileDialogFilter>& filters,
                       const FileDialogCallback& callback)
 {
-    const OpenFileDialogFunction dialog = GetOpenFileDialogFunction();
-    if (!dialog) {
-        KO_FAIL("Failed to show the file open dialog because scripting is not available.");
+    if (const OpenFileDialogFunction dialog = GetOpenFileDialogFunction()) {
+        dialog(caption, filters, callback);
+        return;
     }
-    dialog(caption, filters, callback);
+    AEGP::Suites suites;
+    OpenFileDialogAE(suites, caption, filters, callback);
 }
 
 std::string MakeFileDialogFilterText(const std::vector<FileDialogFilter>& filters)

@@ -18,8 +18,10 @@ class Project;
 // before it returns; every wrapper it makes refers to it and must not outlive it.
 class Suites {
 public:
-    // Reads the current call's effect reference and basic suite; throws the plain integer 516 when
-    // the call carries no basic suite.
+    // Reads the current call's effect reference and basic suite, and the AEGP id of the call's plug-in
+    // object; throws the plain integer 516 when the call carries no basic suite.
+    Suites();
+    // The same for a caller that knows the plug-in's AEGP id.
     explicit Suites(AEGP_PluginID pluginId);
     Suites(const Suites&) = delete;
     Suites& operator=(const Suites&) = delete;

@@ -28,8 +28,8 @@ using OpenFileDialogFunction = std::function<void(
 // function removes the replacement again.
 void SetOpenFileDialogFunction(OpenFileDialogFunction function);
 
-// Shows the file-open dialog through the installed host dialog; throws ko::Exception (512) when the
-// host's scripting is not available.
+// Shows the file-open dialog: the replacement when one is installed, else the host's own through the
+// current host call's suites (below).
 void OpenFileDialogAE(const std::string& caption, const std::vector<FileDialogFilter>& filters,
                       const FileDialogCallback& callback);
 
