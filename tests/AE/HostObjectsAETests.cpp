@@ -123,16 +123,17 @@ TEST_P(HostObjectsTest, TheCompositionGivesSizeCameraAndLightsInTheCompositorOnl
         EXPECT_EQ(camera.mNear, 0.1f);
         EXPECT_EQ(camera.mFar, 10000.0f);
         EXPECT_EQ(camera.mIsMSAA, 0u);
+        EXPECT_EQ(camera.mView[3], glm::vec4(-64, -64, 128, 1));
         const std::vector<Light> lights = plugin.GetLights();
         if (InEditor()) {
             EXPECT_THAT(lights, IsEmpty());
             EXPECT_EQ(plugin.GetCompositionSize(), std::make_pair(128, 128));
+            EXPECT_EQ(mAegp.HandedOut("effect"), 0);
         } else {
             ASSERT_EQ(lights.size(), 1u);
             EXPECT_FLOAT_EQ(lights[0].mIntensity, 1.5f);
             EXPECT_EQ(lights[0].mFalloffType, FalloffType::Smooth);
             EXPECT_EQ(plugin.GetCompositionSize(), std::make_pair(1920, 1080));
-            EXPECT_EQ(camera.mView[3], glm::vec4(-64, -64, 128, 1));
         }
     });
 }

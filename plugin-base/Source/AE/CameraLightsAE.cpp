@@ -68,6 +68,15 @@ void SetDefaultCamera(const PF_InData& inData, CameraInfo& info)
     info.mView[3] = glm::vec4(-width / 2.0f, -height / 2.0f, width, 1.0f);
 }
 
+CameraInfo MakeCamera(float nearPlane, float farPlane, bool isMSAA)
+{
+    CameraInfo info;
+    info.mNear = nearPlane;
+    info.mFar = farPlane;
+    info.mIsMSAA = isMSAA ? 1 : 0;
+    return info;
+}
+
 LightType ToLightType(AEGP_LightType type)
 {
     if (type < AEGP_LightType_NONE || type > AEGP_LightType_AMBIENT) {
@@ -147,15 +156,19 @@ bool IsActiveLight(AEGP::Layer& layer, double t, double frame)
 
 } // namespace
 
+CameraInfo GetDefaultCamera(float nearPlane, float farPlane, bool isMSAA)
+{
+    CameraInfo info = MakeCamera(nearPlane, farPlane, isMSAA);
+    SetDefaultCamera(*InData(), info);
+    return info;
+}
+
 CameraInfo GetCameraAE(AEGP::Suites& suites, float nearPlane, float farPlane, bool isMSAA)
 {
     const PF_InData& inData = *InData();
     AEGP::Effect effect = suites.GetEffect();
     const A_Time time = effect.ConvertEffectToCompTime(inData.current_time, inData.time_scale);
-    CameraInfo info;
-    info.mNear = nearPlane;
-    info.mFar = farPlane;
-    info.mIsMSAA = isMSAA ? 1 : 0;
+    CameraInfo info = MakeCamera(nearPlane, farPlane, isMSAA);
     AEGP::CameraLayer camera = effect.GetEffectCamera(time, 0);
     if (camera.GetHandle()) {
         ReadCamera(camera, time, info);

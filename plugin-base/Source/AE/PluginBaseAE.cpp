@@ -184,6 +184,9 @@ CameraInfo PluginBaseAE::GetCamera(const ParameterCurrentValueGetter& getter,
 {
     const auto [nearPlane, farPlane] = GetClipPlanes();
     const bool isMSAA = IsMSAA(getter, temporalGetter);
+    if (IsPremierePro()) {
+        return GetDefaultCamera(nearPlane, farPlane, isMSAA);
+    }
     AEGP::Suites suites(mPluginAEID);
     return GetCameraAE(suites, nearPlane, farPlane, isMSAA);
 }

@@ -16,6 +16,9 @@ class Suites;
 // layer's width. mNear, mFar and mIsMSAA come from the caller.
 CameraInfo GetCameraAE(AEGP::Suites& suites, float nearPlane, float farPlane, bool isMSAA);
 
+// The default camera alone, for a host without cameras.
+CameraInfo GetDefaultCamera(float nearPlane, float farPlane, bool isMSAA);
+
 // The lights of the effect's composition that are switched on and exist at the current call's
 // composition time, in layer order.
 std::vector<Light> GetLightsAE(AEGP::Suites& suites);
