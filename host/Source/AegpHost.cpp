@@ -112,7 +112,8 @@ struct UtilityThunks {
         return 0;
     }
 
-    static A_Err ExecuteScript(AEGP_PluginID, const A_char* script, A_Boolean, AEGP_MemHandle* result, AEGP_MemHandle* error)
+    static A_Err ExecuteScript(AEGP_PluginID, const A_char* script, A_Boolean, AEGP_MemHandle* result,
+                               AEGP_MemHandle* error)
     {
         if (const A_Err failure = AegpThunks::Fault("AEGP Utility Suite.AEGP_ExecuteScript")) {
             return failure;

@@ -64,7 +64,7 @@ PF_Err CheckoutPath(PF_ProgPtr, PF_PathID pathId, A_long, A_long, A_u_long, PF_P
     }
     const auto& paths = AegpThunks::GetProject().MaskPaths();
     const auto found =
-        std::find_if(paths.begin(), paths.end(), [pathId](const MaskPath& candidate) { return candidate.mId == pathId; });
+        std::find_if(paths.begin(), paths.end(), [pathId](const MaskPath& path) { return path.mId == pathId; });
     if (found == paths.end()) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }

@@ -50,7 +50,8 @@ CameraType ToCameraType(AEGP_CameraType type)
 void ReadCamera(AEGP::CameraLayer& camera, const A_Time& time, CameraInfo& info)
 {
     info.mFocalLength = static_cast<float>(ReadOneD(camera, AEGP_LayerStream_ZOOM, time));
-    info.mDOFEnabled = static_cast<uint32_t>(static_cast<int32_t>(ReadOneD(camera, AEGP_LayerStream_DEPTH_OF_FIELD, time)));
+    const auto depthOfField = static_cast<int32_t>(ReadOneD(camera, AEGP_LayerStream_DEPTH_OF_FIELD, time));
+    info.mDOFEnabled = static_cast<uint32_t>(depthOfField);
     info.mDOFFocusDistance = static_cast<float>(ReadOneD(camera, AEGP_LayerStream_FOCUS_DISTANCE, time));
     info.mDOFAperture = static_cast<float>(ReadOneD(camera, AEGP_LayerStream_APERTURE, time) * 0.1);
     info.mDOFBlurLevel = static_cast<float>(ReadOneD(camera, AEGP_LayerStream_BLUR_LEVEL, time) * 0.01);

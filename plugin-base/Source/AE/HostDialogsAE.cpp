@@ -58,7 +58,8 @@ glm::vec4 ColorPickerDialogAE(const glm::vec4& colour, const std::string& title)
         acquired != 0) {
         throw static_cast<int>(acquired);
     }
-    ScopeExit release([basicSuite] { basicSuite->ReleaseSuite(host::kPFAppSuite6.mName, host::kPFAppSuite6.mVersion); });
+    ScopeExit release(
+        [basicSuite] { basicSuite->ReleaseSuite(host::kPFAppSuite6.mName, host::kPFAppSuite6.mVersion); });
     if (!table) {
         throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
     }

@@ -87,7 +87,8 @@ TEST_F(AegpWrapperTest, EveryHostFailureThrowsItsCodeAndTheCallsText)
          "&cameraLayerH)"},
         {"AEGP PF Interface Suite.AEGP_GetEffectLayer", [](auto& s) { EffectLayer(s); },
          "Failed to call GetSuites().PFInterfaceSuite1()->AEGP_GetEffectLayer( GetEffectRef(), &layerH)"},
-        {"AEGP Stream Suite.AEGP_GetNewEffectStreamByIndex", [](auto& s) { s.GetEffect().GetNewEffectStreamByIndex(0); },
+        {"AEGP Stream Suite.AEGP_GetNewEffectStreamByIndex",
+         [](auto& s) { s.GetEffect().GetNewEffectStreamByIndex(0); },
          "Failed to call GetSuites().StreamSuite2()->AEGP_GetNewEffectStreamByIndex( GetPluginId(), mEffectHandle, "
          "paramIndex, &streamH)"},
         {"AEGP Layer Suite.AEGP_GetCompNumLayers", [](auto& s) { MainComp(s).GetCompNumLayers(); },

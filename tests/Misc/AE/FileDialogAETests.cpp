@@ -81,7 +81,8 @@ TEST_F(FileDialogTest, FailuresLeaveTheCallbackUncalled)
     std::vector<std::filesystem::path> chosen;
     mAegp.Scripts().SetAvailable(false);
     EXPECT_EQ(Open("Caption", chosen), 512);
-    EXPECT_THAT(mHost.LastMessage(), HasSubstr("Failed to show the file open dialog because scripting is not available."));
+    EXPECT_THAT(mHost.LastMessage(),
+                HasSubstr("Failed to show the file open dialog because scripting is not available."));
     EXPECT_THAT(mAegp.Scripts().Scripts(), IsEmpty());
 
     mAegp.Scripts().SetAvailable(true);

@@ -71,7 +71,7 @@ void OpenFileDialogAE(AEGP::Suites& suites, const std::string& caption, const st
         KO_FAIL("Failed to show the file open dialog because scripting is not available.");
     }
     const std::string result = suites.ExecuteScript(MakeOpenDialogScript(caption, filterText));
-    callback(result.empty() ? std::filesystem::path() : std::filesystem::path(std::u8string(result.begin(), result.end())));
+    callback(std::filesystem::path(std::u8string(result.begin(), result.end())));
 }
 
 } // namespace ko
