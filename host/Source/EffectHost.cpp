@@ -148,10 +148,11 @@ struct HostThunks {
         return host.mFaults.Call("inter.register_ui");
     }
 
-    static PF_Err Progress(PF_ProgPtr, A_long, A_long)
+    static PF_Err Progress(PF_ProgPtr, A_long done, A_long total)
     {
         EffectHost& host = EffectHost::Active();
         Lock lock(host.mMutex);
+        host.mProgressReports.emplace_back(done, total);
         return host.mFaults.Call("inter.progress");
     }
 
@@ -333,6 +334,16 @@ void EffectHost::AddSuite(const SuiteId& suite, const void* table)
     mSuites[{suite.mName, suite.mVersion}] = table;
 }
 
+void EffectHost::AddAudit(const std::string& name, std::function<std::vector<std::string>()> audit)
+{
+    std::lock_guard lock(mMutex);
+    if (audit) {
+        mAudits[name] = std::move(audit);
+    } else {
+        mAudits.erase(name);
+    }
+}
+
 void EffectHost::Problem(std::string text)
 {
     std::lock_guard lock(mMutex);
@@ -422,6 +433,11 @@ std::vector<std::string> EffectHost::Audit() const
     }
     for (const std::string& checkout : mCheckouts.Outstanding()) {
         findings.push_back(checkout + " was never checked in");
+    }
+    for (const auto& [name, audit] : mAudits) {
+        for (std::string& finding : audit()) {
+            findings.push_back(name + ": " + std::move(finding));
+        }
     }
     return findings;
 }

@@ -10,6 +10,7 @@
 #include <Host/Suites.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <mutex>
@@ -60,6 +61,13 @@ public:
 
     // Serves table under suite; later host work adds its suites here.
     void AddSuite(const SuiteId& suite, const void* table);
+
+    // Adds the findings of a service served beside the host to Audit() under name; an empty
+    // function removes them.
+    void AddAudit(const std::string& name, std::function<std::vector<std::string>()> audit);
+
+    // Every (done, total) the plug-in reported through the progress callback, in order.
+    const std::vector<std::pair<A_long, A_long>>& ProgressReports() const { return mProgressReports; }
 
     // The parameters added at PARAMS_SETUP, in order.
     const std::vector<PF_ParamDef>& GetAddedParams() const { return mAddedParams; }
@@ -132,6 +140,8 @@ private:
     std::vector<uint8_t> mSavedSequenceData;
     std::vector<std::pair<std::string, std::string>> mMessageBoxes;
     A_long mMessageBoxAnswer = 1;
+    std::map<std::string, std::function<std::vector<std::string>()>> mAudits;
+    std::vector<std::pair<A_long, A_long>> mProgressReports;
     int mDepth = 0;
     int mInstance = 0; // what the effect reference points at
 };

@@ -1,5 +1,12 @@
 #include <PluginBase/AE/PluginBaseAE.h>
 
+#include <PluginBase/AE/AEGP/Comp.h>
+#include <PluginBase/AE/AEGP/Effect.h>
+#include <PluginBase/AE/AEGP/Item.h>
+#include <PluginBase/AE/AEGP/Layer.h>
+#include <PluginBase/AE/AEGP/Suites.h>
+#include <PluginBase/AE/CameraLightsAE.h>
+#include <PluginBase/AE/HostDialogsAE.h>
 #include <PluginBase/AE/PiPLAE.h>
 #include <PluginBase/AE/SequenceDataAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
@@ -170,21 +177,76 @@ std::pair<float, float> PluginBaseAE::GetDownsample()
             float(inData->downsample_y.num) / float(inData->downsample_y.den)};
 }
 
+// ---- Host objects, messages and dialogs ---------------------------------------------------------
+
+CameraInfo PluginBaseAE::GetCamera(const ParameterCurrentValueGetter& getter,
+                                   const ParameterTemporalValueGetter& temporalGetter)
+{
+    const auto [nearPlane, farPlane] = GetClipPlanes();
+    const bool isMSAA = IsMSAA(getter, temporalGetter);
+    if (IsPremierePro()) {
+        return GetDefaultCamera(nearPlane, farPlane, isMSAA);
+    }
+    AEGP::Suites suites(mPluginAEID);
+    return GetCameraAE(suites, nearPlane, farPlane, isMSAA);
+}
+
+std::vector<Light> PluginBaseAE::GetLights()
+{
+    if (IsPremierePro()) {
+        return {};
+    }
+    AEGP::Suites suites(mPluginAEID);
+    return GetLightsAE(suites);
+}
+
+std::pair<int32_t, int32_t> PluginBaseAE::GetCompositionSize()
+{
+    if (IsPremierePro()) {
+        return {InData()->width, InData()->height};
+    }
+    AEGP::Suites suites(mPluginAEID);
+    const AEGP::ItemDimensions size =
+        suites.GetEffect().GetEffectLayer().GetLayerParentComp().GetItemFromComp().GetItemDimensions();
+    return {size.width, size.height};
+}
+
 void PluginBaseAE::ShowMessage(const std::string& text, int32_t)
 {
-    PF_OutData* outData = FindOutData();
-    if (!outData || outData->return_msg[0] != '\0') {
-        return;
+    ShowMessageToHost(text);
+}
+
+bool PluginBaseAE::ShowTextDialog(const std::string& text, const std::string& title)
+{
+    if (IsPremierePro()) {
+        return ShowMessageBox(text, title);
     }
-    const std::size_t length = std::min(text.size(), sizeof(outData->return_msg) - 1);
-    std::memcpy(outData->return_msg, text.data(), length);
-    outData->return_msg[length] = '\0';
+    AEGP::Suites suites(mPluginAEID);
+    return ShowTextDialogAE(suites, text, title);
+}
+
+void PluginBaseAE::StartUndoGroup(const std::string& name)
+{
+    if (!IsPremierePro()) {
+        AEGP::Suites(mPluginAEID).StartUndoGroup(name);
+    }
+}
+
+void PluginBaseAE::EndUndoGroup()
+{
+    if (!IsPremierePro()) {
+        AEGP::Suites(mPluginAEID).EndUndoGroup();
+    }
 }
 
 int32_t PluginBaseAE::ReportProgress(uint32_t done, uint32_t total)
 {
-    const PF_InData* inData = InData();
-    return inData->inter.progress(inData->effect_ref, static_cast<A_long>(done), static_cast<A_long>(total));
+    return ReportProgressAE(done, total);
+}
+
+PluginBaseAE::Color PluginBaseAE::ColorPickerDialog(const Color& colour, const std::string& title)
+{
+    return ColorPickerDialogAE(colour, title);
 }
 
 std::string PluginBaseAE::GetFootageFolderName(const std::string&)
@@ -285,13 +347,6 @@ OwningPtr<ParameterCurrentValueGetter> PluginBaseAE::MakeCurrentValueGetter() { 
 OwningPtr<ParameterValueSetter> PluginBaseAE::MakeValueSetter() { KO_FAIL("Parameter value setters are not available on this host yet"); }
 OwningPtr<ClipInfoGetter> PluginBaseAE::MakeClipInfoGetter() { KO_FAIL("Clip information is not available on this host yet"); }
 OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider() { KO_FAIL("Clip content is not available on this host yet"); }
-CameraInfo PluginBaseAE::GetCamera(const ParameterCurrentValueGetter&, const ParameterTemporalValueGetter&) { return {}; }
-std::vector<Light> PluginBaseAE::GetLights() { return {}; }
-std::pair<int32_t, int32_t> PluginBaseAE::GetCompositionSize() { return {InData()->width, InData()->height}; }
-bool PluginBaseAE::ShowTextDialog(const std::string&, const std::string&) { return true; }
-void PluginBaseAE::StartUndoGroup(const std::string&) { }
-void PluginBaseAE::EndUndoGroup() { }
-PluginBaseAE::Color PluginBaseAE::ColorPickerDialog(const Color& colour, const std::string&) { return colour; }
 void PluginBaseAE::ParamsSetup() { }
 void PluginBaseAE::UserChangedParam(PF_ParamDef**, PF_UserChangedParamExtra*) { }
 void PluginBaseAE::UpdateParametersUI(PF_ParamDef**) { }

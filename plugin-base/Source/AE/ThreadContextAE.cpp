@@ -210,20 +210,39 @@ std::string GetErrorCodeName(int code)
     return entry != kErrorCodeNames.end() ? std::string(entry->second) : std::to_string(code);
 }
 
-void ReportErrorToHost(std::string_view message) noexcept
+namespace {
+
+// Puts message into the current call's empty return message; answers the call's out_data when it
+// did, else null.
+PF_OutData* SetReturnMessage(std::string_view message) noexcept
 {
     try {
         PF_OutData* outData = OutData();
         if (outData->return_msg[0] != '\0') {
-            return;
+            return nullptr;
         }
         const std::size_t length = Utf8PrefixLength(message, host::kMaxReturnMessage);
         std::copy_n(message.data(), length, outData->return_msg);
         outData->return_msg[length] = '\0';
-        outData->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+        return outData;
     } catch (...) {
         // Outside a host call the failed access has logged itself; nothing else can be done here.
+        return nullptr;
     }
+}
+
+} // namespace
+
+void ReportErrorToHost(std::string_view message) noexcept
+{
+    if (PF_OutData* outData = SetReturnMessage(message)) {
+        outData->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+    }
+}
+
+void ShowMessageToHost(std::string_view message) noexcept
+{
+    SetReturnMessage(message);
 }
 
 } // namespace ko

@@ -5,6 +5,7 @@
 
 #include <Host/EffectRecords.h>
 
+#include <string_view>
 #include <utility>
 
 namespace ko {
@@ -46,6 +47,10 @@ void SetRenderOutput(PF_LayerDef* output);
 // (1, 1) while the user edits (parameter changes, events in the composition or layer window), the
 // inverse horizontal downsample otherwise.
 std::pair<double, double> AEGetDVecParamInvScale();
+
+// Shows message as the host's information line when the call has no message yet: at most 255 bytes,
+// cut on a UTF-8 character boundary, without the error flag. Changes nothing outside host calls.
+void ShowMessageToHost(std::string_view message) noexcept;
 
 // current_time / time_scale of the current call; throws ko::Exception (512) for a time scale of 0.
 double GetCurrentTimeSeconds();
