@@ -8,6 +8,7 @@
 #include <Host/EffectRecords.h>
 #include <Host/Suites.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,6 +59,15 @@ public:
     // Serves table under suite; later host work adds its suites here.
     void AddSuite(const SuiteId& suite, const void* table);
 
+    // Lets a source of layer pixels answer PF_CHECKOUT_PARAM: checkout fills the definition of the
+    // parameter at a time and answers whether it serves that parameter; checkin sees every
+    // definition given back.
+    struct ParamCheckoutHooks {
+        std::function<bool(PF_ParamIndex index, const A_Time& time, PF_ParamDef& def)> mCheckout;
+        std::function<void(const PF_ParamDef& def)> mCheckin;
+    };
+    void SetParamCheckoutHooks(ParamCheckoutHooks hooks);
+
     // The parameters added at PARAMS_SETUP, in order.
     const std::vector<PF_ParamDef>& GetAddedParams() const { return mAddedParams; }
 
@@ -91,6 +101,7 @@ private:
     std::vector<std::string> mProblems;
     std::map<std::pair<std::string, int32_t>, const void*> mSuites;
     std::vector<PF_ParamDef> mAddedParams;
+    ParamCheckoutHooks mParamHooks;
     int mDepth = 0;
     int mInstance = 0; // what the effect reference points at
 };

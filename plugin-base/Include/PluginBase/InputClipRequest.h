@@ -1,6 +1,7 @@
 #pragma once
 
 #include <PluginBase/HostCall.h>
+#include <PluginBase/ImageInfo.h>
 #include <PluginBase/Parameters/ClipInfoGetter.h>
 
 #include <cstdint>
@@ -8,14 +9,23 @@
 
 namespace ko {
 
-// One input clip that the effect asks for, built by the host binding from the effect's request.
+// How a requested clip reaches the effect.
+enum class ResultClipType : int32_t {
+    HostTexture = 0,   // the host layer as a clip texture
+    PluginTexture = 1, // content the plug-in makes (MakeCustomInputContent) as a clip texture
+    HostImages = 2,    // the host layer as a list of CPU images, one per frame
+};
+
+// One input layer the effect asks for, at which times and in which form.
 struct InputClipRequest {
-    int32_t mIndex = 0;          // position of the clip parameter
-    bool mEmpty = false;         // the host layer has no rectangle
-    int32_t mType = 0;           // the layer rectangle is asked for only when 0
-    ClipRect mRect;              // the layer rectangle
-    std::vector<Time> mFrames;   // the times at which the clip is wanted
-    int32_t mResultClipType = 0; // 1: content the plug-in makes itself, which has no layer rectangle
+    int32_t mIndex = 0;                            // position of the layer parameter (0: the source)
+    ColorSpace mColorSpace = ColorSpace::RGB;      // given to every image made for the request
+    bool mEmpty = false;                           // absent: no image is made
+    int32_t mType = 0;                             // 0: the layer's own rectangle; else mRect
+    ClipRect mRect;
+    std::vector<Time> mFrames;                     // one image per time
+    ResultClipType mResultClipType = ResultClipType::HostTexture;
+    PremultiplyAlphaOverride mOverridePremulitplyAlpha = PremultiplyAlphaOverride::KeepDefault;
 };
 
 } // namespace ko
