@@ -116,7 +116,8 @@ struct HostThunks {
         if (added) {
             *param = host.mAddedParams[static_cast<std::size_t>(index)];
         }
-        const bool served = host.mParamHooks.mCheckout && host.mParamHooks.mCheckout(index, {what_time, time_scale}, *param);
+        const bool served =
+            host.mParamHooks.mCheckout && host.mParamHooks.mCheckout(index, {what_time, time_scale}, *param);
         if (!added && !served) {
             return PF_Err_INVALID_INDEX;
         }

@@ -31,7 +31,8 @@ TEST(WorldTest, DepthsStoreTheHostsChannelRanges)
         EXPECT_EQ(world.Get()->rowbytes, static_cast<A_long>(3 * entry.pixelBytes + World::kRowPadding));
         EXPECT_EQ(world.Get()->origin_x, 5);
         world.Write(2, 1, {1.0f, 0.5f, 0.0f, 0.25f});
-        const auto* pixel = static_cast<const std::byte*>(world.Get()->data) + world.Get()->rowbytes + 2 * entry.pixelBytes;
+        const auto* pixel =
+            static_cast<const std::byte*>(world.Get()->data) + world.Get()->rowbytes + 2 * entry.pixelBytes;
         for (std::size_t channel = 0; channel < 4; ++channel) {
             uint32_t value = 0;
             std::memcpy(&value, pixel + channel * entry.pixelBytes / 4, entry.pixelBytes / 4);

@@ -54,7 +54,8 @@ WorldSuiteAE::WorldSuiteAE()
 WorldSuiteAE::~WorldSuiteAE()
 {
     // The host's answer to a release changes nothing the plug-in could act on.
-    AEFX_ReleaseSuite(mInData, mOutData, kPFWorldSuite, kPFWorldSuiteVersion2, "Failed to release the AEFX world suite.");
+    AEFX_ReleaseSuite(mInData, mOutData, kPFWorldSuite, kPFWorldSuiteVersion2,
+                      "Failed to release the AEFX world suite.");
 }
 
 PF_PixelFormat WorldSuiteAE::GetPixelFormat(const PF_EffectWorld* worldP) const
