@@ -1,6 +1,7 @@
 #include "AE/HostFixture.h"
 
 #include <PluginBase/AE/AEFXWorldSuiteAE.h>
+#include <PluginBase/AE/ClipDataAE.h>
 #include <PluginBase/AE/ImageInfoUtilAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
@@ -201,14 +202,25 @@ TEST_F(WorldsHostTest, HostFailuresCarryTheHostsCode)
     EXPECT_EQ(mHost.LastMessage(), "Failed to load the AEFX world suite.");
 }
 
-TEST(WorldSuiteTest, NeedsAHostCall)
+TEST(CallObjectsTest, NeedAHostCall)
 {
-    std::thread([] {
-        try {
-            WorldSuite();
-            ADD_FAILURE() << "no exception";
-        } catch (const Exception& exception) {
-            EXPECT_THAT(exception.what(), HasSubstr("Accessing World suite from non AE thread"));
+    const struct {
+        std::function<void()> access;
+        const char* message;
+    } cases[] = {
+        {[] { WorldSuite(); }, "Accessing World suite from non AE thread"},
+        {[] { ThreadContext::GetClipCheckoutCache(); }, "Accessing clip checkout cache from non AE thread"},
+    };
+    // A thread of its own, so that no frame of another test can be current.
+    std::thread([&] {
+        for (const auto& entry : cases) {
+            try {
+                entry.access();
+                ADD_FAILURE() << entry.message;
+            } catch (const Exception& exception) {
+                EXPECT_EQ(exception.mCode, 512);
+                EXPECT_THAT(exception.what(), HasSubstr(entry.message));
+            }
         }
     }).join();
 }
