@@ -3,6 +3,8 @@
 #include <PluginBase/Misc/TextFileLoader.h>
 #include <PluginBase/PluginBase.h>
 
+#include "Support/TestPluginBase.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -23,7 +25,7 @@ struct TestPluginScript {
     int mLiveObjects = 0;
 };
 
-class TestPlugin : public PluginBase {
+class TestPlugin : public TestPluginBase {
 public:
     TestPlugin();
     ~TestPlugin() override;

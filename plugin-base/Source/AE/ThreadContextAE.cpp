@@ -157,6 +157,18 @@ AEFX::WorldSuiteAE& WorldSuite()
     return RequireLazy(&Frame::mWorldSuite, "Accessing World suite from non AE thread");
 }
 
+PF_InData* FindInData() noexcept
+{
+    const Frame* frame = TopFrame();
+    return frame ? frame->mInData : nullptr;
+}
+
+PF_OutData* FindOutData() noexcept
+{
+    const Frame* frame = TopFrame();
+    return frame ? frame->mOutData : nullptr;
+}
+
 PF_ParamList GetParamsArray() noexcept
 {
     const Frame* frame = TopFrame();
