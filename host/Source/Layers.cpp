@@ -179,9 +179,7 @@ Layers::Layers(EffectHost& host)
     EffectHost::ParamCheckoutHooks hooks;
     hooks.mCheckout = [this](PF_ParamIndex index, const A_Time& time, PF_ParamDef& def) {
         std::lock_guard lock(mMutex);
-        if (mLayers.count(index) == 0 &&
-            std::none_of(mLayersAtTime.begin(), mLayersAtTime.end(),
-                         [index](const auto& entry) { return entry.first.first == index; })) {
+        if (mLayerParams.count(index) == 0) {
             return false;
         }
         World& world = MakeLayerWorld(index, time.value, nullptr);
@@ -226,12 +224,21 @@ void Layers::SetLayer(PF_ParamIndex index, Image image)
 {
     std::lock_guard lock(mMutex);
     mLayers.insert_or_assign(index, std::move(image));
+    mLayerParams.insert(index);
 }
 
 void Layers::SetLayerAt(PF_ParamIndex index, A_long time, Image image)
 {
     std::lock_guard lock(mMutex);
     mLayersAtTime.insert_or_assign({index, time}, std::move(image));
+    mLayerParams.insert(index);
+}
+
+void Layers::SetNoLayer(PF_ParamIndex index)
+{
+    std::lock_guard lock(mMutex);
+    mLayers.erase(index);
+    mLayerParams.insert(index);
 }
 
 World& Layers::Keep(std::unique_ptr<World> world)

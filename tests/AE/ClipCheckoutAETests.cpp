@@ -81,7 +81,9 @@ protected:
         const std::map<PF_Cmd, std::string> operations{{PF_Cmd_RENDER, "Render"},
                                                        {PF_Cmd_SMART_PRE_RENDER, "PreRender"},
                                                        {PF_Cmd_SMART_RENDER, "SmartRender"}};
-        return SendRunning(cmd, operations.at(cmd), body, extra);
+        const PF_Err result = SendRunning(cmd, operations.at(cmd), body, extra);
+        EXPECT_EQ(result, PF_Err_NONE) << mHost.LastMessage();
+        return result;
     }
 
     // The code and text of what body throws during a RENDER.
@@ -225,6 +227,7 @@ TEST_F(ClipCheckoutTest, ContentFromTheCacheTakesTheRequestsColourAndOverride)
 TEST_F(ClipCheckoutTest, RenderGetterReadsTheCheckedOutLayers)
 {
     mLayers.SetLayer(HostIndex(kSource), Gradient(12, 8, 3, 4));
+    mLayers.SetNoLayer(HostIndex(kOcclusion));
     During(PF_Cmd_RENDER, [&] {
         ClipCheckoutCacheAE cache;
         ClipInfoGetterFromClipDataAE getter(mManager, cache);

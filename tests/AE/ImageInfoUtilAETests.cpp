@@ -34,7 +34,12 @@ protected:
     }
 
     // Runs body inside a host call and answers the call's result.
-    PF_Err During(const std::function<void()>& body) { return SendRunning(PF_Cmd_SMART_RENDER, "SmartRender", body); }
+    PF_Err During(const std::function<void()>& body)
+    {
+        const PF_Err result = SendRunning(PF_Cmd_SMART_RENDER, "SmartRender", body);
+        EXPECT_EQ(result, PF_Err_NONE) << mHost.LastMessage();
+        return result;
+    }
 
     // The code and text of what body throws inside a host call.
     std::pair<int, std::string> Thrown(const std::function<void()>& body)

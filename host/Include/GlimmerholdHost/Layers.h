@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     // without pixels.
     void SetLayer(PF_ParamIndex index, Image image);
     void SetLayerAt(PF_ParamIndex index, A_long time, Image image);
+    // A layer parameter without a layer chosen.
+    void SetNoLayer(PF_ParamIndex index);
     void SetDepth(WorldDepth depth) { mDepth = depth; }
 
     // A world the world suite knows, kept while this object lives (output worlds of RENDER, worlds
@@ -87,6 +90,7 @@ private:
     WorldDepth mDepth = WorldDepth::Bits8;
     std::map<PF_ParamIndex, Image> mLayers;
     std::map<std::pair<PF_ParamIndex, A_long>, Image> mLayersAtTime;
+    std::set<PF_ParamIndex> mLayerParams; // every index served, with or without a layer
     std::deque<std::unique_ptr<World>> mWorlds;
     std::map<const PF_EffectWorld*, PF_PixelFormat> mFormats;
 

@@ -1,5 +1,8 @@
 #include <PluginBase/AE/PluginBaseAE.h>
 
+#include <PluginBase/AE/ClipContentProviderAE.h>
+#include <PluginBase/AE/ClipDataAE.h>
+#include <PluginBase/AE/ClipInfoGetterAE.h>
 #include <PluginBase/AE/PiPLAE.h>
 #include <PluginBase/AE/SequenceDataAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
@@ -278,13 +281,23 @@ void PluginBaseAE::SequenceSetdown()
     SetdownSequenceDataAE(InData(), OutData());
 }
 
+OwningPtr<ClipInfoGetter> PluginBaseAE::MakeClipInfoGetter()
+{
+    return MakeOwningAs<ClipInfoGetter, ClipInfoGetterFromClipDataAE>(RequireParametersManager(),
+                                                                      ThreadContext::GetClipCheckoutCache());
+}
+
+OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider()
+{
+    return MakeOwningAs<ClipContentProvider, ClipContentProviderFromClipDataAE>(RequireParametersManager(),
+                                                                                ThreadContext::GetClipCheckoutCache());
+}
+
 // ---- Operations that later host work fills in ---------------------------------------------------
 
 OwningPtr<ParameterTemporalValueGetter> PluginBaseAE::MakeTemporalValueGetter() { KO_FAIL("Parameter value getters are not available on this host yet"); }
 OwningPtr<ParameterCurrentValueGetter> PluginBaseAE::MakeCurrentValueGetter() { KO_FAIL("Parameter value getters are not available on this host yet"); }
 OwningPtr<ParameterValueSetter> PluginBaseAE::MakeValueSetter() { KO_FAIL("Parameter value setters are not available on this host yet"); }
-OwningPtr<ClipInfoGetter> PluginBaseAE::MakeClipInfoGetter() { KO_FAIL("Clip information is not available on this host yet"); }
-OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider() { KO_FAIL("Clip content is not available on this host yet"); }
 CameraInfo PluginBaseAE::GetCamera(const ParameterCurrentValueGetter&, const ParameterTemporalValueGetter&) { return {}; }
 std::vector<Light> PluginBaseAE::GetLights() { return {}; }
 std::pair<int32_t, int32_t> PluginBaseAE::GetCompositionSize() { return {InData()->width, InData()->height}; }
