@@ -101,17 +101,26 @@ struct HostThunks {
         return host.mHandles.Size(handle);
     }
 
-    static PF_Err CheckoutParam(PF_ProgPtr, PF_ParamIndex index, A_long, A_long, A_u_long, PF_ParamDef* param)
+    static PF_Err CheckoutParam(PF_ProgPtr, PF_ParamIndex index, A_long what_time, A_long, A_u_long time_scale,
+                                PF_ParamDef* param)
     {
         EffectHost& host = EffectHost::Active();
         Lock lock(host.mMutex);
         if (const PF_Err failure = host.mFaults.Call("inter.checkout_param")) {
             return failure;
         }
-        if (index < 0 || static_cast<std::size_t>(index) >= host.mAddedParams.size()) {
+        if (index < 0) {
             return PF_Err_INVALID_INDEX;
         }
-        *param = host.mAddedParams[static_cast<std::size_t>(index)];
+        const bool added = static_cast<std::size_t>(index) < host.mAddedParams.size();
+        if (added) {
+            *param = host.mAddedParams[static_cast<std::size_t>(index)];
+        }
+        const bool served =
+            host.mParamHooks.mCheckout && host.mParamHooks.mCheckout(index, {what_time, time_scale}, *param);
+        if (!added && !served) {
+            return PF_Err_INVALID_INDEX;
+        }
         host.mCheckouts.Out(CheckoutKey(param));
         return PF_Err_NONE;
     }
@@ -126,6 +135,9 @@ struct HostThunks {
         if (!host.mCheckouts.In(CheckoutKey(param))) {
             host.Problem(fmt::format("Check-in of a parameter that is not checked out ({})", fmt::ptr(param)));
             return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        if (host.mParamHooks.mCheckin) {
+            host.mParamHooks.mCheckin(*param);
         }
         return PF_Err_NONE;
     }
@@ -342,6 +354,12 @@ void EffectHost::AddAudit(const std::string& name, std::function<std::vector<std
     } else {
         mAudits.erase(name);
     }
+}
+
+void EffectHost::SetParamCheckoutHooks(ParamCheckoutHooks hooks)
+{
+    std::lock_guard lock(mMutex);
+    mParamHooks = std::move(hooks);
 }
 
 void EffectHost::Problem(std::string text)

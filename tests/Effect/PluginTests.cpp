@@ -120,7 +120,7 @@ TEST(PluginTest, AsksForTheSourceAsThePreDrawDataSaysAndTheOcclusionLayerPlain)
         EXPECT_EQ(requests[0].mColorSpace, c.mColorSpace);
         EXPECT_EQ(requests[0].mOverridePremulitplyAlpha, c.mOverride);
         EXPECT_EQ(requests[0].mType, 0);
-        EXPECT_EQ(requests[0].mResultClipType, 0);
+        EXPECT_EQ(requests[0].mResultClipType, ko::ResultClipType::HostTexture);
         EXPECT_THAT(requests[0].mFrames, IsEmpty());
 
         EXPECT_EQ(requests[1].mIndex, 6);

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +68,15 @@ public:
 
     // Every (done, total) the plug-in reported through the progress callback, in order.
     const std::vector<std::pair<A_long, A_long>>& ProgressReports() const { return mProgressReports; }
+
+    // Lets a source of layer pixels answer PF_CHECKOUT_PARAM: checkout fills the definition of the
+    // parameter at a time and answers whether it serves that parameter; checkin sees every
+    // definition given back.
+    struct ParamCheckoutHooks {
+        std::function<bool(PF_ParamIndex index, const A_Time& time, PF_ParamDef& def)> mCheckout;
+        std::function<void(const PF_ParamDef& def)> mCheckin;
+    };
+    void SetParamCheckoutHooks(ParamCheckoutHooks hooks);
 
     // The parameters added at PARAMS_SETUP, in order.
     const std::vector<PF_ParamDef>& GetAddedParams() const { return mAddedParams; }
@@ -133,6 +142,7 @@ private:
     std::vector<std::string> mProblems;
     std::map<std::pair<std::string, int32_t>, const void*> mSuites;
     std::vector<PF_ParamDef> mAddedParams;
+    ParamCheckoutHooks mParamHooks;
     std::optional<PiPL> mPiPL;
     std::optional<Registration> mRegistration;
     AEGPRegistry mAegp;

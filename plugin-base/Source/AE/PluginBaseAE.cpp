@@ -7,6 +7,9 @@
 #include <PluginBase/AE/AEGP/Suites.h>
 #include <PluginBase/AE/CameraLightsAE.h>
 #include <PluginBase/AE/HostDialogsAE.h>
+#include <PluginBase/AE/ClipContentProviderAE.h>
+#include <PluginBase/AE/ClipDataAE.h>
+#include <PluginBase/AE/ClipInfoGetterAE.h>
 #include <PluginBase/AE/PiPLAE.h>
 #include <PluginBase/AE/SequenceDataAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
@@ -340,13 +343,23 @@ void PluginBaseAE::SequenceSetdown()
     SetdownSequenceDataAE(InData(), OutData());
 }
 
+OwningPtr<ClipInfoGetter> PluginBaseAE::MakeClipInfoGetter()
+{
+    return MakeOwningAs<ClipInfoGetter, ClipInfoGetterFromClipDataAE>(RequireParametersManager(),
+                                                                      ThreadContext::GetClipCheckoutCache());
+}
+
+OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider()
+{
+    return MakeOwningAs<ClipContentProvider, ClipContentProviderFromClipDataAE>(RequireParametersManager(),
+                                                                                ThreadContext::GetClipCheckoutCache());
+}
+
 // ---- Operations that later host work fills in ---------------------------------------------------
 
 OwningPtr<ParameterTemporalValueGetter> PluginBaseAE::MakeTemporalValueGetter() { KO_FAIL("Parameter value getters are not available on this host yet"); }
 OwningPtr<ParameterCurrentValueGetter> PluginBaseAE::MakeCurrentValueGetter() { KO_FAIL("Parameter value getters are not available on this host yet"); }
 OwningPtr<ParameterValueSetter> PluginBaseAE::MakeValueSetter() { KO_FAIL("Parameter value setters are not available on this host yet"); }
-OwningPtr<ClipInfoGetter> PluginBaseAE::MakeClipInfoGetter() { KO_FAIL("Clip information is not available on this host yet"); }
-OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider() { KO_FAIL("Clip content is not available on this host yet"); }
 void PluginBaseAE::ParamsSetup() { }
 void PluginBaseAE::UserChangedParam(PF_ParamDef**, PF_UserChangedParamExtra*) { }
 void PluginBaseAE::UpdateParametersUI(PF_ParamDef**) { }

@@ -1,7 +1,10 @@
 #include <PluginBase/AE/ThreadContextAE.h>
 
+#include <PluginBase/AE/AEFXWorldSuiteAE.h>
+#include <PluginBase/AE/ClipDataAE.h>
 #include <PluginBase/AE/PluginGlobalDataAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/OwningPtr.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +22,8 @@ struct Frame {
     PF_LayerDef* mRenderOutput = nullptr;
     bool mSpatialScale = true;
     HostSuites* mSuites = nullptr;
+    OwningPtr<AEFX::WorldSuiteAE> mWorldSuite;
+    OwningPtr<ClipCheckoutCacheAE> mClipCheckoutCache;
 };
 
 // The calling thread's frames, newest last. A deque keeps every frame in place while nested calls
@@ -38,6 +43,20 @@ Field& RequireField(Field Frame::*field, const char* failure)
         KO_FAIL("{}", failure);
     }
     return frame->*field;
+}
+
+// The frame's object in slot, made on first use; throws failure on a thread without a host call.
+template <typename Object>
+Object& RequireLazy(OwningPtr<Object> Frame::*slot, const char* failure)
+{
+    Frame* frame = TopFrame();
+    if (!frame) {
+        KO_FAIL("{}", failure);
+    }
+    if (!(frame->*slot)) {
+        frame->*slot = MakeOwning<Object>();
+    }
+    return *(frame->*slot);
 }
 
 // Point values are in the preview's pixels except while the user edits in the composition or
@@ -100,7 +119,17 @@ ThreadContext::ThreadContext(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData,
 
 ThreadContext::~ThreadContext()
 {
+    // Clips go back while the frame still answers for the call; the suites they need go after.
+    Frame& frame = tFrames.back();
+    OwningPtr<ClipCheckoutCacheAE> cache = std::move(frame.mClipCheckoutCache);
+    cache.reset();
+    frame.mWorldSuite.reset();
     tFrames.pop_back();
+}
+
+ClipCheckoutCacheAE& ThreadContext::GetClipCheckoutCache()
+{
+    return RequireLazy(&Frame::mClipCheckoutCache, "Accessing clip checkout cache from non AE thread");
 }
 
 PF_InData* InData()
@@ -121,6 +150,11 @@ PF_SmartRenderExtra* SmartRenderExtra()
 HostSuites& AEGPSuites()
 {
     return *RequireField(&Frame::mSuites, "Accessing AEGP suites from non AE thread");
+}
+
+AEFX::WorldSuiteAE& WorldSuite()
+{
+    return RequireLazy(&Frame::mWorldSuite, "Accessing World suite from non AE thread");
 }
 
 PF_InData* FindInData() noexcept

@@ -10,6 +10,12 @@
 
 namespace ko {
 
+namespace AEFX {
+class WorldSuiteAE;
+} // namespace AEFX
+
+class ClipCheckoutCacheAE;
+
 // The per-call context of one EffectMain call: pushes the call's frame on the calling thread's stack
 // of frames, which the accessors below read, and holds the call's host suites. Calls that re-enter
 // EffectMain on the same thread push their own frame on top and see only it.
@@ -19,6 +25,10 @@ public:
     ~ThreadContext();
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;
+
+    // The current call's clip checkout cache, made empty on first use; its clips are checked in
+    // when the call ends. Throws ko::Exception (512) on a thread without a host call.
+    static ClipCheckoutCacheAE& GetClipCheckoutCache();
 
 private:
     HostSuites mSuites;
@@ -30,6 +40,8 @@ PF_InData* InData();
 PF_OutData* OutData();
 PF_SmartRenderExtra* SmartRenderExtra();
 HostSuites& AEGPSuites();
+// The current call's world suite, acquired on first use and released when the call ends.
+AEFX::WorldSuiteAE& WorldSuite();
 
 // The current call's in_data and out_data; null outside host calls, for code that may run outside.
 PF_InData* FindInData() noexcept;
