@@ -192,7 +192,7 @@ UserInterface::Window& UserInterface::Find(PF_ContextH context)
     throw std::logic_error("Unknown UI context");
 }
 
-PF_ContextH UserInterface::OpenContext(A_long windowType, int width, int height)
+PF_ContextH UserInterface::OpenContext(A_long windowType, int width, int height, bool announce)
 {
     auto window = std::make_unique<Window>();
     window->mRecord.w_type = windowType;
@@ -200,8 +200,10 @@ PF_ContextH UserInterface::OpenContext(A_long windowType, int width, int height)
     window->mDrawing = mDrawbot.CreateDrawing(*window->mCanvas);
     const PF_ContextH context = &window->mMaster;
     mWindows.push_back(std::move(window));
-    PF_EventExtra extra = MakeEvent(context, PF_Event_NEW_CONTEXT);
-    Send(extra);
+    if (announce) {
+        PF_EventExtra extra = MakeEvent(context, PF_Event_NEW_CONTEXT);
+        Send(extra);
+    }
     return context;
 }
 

@@ -50,8 +50,9 @@ public:
     Drawbot& GetDrawbot() { return mDrawbot; }
 
     // ---- Windows and contexts ----
-    // Opens a window of type (PF_Window_*) with a width x height canvas and sends NEW_CONTEXT.
-    PF_ContextH OpenContext(A_long windowType, int width = 128, int height = 128);
+    // Opens a window of type (PF_Window_*) with a width x height canvas and, when announce is set,
+    // sends NEW_CONTEXT.
+    PF_ContextH OpenContext(A_long windowType, int width = 128, int height = 128, bool announce = true);
     // Sends CLOSE_CONTEXT; the record stays readable until the user interface goes.
     PF_Err CloseContext(PF_ContextH context);
     Canvas& GetCanvas(PF_ContextH context);
