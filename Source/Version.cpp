@@ -1,30 +1,42 @@
+#include "EffectIdentity.h"
+
 #include <PluginBase/Version.h>
 
 namespace ko {
 
 int GetMajorVersion()
 {
-    return 1;
+    return glimmerhold::kMajorVersion;
 }
 
 int GetMinorVersion()
 {
-    return 0;
+    return glimmerhold::kMinorVersion;
 }
 
 int GetBugVersion()
 {
-    return 0;
+    return glimmerhold::kBugVersion;
 }
 
 bool IsBetaVersion()
 {
-    return false;
+    return glimmerhold::kBetaVersion;
 }
 
 } // namespace ko
 
 const char* GetPluginName()
 {
-    return "Glimmerhold";
+    return glimmerhold::kPluginName;
+}
+
+const char* GetPluginCategory()
+{
+    return glimmerhold::kPluginCategory;
+}
+
+const char* GetPluginMatchName()
+{
+    return glimmerhold::kPluginMatchName;
 }

@@ -154,6 +154,18 @@ struct HostThunks {
         Lock lock(host.mMutex);
         return host.mFaults.Call("inter.progress");
     }
+
+    static A_Err MessageBox(const A_char* text, const A_char* caption, A_u_long, A_long* answer)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        if (const A_Err failure = host.mFaults.Call("Glimmerhold Platform Suite.MessageBox")) {
+            return failure;
+        }
+        host.mMessageBoxes.emplace_back(caption ? caption : "", text ? text : "");
+        *answer = host.mMessageBoxAnswer;
+        return PF_Err_NONE;
+    }
 };
 
 namespace {
@@ -162,6 +174,8 @@ const SPBasicSuite kBasicSuite{&HostThunks::AcquireSuite, &HostThunks::ReleaseSu
 
 const PF_HandleSuite kHandleSuite{&HostThunks::NewHandle, &HostThunks::LockHandle, &HostThunks::UnlockHandle,
                                   &HostThunks::DisposeHandle, &HostThunks::GetHandleSize};
+
+const KO_PlatformSuite kPlatformSuite{&HostThunks::MessageBox};
 
 const PF_InteractCallbacks kInteractCallbacks{&HostThunks::CheckoutParam, &HostThunks::CheckinParam,
                                               &HostThunks::AddParam, &HostThunks::RegisterUI,
@@ -188,11 +202,120 @@ EffectHost::EffectHost(Module module, HostOptions options)
     mInData.downsample_x = {1, 1};
     mInData.downsample_y = {1, 1};
     AddSuite(kPFHandleSuite2, &kHandleSuite);
+    AddSuite(kAEGPUtilitySuite7, &UtilitySuiteTable());
+    AddSuite(kAEGPRegisterSuite6, &RegisterSuiteTable());
+    AddSuite(kKOPlatformSuite1, &kPlatformSuite);
+    Register();
+}
+
+// As a host does before it sends the first command: read the property list, let the module register
+// and hold the two against each other.
+void EffectHost::Register()
+{
+    if (!mModule.GetPiPL().empty()) {
+        mPiPL = PiPL::Parse(mModule.GetPiPL());
+    }
+    mRegistration = RegisterModule(mModule);
+    if (mPiPL && mRegistration) {
+        for (std::string& difference : CompareWithPiPL(*mPiPL, *mRegistration)) {
+            Problem("Registration differs from the property list: " + difference);
+        }
+    }
 }
 
 EffectHost::~EffectHost()
 {
     gActive.store(nullptr);
+}
+
+std::vector<A_Err> EffectHost::PumpIdle()
+{
+    std::vector<AEGPRegistry::IdleHook> hooks;
+    {
+        std::lock_guard lock(mMutex);
+        hooks = mAegp.IdleHooks();
+    }
+    std::vector<A_Err> results;
+    for (const auto& hook : hooks) {
+        A_long maxSleep = 0;
+        results.push_back(hook.mHook(nullptr, hook.mRefcon, &maxSleep));
+    }
+    return results;
+}
+
+void EffectHost::LoadSequenceData(const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard lock(mMutex);
+    if (mSequenceData) {
+        mHandles.Dispose(mSequenceData);
+    }
+    mSequenceData = mHandles.New(bytes.size());
+    auto* block = static_cast<uint8_t*>(mHandles.Lock(mSequenceData));
+    std::copy(bytes.begin(), bytes.end(), block);
+    mHandles.Unlock(mSequenceData);
+}
+
+void EffectHost::DiscardSequenceData()
+{
+    std::lock_guard lock(mMutex);
+    if (mSequenceData) {
+        mHandles.Dispose(mSequenceData);
+        mSequenceData = nullptr;
+    }
+}
+
+void EffectHost::SaveSequenceData(PF_Handle handle)
+{
+    const std::optional<HandleTable::Info> info = mHandles.Find(handle);
+    if (!info) {
+        Problem("The flattened sequence data is no live handle");
+        return;
+    }
+    const auto* block = static_cast<const uint8_t*>(mHandles.Lock(handle));
+    mSavedSequenceData.assign(block, block + info->mSize);
+    mHandles.Unlock(handle);
+}
+
+// The sequence data the module hands back becomes the instance's; a flat copy asked for is saved
+// with the project and given up by the host.
+void EffectHost::TakeSequenceData(PF_Cmd cmd, PF_Err result, const PF_OutData& outData)
+{
+    if (result != PF_Err_NONE) {
+        return;
+    }
+    switch (cmd) {
+    case PF_Cmd_SEQUENCE_SETUP:
+    case PF_Cmd_SEQUENCE_RESETUP:
+    case PF_Cmd_SEQUENCE_SETDOWN:
+        mSequenceData = outData.sequence_data;
+        break;
+    case PF_Cmd_SEQUENCE_FLATTEN:
+        mSequenceData = outData.sequence_data;
+        if (mSequenceData) {
+            SaveSequenceData(mSequenceData);
+        }
+        break;
+    case PF_Cmd_GET_FLATTENED_SEQUENCE_DATA:
+        if (outData.sequence_data == mSequenceData) {
+            if (mSequenceData) {
+                Problem("GET_FLATTENED_SEQUENCE_DATA answered the live sequence data instead of a copy");
+            }
+        } else {
+            SaveSequenceData(outData.sequence_data);
+            mHandles.Dispose(outData.sequence_data);
+        }
+        break;
+    }
+}
+
+void EffectHost::CheckAgainstPiPL(const PF_OutData& outData)
+{
+    if (!mPiPL) {
+        return;
+    }
+    for (std::string& difference : CompareWithPiPL(*mPiPL, outData)) {
+        Problem("GLOBAL_SETUP differs from the property list: " + difference);
+    }
 }
 
 EffectHost& EffectHost::Active()
@@ -233,7 +356,9 @@ PF_Err EffectHost::Send(PF_Cmd cmd, void* extra, PF_ParamList params, PF_LayerDe
         inData.effect_ref = EffectRef();
         inData.appl_id = mOptions.mApplId;
         inData.global_data = mGlobalData;
+        inData.sequence_data = mSequenceData;
         outData.global_data = mGlobalData;
+        outData.sequence_data = mSequenceData;
         suitesBefore = mSuitesOut.Total();
         ++mDepth;
     }
@@ -249,6 +374,10 @@ PF_Err EffectHost::Send(PF_Cmd cmd, void* extra, PF_ParamList params, PF_LayerDe
         Problem(fmt::format("Command {} left an unterminated return message", cmd));
     }
     TakeGlobalData(cmd, result, outData);
+    TakeSequenceData(cmd, result, outData);
+    if (cmd == PF_Cmd_GLOBAL_SETUP && result == PF_Err_NONE) {
+        CheckAgainstPiPL(outData);
+    }
     mLastInData = inData;
     mLastOutData = outData;
     if (mDepth == 0 && mOptions.mRelocate) {

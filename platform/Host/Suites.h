@@ -25,6 +25,13 @@ struct PF_HandleSuite {
     A_u_longlong (*host_get_handle_size)(PF_Handle handle);
 };
 
+// Not a host suite: the host stand-in serves it so that tests can answer what a Windows build asks
+// the desktop (message boxes). A real host has none, and the plug-in then takes the default answer.
+struct KO_PlatformSuite {
+    // answer receives the button that closed the box (1 OK, 2 Cancel).
+    A_Err (*MessageBox)(const A_char* text, const A_char* caption, A_u_long type, A_long* answer);
+};
+
 struct PF_WorldSuite {
     PF_Err (*PF_GetPixelFormat)(const PF_EffectWorld* world, PF_PixelFormat* format);
 };
@@ -386,5 +393,6 @@ inline constexpr SuiteId kDrawbotDrawSuite1{"DRAWBOT Draw Suite", 1};
 inline constexpr SuiteId kDrawbotSupplierSuite1{"DRAWBOT Supplier Suite", 1};
 inline constexpr SuiteId kDrawbotSurfaceSuite2{"DRAWBOT Surface Suite", 2};
 inline constexpr SuiteId kDrawbotPathSuite1{"DRAWBOT Path Suite", 1};
+inline constexpr SuiteId kKOPlatformSuite1{"Glimmerhold Platform Suite", 1};
 
 } // namespace host

@@ -3,6 +3,8 @@
 #include <PluginBase/Misc/TextFileLoader.h>
 #include <PluginBase/PluginBase.h>
 
+#include "Support/TestPluginBase.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -25,7 +27,7 @@ struct TestPluginScript {
     PF_EventExtra* mEventExtra = nullptr;
 };
 
-class TestPlugin : public PluginBase {
+class TestPlugin : public TestPluginBase {
 public:
     TestPlugin();
     ~TestPlugin() override;

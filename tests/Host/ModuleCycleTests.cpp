@@ -1,3 +1,6 @@
+#include "Support/ScopedEnv.h"
+#include "Support/TempDir.h"
+
 #include <GlimmerholdHost/EffectHost.h>
 
 #include <gmock/gmock.h>
@@ -16,7 +19,8 @@ using ::testing::IsEmpty;
 
 constexpr PF_Cmd kCycle[] = {
     PF_Cmd_GLOBAL_SETUP,     PF_Cmd_PARAMS_SETUP,     PF_Cmd_SEQUENCE_SETUP,   PF_Cmd_ABOUT,
-    PF_Cmd_SEQUENCE_FLATTEN, PF_Cmd_SEQUENCE_RESETUP, PF_Cmd_SEQUENCE_SETDOWN, PF_Cmd_GLOBAL_SETDOWN,
+    PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, PF_Cmd_SEQUENCE_FLATTEN, PF_Cmd_SEQUENCE_RESETUP, PF_Cmd_SEQUENCE_SETDOWN,
+    PF_Cmd_GLOBAL_SETDOWN,
 };
 
 struct CycleResult {
@@ -40,6 +44,8 @@ CycleResult RunCycle(EffectHost& host)
 
 class ModuleCycleTest : public ::testing::TestWithParam<bool> {
 protected:
+    ko::test::TempDir mConfig;
+    ko::test::ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
     Module mModule = Module::Load(GLIMMERHOLD_TEST_MODULE_PATH);
 };
 
@@ -79,6 +85,7 @@ TEST_P(ModuleCycleTest, EveryInjectedFailureOfAHostCallFailsCleanly)
             if (host.GetGlobalData()) {
                 host.Send(PF_Cmd_GLOBAL_SETDOWN);
             }
+            host.DiscardSequenceData();
             EXPECT_THAT(host.Audit(), IsEmpty());
             if (refusable.contains(function)) {
                 std::size_t failed = 0;

@@ -1,19 +1,44 @@
 // The plug-in object of the test module: a module built like Glimmerhold.so around a plug-in that
-// keeps host memory across calls, so that the host stand-in can drive the real entry point.
+// runs the framework's own set-up, sequence data and clean-up on the fake render, and keeps host
+// memory across calls, so that the host stand-in can drive the real entry points.
+
+#include "Render/Fake/FakeRender.h"
+#include "Support/TestIdentity.h"
+#include "Support/TestPluginBase.h"
 
 #include <PluginBase/AE/AllocatorAE.h>
+#include <PluginBase/AE/PiPLAE.h>
 #include <PluginBase/Exception.h>
-#include <PluginBase/Misc/TextFileLoader.h>
 #include <PluginBase/PluginBase.h>
+#include <PluginBase/Render/RenderFactory.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
+namespace identity = ko::test::identity;
+
 constexpr std::size_t kKeptSize = 64;
 
-class ModulePlugin : public ko::PluginBase {
+constexpr ko::PiPLDescription kDescription{
+    identity::kPluginName,
+    identity::kPluginCategory,
+    identity::kPluginMatchName,
+    ko::MakeVersionWord(identity::kMajorVersion, identity::kMinorVersion, identity::kBugVersion,
+                        identity::kBetaVersion),
+    ko::ComposeOutFlags(0, false),
+    ko::ComposeOutFlags2(0),
+};
+
+KO_DEFINE_PIPL(kDescription);
+
+// The module draws with the fake render wherever the framework asks for Vulkan.
+const ko::render::RenderCreatorRegistration kFakeRender(ko::render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
+    return ko::MakeOwningAs<ko::render::Render, ko::test::FakeRender>(mode);
+});
+
+class ModulePlugin : public ko::test::TestPluginBase {
 public:
     ~ModulePlugin() override
     {
@@ -25,12 +50,10 @@ public:
         }
     }
 
-    ko::OwningPtr<ko::ParameterValueSetter> MakeValueSetter() override { KO_FAIL("No value setter"); }
-    ko::TextFileLoader& GetTextFileLoader() override { return mTextFiles; }
-
     // An unlocked block that the host may move between calls, and a locked one it may not.
     void GlobalSetup() override
     {
+        TestPluginBase::GlobalSetup();
         mKept = ko::handle::New(kKeptSize);
         auto* kept = static_cast<unsigned char*>(ko::handle::Lock(mKept));
         for (std::size_t i = 0; i < kKeptSize; ++i) {
@@ -42,12 +65,38 @@ public:
     }
 
     void ParamsSetup() override { CheckKept(); }
-    void SequenceSetup() override { CheckKept(); }
-    void SequenceResetup() override { CheckKept(); }
-    void SequenceFlatten() override { CheckKept(); }
-    void SequenceSetdown() override { CheckKept(); }
     void About() override { CheckKept(); }
-    void GlobalSetdown() override { CheckKept(); }
+
+    void SequenceSetup() override
+    {
+        CheckKept();
+        TestPluginBase::SequenceSetup();
+    }
+    void SequenceResetup() override
+    {
+        CheckKept();
+        TestPluginBase::SequenceResetup();
+    }
+    void SequenceFlatten() override
+    {
+        CheckKept();
+        TestPluginBase::SequenceFlatten();
+    }
+    void GetFlattenedSequenceData() override
+    {
+        CheckKept();
+        TestPluginBase::GetFlattenedSequenceData();
+    }
+    void SequenceSetdown() override
+    {
+        CheckKept();
+        TestPluginBase::SequenceSetdown();
+    }
+    void GlobalSetdown() override
+    {
+        CheckKept();
+        TestPluginBase::GlobalSetdown();
+    }
 
 private:
     void CheckKept()
@@ -63,7 +112,6 @@ private:
         }
     }
 
-    ko::TextFileLoader mTextFiles;
     PF_Handle mKept = nullptr;
     unsigned char* mScratch = nullptr;
 };

@@ -13,6 +13,8 @@
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/PluginBase.h>
 
+#include "Support/TestPluginBase.h"
+
 #include "Support/TestHostCall.h"
 
 #include <nlohmann/json.hpp>
@@ -156,7 +158,7 @@ public:
 };
 
 // A host call whose plug-in object makes recording setters.
-class FakePlugin : public PluginBase {
+class FakePlugin : public TestPluginBase {
 public:
     explicit FakePlugin(const ParametersManagerBase& manager)
         : mManager(manager)

@@ -1,5 +1,7 @@
 // The identity the framework's tests run as: the hooks a plug-in defines for the framework, with
 // values of their own, so that the framework is tested without the effect.
+#include "TestIdentity.h"
+
 #include <PluginBase/Render/ShaderRegistration.h>
 #include <PluginBase/Version.h>
 
@@ -7,29 +9,39 @@ namespace ko {
 
 int GetMajorVersion()
 {
-    return 2;
+    return test::identity::kMajorVersion;
 }
 
 int GetMinorVersion()
 {
-    return 3;
+    return test::identity::kMinorVersion;
 }
 
 int GetBugVersion()
 {
-    return 4;
+    return test::identity::kBugVersion;
 }
 
 bool IsBetaVersion()
 {
-    return true;
+    return test::identity::kBetaVersion;
 }
 
 } // namespace ko
 
 const char* GetPluginName()
 {
-    return "KoTestPlugin";
+    return ko::test::identity::kPluginName;
+}
+
+const char* GetPluginCategory()
+{
+    return ko::test::identity::kPluginCategory;
+}
+
+const char* GetPluginMatchName()
+{
+    return ko::test::identity::kPluginMatchName;
 }
 
 void RegisterEffectShaders(ko::render::Render&)

@@ -4,11 +4,14 @@
 #include <GlimmerholdHost/HandleTable.h>
 #include <GlimmerholdHost/Ledger.h>
 #include <GlimmerholdHost/Module.h>
+#include <GlimmerholdHost/Registration.h>
 
 #include <Host/EffectRecords.h>
 #include <Host/Suites.h>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -61,6 +64,32 @@ public:
     // The parameters added at PARAMS_SETUP, in order.
     const std::vector<PF_ParamDef>& GetAddedParams() const { return mAddedParams; }
 
+    // What the module registered before its first command, and its property list; empty for entry
+    // points given directly.
+    const std::optional<Registration>& GetRegistration() const { return mRegistration; }
+    const std::optional<PiPL>& GetPiPL() const { return mPiPL; }
+    const AEGPRegistry& Aegp() const { return mAegp; }
+
+    // Calls every registered idle hook once, as the host does when it is idle, and answers their
+    // results.
+    std::vector<A_Err> PumpIdle();
+
+    // The instance's sequence data as the host keeps it between commands (null when it has none).
+    PF_Handle GetSequenceData() const { return mSequenceData; }
+    // The flat sequence data saved with the project at the latest SEQUENCE_FLATTEN or
+    // GET_FLATTENED_SEQUENCE_DATA.
+    const std::vector<uint8_t>& GetSavedSequenceData() const { return mSavedSequenceData; }
+    // Opens the instance from saved sequence data, as a host opening a project: the bytes go into a
+    // new handle that the next SEQUENCE_RESETUP receives. The handle held before is given up.
+    void LoadSequenceData(const std::vector<uint8_t>& bytes);
+    // Gives up the sequence data the host still holds, as a host closing the project does after a
+    // SEQUENCE_SETDOWN that failed.
+    void DiscardSequenceData();
+
+    // Message boxes the plug-in showed (caption, then text) and the button that answers them.
+    const std::vector<std::pair<std::string, std::string>>& MessageBoxes() const { return mMessageBoxes; }
+    void SetMessageBoxAnswer(A_long answer) { mMessageBoxAnswer = answer; }
+
     // Every misuse seen so far (double disposal, releases of what was not acquired, suites still
     // held at the end of a command, ...).
     std::vector<std::string> Problems() const;
@@ -71,11 +100,16 @@ public:
 
 private:
     friend struct HostThunks;
+    friend struct RegistrationThunks;
 
     static EffectHost& Active();
     void Problem(std::string text);
     PF_ProgPtr EffectRef();
+    void Register();
     void TakeGlobalData(PF_Cmd cmd, PF_Err result, const PF_OutData& outData);
+    void TakeSequenceData(PF_Cmd cmd, PF_Err result, const PF_OutData& outData);
+    void SaveSequenceData(PF_Handle handle);
+    void CheckAgainstPiPL(const PF_OutData& outData);
 
     Module mModule;
     HostOptions mOptions;
@@ -91,6 +125,13 @@ private:
     std::vector<std::string> mProblems;
     std::map<std::pair<std::string, int32_t>, const void*> mSuites;
     std::vector<PF_ParamDef> mAddedParams;
+    std::optional<PiPL> mPiPL;
+    std::optional<Registration> mRegistration;
+    AEGPRegistry mAegp;
+    PF_Handle mSequenceData = nullptr;
+    std::vector<uint8_t> mSavedSequenceData;
+    std::vector<std::pair<std::string, std::string>> mMessageBoxes;
+    A_long mMessageBoxAnswer = 1;
     int mDepth = 0;
     int mInstance = 0; // what the effect reference points at
 };

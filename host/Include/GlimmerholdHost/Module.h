@@ -3,7 +3,9 @@
 #include <Host/EffectRecords.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace host {
 
@@ -11,7 +13,8 @@ namespace host {
 // linked into the same program.
 class Module {
 public:
-    // Throws std::runtime_error naming the file when it cannot be loaded or lacks EffectMain.
+    // Reads the module's property list from the file, then loads it. Throws std::runtime_error naming
+    // the file when it has no property list, cannot be loaded or lacks EffectMain.
     static Module Load(const std::filesystem::path& file);
     static Module FromEntryPoints(PF_CmdEntryFunc effectMain, PF_PluginDataEntryFunc pluginDataEntry = nullptr);
 
@@ -20,10 +23,13 @@ public:
     PF_PluginDataEntryFunc GetPluginDataEntry() const { return mPluginDataEntry; }
     // The loaded file; empty for entry points given directly.
     const std::filesystem::path& GetFile() const { return mFile; }
+    // The property list read from the file; empty for entry points given directly.
+    const std::vector<uint8_t>& GetPiPL() const { return mPiPL; }
 
 private:
     std::shared_ptr<void> mLibrary;
     std::filesystem::path mFile;
+    std::vector<uint8_t> mPiPL;
     PF_CmdEntryFunc mEffectMain = nullptr;
     PF_PluginDataEntryFunc mPluginDataEntry = nullptr;
 };

@@ -29,6 +29,9 @@ void ReportErrorToHost(std::string_view message) noexcept;
 // The current host call's time; throws ko::Exception (512) outside host calls.
 Time GetCurrentTime();
 
+// time moved by steps time steps, rounded half away from zero.
+Time OffsetTime(const Time& time, double steps);
+
 // The plug-in object of the current host call; throws ko::Exception (512) outside host calls and
 // when the call carries no plug-in object.
 PluginBase& GetPluginBase();

@@ -26,4 +26,7 @@ void LogErrorWithCallStack(std::string_view message) noexcept;
 // ThrowTraceScope. Never throws.
 void LogErrorWithExceptionTrace(std::string_view message) noexcept;
 
+// Information entry, queued like the others while no logger is attached. Never throws.
+void LogInfo(std::string_view message) noexcept;
+
 } // namespace ko

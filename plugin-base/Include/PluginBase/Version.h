@@ -15,5 +15,8 @@ std::string GetVersionString();
 
 } // namespace ko
 
-// The product name, defined by the effect.
+// The product name, the category the host lists it under and the name the host matches it by,
+// defined by the effect.
 const char* GetPluginName();
+const char* GetPluginCategory();
+const char* GetPluginMatchName();

@@ -123,6 +123,18 @@ HostSuites& AEGPSuites()
     return *RequireField(&Frame::mSuites, "Accessing AEGP suites from non AE thread");
 }
 
+PF_InData* FindInData() noexcept
+{
+    const Frame* frame = TopFrame();
+    return frame ? frame->mInData : nullptr;
+}
+
+PF_OutData* FindOutData() noexcept
+{
+    const Frame* frame = TopFrame();
+    return frame ? frame->mOutData : nullptr;
+}
+
 PF_ParamList GetParamsArray() noexcept
 {
     const Frame* frame = TopFrame();

@@ -55,14 +55,10 @@ thread_local bool tInsideErrorLogging = false;
     }
 }
 
-[[gnu::noinline]] void LogWithCallStack(std::string_view message, bool useThrowTrace, spdlog::level::level_enum level) noexcept
+// Writes an entry to the attached logger, or queues it until one is attached.
+void Write(spdlog::level::level_enum level, std::string text) noexcept
 {
-    if (tInsideErrorLogging) {
-        return;
-    }
-    tInsideErrorLogging = true;
     try {
-        std::string text = fmt::format("{}\nCall stack:\n{}", message, StackText(useThrowTrace));
         LogState& state = GetLogState();
         std::lock_guard lock(state.mMutex);
         if (const auto logger = state.mLogger.lock()) {
@@ -73,6 +69,18 @@ thread_local bool tInsideErrorLogging = false;
             }
             state.mQueue.push_back({level, std::move(text)});
         }
+    } catch (...) {
+    }
+}
+
+[[gnu::noinline]] void LogWithCallStack(std::string_view message, bool useThrowTrace, spdlog::level::level_enum level) noexcept
+{
+    if (tInsideErrorLogging) {
+        return;
+    }
+    tInsideErrorLogging = true;
+    try {
+        Write(level, fmt::format("{}\nCall stack:\n{}", message, StackText(useThrowTrace)));
     } catch (...) {
     }
     tInsideErrorLogging = false;
@@ -159,6 +167,14 @@ void SetLogger(const std::shared_ptr<spdlog::logger>& logger) noexcept
 void LogErrorWithExceptionTrace(std::string_view message) noexcept
 {
     LogWithCallStack(message, true, spdlog::level::err);
+}
+
+void LogInfo(std::string_view message) noexcept
+{
+    try {
+        Write(spdlog::level::info, std::string(message));
+    } catch (...) {
+    }
 }
 
 } // namespace ko

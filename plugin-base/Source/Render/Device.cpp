@@ -149,6 +149,12 @@ void Device::SetMaxContextsPerKind(int32_t highQuality, int32_t draft)
     mContextReturned.notify_all();
 }
 
+std::array<int32_t, 2> Device::GetMaxContextsPerKind()
+{
+    std::lock_guard lock(mMutex);
+    return mMaxContexts;
+}
+
 int32_t Device::GetWaitingThreadCount()
 {
     std::lock_guard lock(mMutex);

@@ -30,6 +30,10 @@ PF_OutData* OutData();
 PF_SmartRenderExtra* SmartRenderExtra();
 HostSuites& AEGPSuites();
 
+// The current call's in_data and out_data; null outside host calls, for code that may run outside.
+PF_InData* FindInData() noexcept;
+PF_OutData* FindOutData() noexcept;
+
 // The current call's parameter array and RENDER output world; null outside host calls.
 PF_ParamList GetParamsArray() noexcept;
 PF_LayerDef* GetRenderOutput() noexcept;
@@ -46,7 +50,5 @@ std::pair<double, double> AEGetDVecParamInvScale();
 // current_time / time_scale of the current call.
 double GetCurrentTimeSeconds();
 
-// time moved by steps time steps, rounded half away from zero.
-Time OffsetTime(const Time& time, double steps);
 
 } // namespace ko

@@ -120,6 +120,7 @@ public:
     RenderUtilitiesCache& GetRenderUtilities();
     // Limits of contexts bound at once, for high-quality (kind 0) and draft renders; 0 is unlimited.
     void SetMaxContextsPerKind(int32_t highQuality, int32_t draft);
+    std::array<int32_t, 2> GetMaxContextsPerKind();
     // The number of threads in BeginUsingContextByCurrentThread waiting for their kind's limit.
     int32_t GetWaitingThreadCount();
 

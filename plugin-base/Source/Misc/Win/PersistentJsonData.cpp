@@ -126,6 +126,11 @@ PersistentJsonData::PersistentJsonData()
 
 std::filesystem::path PersistentJsonData::GetDirectory() const
 {
+    return Directory();
+}
+
+std::filesystem::path PersistentJsonData::Directory()
+{
     return GetBaseDir("AE");
 }
 

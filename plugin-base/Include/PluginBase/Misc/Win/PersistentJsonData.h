@@ -35,6 +35,7 @@ public:
 
     // The per-user folder of the product; computed on every call.
     std::filesystem::path GetDirectory() const;
+    static std::filesystem::path Directory();
 
     // Replaces the sections with those found in the folder.
     void LoadSections();

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <PluginBase/PluginBaseCommon.h>
+
+#include <Host/EffectRecords.h>
+#include <Host/Suites.h>
+
+#include <cstdint>
+
+namespace ko {
+
+struct SequenceVersions;
+struct SpatialValues;
+
+// The plug-in object's binding to the effect hosts (the compositor and the editor): the host's
+// commands, sequence data, registration and the host services behind the common operations.
+class PluginBaseAE : public PluginBaseCommon {
+public:
+    PluginBaseAE();
+    ~PluginBaseAE() override;
+
+    void Init() override;
+    void Cleanup() override;
+
+    int32_t GetHostApplication() override;
+    std::string GetHostName() override;
+    bool IsHostTransition() override { return mHostTransition; }
+    float GetTransitionCompletionAt(const ParameterCurrentValueGetter& getter,
+                                    const ParameterTemporalValueGetter& temporalGetter, double offset) override;
+    void SaveValuesToJSON(nlohmann::json& values, int32_t start) override;
+    OwningPtr<ParameterTemporalValueGetter> MakeTemporalValueGetter() override;
+    OwningPtr<ParameterCurrentValueGetter> MakeCurrentValueGetter() override;
+    OwningPtr<ParameterValueSetter> MakeValueSetter() override;
+    OwningPtr<ClipInfoGetter> MakeClipInfoGetter() override;
+    OwningPtr<ClipContentProvider> MakeClipContentProvider() override;
+    CameraInfo GetCamera(const ParameterCurrentValueGetter& getter,
+                         const ParameterTemporalValueGetter& temporalGetter) override;
+    std::vector<Light> GetLights() override;
+    std::pair<int32_t, int32_t> GetCompositionSize() override;
+    std::pair<float, float> GetDownsample() override;
+    void ShowMessage(const std::string& text, int32_t kind) override;
+    bool ShowTextDialog(const std::string& text, const std::string& title) override;
+    void StartUndoGroup(const std::string& name) override;
+    void EndUndoGroup() override;
+    int32_t ReportProgress(uint32_t done, uint32_t total) override;
+    Color ColorPickerDialog(const Color& colour, const std::string& title) override;
+    void ResetToDefaults(int32_t start) override;
+    void LoadValuesFromJSON(const nlohmann::json& values) override;
+
+    // Called from the host's idle hook.
+    virtual void OnIdle() { }
+    virtual uint32_t GetOutFlags() = 0;
+    virtual uint32_t GetOutFlags2() = 0;
+    virtual uint32_t GetUIVersion() = 0;
+    // The folder that files imported for a file parameter go into; "" for none.
+    virtual std::string GetFootageFolderName(const std::string& importedFile);
+
+    // Host commands.
+    virtual void About() { }
+    virtual void GlobalSetup() { Init(); }
+    virtual void ParamsSetup();
+    virtual void UserChangedParam(PF_ParamDef** params, PF_UserChangedParamExtra* extra);
+    virtual void UpdateParametersUI(PF_ParamDef** params);
+    virtual void HandleEvent(PF_ParamDef** params, PF_EventExtra* extra);
+    virtual void ArbitraryCallback(PF_ArbParamsExtra* extra);
+    virtual void GlobalSetdown() { Cleanup(); }
+    virtual void SequenceSetup();
+    virtual void SequenceSetdown();
+    virtual void GetFlattenedSequenceData();
+    virtual void SequenceFlatten();
+    virtual void SequenceResetup();
+    virtual void PreRender(PF_PreRenderExtra* extra);
+    virtual void SmartRender(PF_SmartRenderExtra* extra);
+    virtual void Render();
+
+    // The host's idle hook: runs OnIdle of the plug-in object registered by Init, if any; never
+    // fails.
+    static A_Err IdleHook(AEGP_GlobalRefcon pluginRefcon, AEGP_IdleRefcon refcon, A_long* maxSleep) noexcept;
+
+    AEGP_PluginID GetPluginAEID() const { return mPluginAEID; }
+    bool IsPremierePro() const { return mPremierePro != 0; }
+
+protected:
+    // Point scaling of this call: composition-relative points.
+    SpatialValues GetSpatialValues();
+
+    // True once PARAMS_SETUP registered the effect with the host as a transition.
+    bool mHostTransition = false;
+    AEGP_PluginID mPluginAEID = 0;
+    // 1 in the editor host, 0 in the compositor.
+    uint32_t mPremierePro = 0;
+
+private:
+    void LimitDeviceContexts();
+    void RegisterWithAEGP();
+    void SendGlobalFlags();
+    SequenceVersions CurrentSequenceVersions();
+    void FlattenSequence(bool disposeOld);
+};
+
+} // namespace ko

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <PluginBase/OwningPtr.h>
+#include <PluginBase/Parameters/ParameterTypes.h>
+#include <PluginBase/Render/RenderTypes.h>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace spdlog {
+class logger;
+}
+
+namespace ko {
+
+namespace render {
+class CommandList;
+class Device;
+class Render;
+class Texture;
+} // namespace render
+
+class BinFileLoader;
+class ClipContentProvider;
+class ClipInfoGetter;
+class JSContext;
+class ParameterCurrentValueGetter;
+class ParameterTemporalValueGetter;
+class ParameterValueSetter;
+class ParametersManagerBase;
+class PersistentJsonData;
+class PluginState;
+class TextFileLoader;
+enum class ChannelFormat : std::int32_t;
+enum class PixelChannels : std::int32_t;
+struct CameraInfo;
+struct DrawInfo;
+struct ImageInfo;
+struct InputClipRequest;
+struct Light;
+struct OutputExtent;
+struct RenderSettings;
+
+// The host-independent root of the plug-in object: the services every host binding shares (render,
+// parameters manager, embedded files, settings, log) and the operations that host-independent code
+// calls on the plug-in. The host binding derives from it and answers the host-specific operations.
+class PluginBaseCommon {
+public:
+    using Color = glm::vec4; // red, green, blue, alpha
+    using PickColorHandler = std::function<void(const ParameterCurrentValueGetter& getter,
+                                                const ParameterValueSetter& setter, const Color& picked)>;
+
+    PluginBaseCommon();
+    virtual ~PluginBaseCommon();
+    PluginBaseCommon(const PluginBaseCommon&) = delete;
+    PluginBaseCommon& operator=(const PluginBaseCommon&) = delete;
+
+    // Makes the owned services; whatever was made before a failure stays owned and is released with
+    // the object (or by Cleanup).
+    virtual void Init();
+    // Releases the owned services but the binary-file registry; never throws.
+    virtual void Cleanup();
+
+    virtual int32_t GetHostApplication() = 0;
+    virtual std::string GetHostName() = 0;
+    virtual bool GetParametersInitFlag() { return false; }
+    virtual bool IsTransition() { return false; }
+    virtual bool IsHostTransition() = 0;
+    virtual int32_t GetTransitionTargetClipIndex();
+    virtual int32_t GetTransitionCompletionIndex();
+    virtual float GetTransitionCompletion(const ParameterCurrentValueGetter& getter,
+                                          const ParameterTemporalValueGetter& temporalGetter);
+    virtual float GetTransitionCompletionAt(const ParameterCurrentValueGetter& getter,
+                                            const ParameterTemporalValueGetter& temporalGetter, double offset) = 0;
+    virtual std::string GetRenderDescription();
+    virtual bool NeedCamera(const ParameterCurrentValueGetter& getter,
+                            const ParameterTemporalValueGetter& temporalGetter);
+    virtual bool NeedLights(const ParameterCurrentValueGetter& getter,
+                            const ParameterTemporalValueGetter& temporalGetter);
+    virtual render::Format GetPluginRenderTargetFormat(PixelChannels channels, ChannelFormat format,
+                                                       int32_t tileEdge) = 0;
+    virtual void Draw(OwningPtr<render::CommandList>& listOut, render::Device& device, const DrawInfo& drawInfo,
+                      render::Texture& destination) = 0;
+    virtual OutputExtent GetOutputExtent(const nlohmann::json& preDraw, const ClipInfoGetter& clipInfo,
+                                         glm::vec2 downsample) = 0;
+    virtual std::vector<InputClipRequest> GetInputClipRequests(const nlohmann::json& preDraw,
+                                                               const ClipInfoGetter& clipInfo,
+                                                               glm::vec2 downsample) = 0;
+    virtual OwningPtr<ImageInfo> MakeCustomInputContent(const nlohmann::json& preDraw,
+                                                        const InputClipRequest& request, int32_t requestPosition,
+                                                        int32_t framePosition);
+    // Lets a plug-in add globals or native functions to the thread's script context before the
+    // parameters are packed with getter.
+    virtual void SetupPackScript(JSContext& script, const ParameterCurrentValueGetter& getter);
+    virtual void SaveValuesToJSON(nlohmann::json& values, int32_t start) = 0;
+    virtual OwningPtr<ParameterTemporalValueGetter> MakeTemporalValueGetter() = 0;
+    virtual OwningPtr<ParameterCurrentValueGetter> MakeCurrentValueGetter() = 0;
+    // A setter that writes the parameters of the current host call.
+    virtual OwningPtr<ParameterValueSetter> MakeValueSetter() = 0;
+    virtual OwningPtr<ClipInfoGetter> MakeClipInfoGetter() = 0;
+    virtual OwningPtr<ClipContentProvider> MakeClipContentProvider() = 0;
+    virtual glm::mat4 GetGlobalTransform(const ParameterCurrentValueGetter& getter,
+                                         const ParameterTemporalValueGetter& temporalGetter);
+    virtual CameraInfo GetCamera(const ParameterCurrentValueGetter& getter,
+                                 const ParameterTemporalValueGetter& temporalGetter) = 0;
+    virtual std::pair<float, float> GetClipPlanes() = 0;
+    virtual bool IsMSAA(const ParameterCurrentValueGetter& getter,
+                        const ParameterTemporalValueGetter& temporalGetter) = 0;
+    virtual std::vector<Light> GetLights() = 0;
+    virtual std::pair<int32_t, int32_t> GetCompositionSize() = 0;
+    virtual std::pair<float, float> GetDownsample() = 0;
+    virtual void ShowMessage(const std::string& text, int32_t kind) = 0;
+    // True when the window was not confirmed.
+    virtual bool ShowTextDialog(const std::string& text, const std::string& title) = 0;
+    virtual void StartUndoGroup(const std::string& name) = 0;
+    virtual void EndUndoGroup() = 0;
+    virtual int32_t ReportProgress(uint32_t done, uint32_t total) = 0;
+    virtual void CaptureGAPICalls();
+    virtual void CaptureRenderState();
+    // The colour the user picked, or colour itself when the dialog was cancelled.
+    virtual Color ColorPickerDialog(const Color& colour, const std::string& title) = 0;
+    virtual void PickColor(const Color& colour, const std::string& title, const PickColorHandler& handler);
+    virtual OwningPtr<ParametersManagerBase> CreateParametersManager() = 0;
+    virtual nlohmann::json GetPreDrawData(const ParameterCurrentValueGetter& getter,
+                                          const ParameterTemporalValueGetter& temporalGetter) = 0;
+    virtual nlohmann::json GetDrawData(const ParameterCurrentValueGetter& getter,
+                                       const ParameterTemporalValueGetter& temporalGetter) = 0;
+    virtual void WriteDrawBinaryData(const ParameterCurrentValueGetter& getter,
+                                     const ParameterTemporalValueGetter& temporalGetter, PluginState& state);
+    virtual RenderSettings GetRenderSettings() = 0;
+    virtual void ResetToDefaults(int32_t start) = 0;
+    virtual void LoadValuesFromJSON(const nlohmann::json& values) = 0;
+    virtual bool HasOwnInteracts() { return true; }
+    virtual bool UseOverlayComponents() { return true; }
+
+    // The render to draw with: the first one, or the second (made on first use) in render mode 2.
+    render::Render& GetRender();
+    // Empty before Init.
+    ParametersManagerBase* GetParametersManager() const { return mParametersManager.get(); }
+    // The registry of the text files compiled into the plug-in; made by Init.
+    virtual TextFileLoader& GetTextFileLoader();
+    BinFileLoader& GetBinFileLoader();
+    // Empty before Init and when the settings could not be read.
+    PersistentJsonData* GetSettings() const { return mSettings.get(); }
+    const std::shared_ptr<spdlog::logger>& GetLog() const { return mLog; }
+
+    float GetTransitionCompletionFromParameter(const ParameterCurrentValueGetter& getter,
+                                               const ParameterTemporalValueGetter& temporalGetter, double offset);
+    // Reset and load of parameter values as one undoable step each.
+    void ResetValues(int32_t start);
+    void LoadValues(const nlohmann::json& values);
+    // Shows a message box with a single OK button; true when it did not end with OK.
+    bool ShowMessageBox(const std::string& text, const std::string& caption);
+
+    // Takes a request set by CaptureGAPICalls or CaptureRenderState, once.
+    bool TakeCaptureRequest();
+    bool TakeRenderStateRequest();
+
+protected:
+    // The render type Init makes and the two values handed on to its back end, set before Init.
+    int32_t mRenderType;
+    int32_t mRenderSettingC = 0;
+    int32_t mRenderSettingB = 0;
+    // kRenderModeSecond draws with a second render, of type 2, made on first use.
+    static constexpr int32_t kRenderModeSecond = 2;
+    int32_t mRenderMode = 0;
+
+private:
+    int32_t FindTransitionParameter(TransitionRole role) const;
+    void CheckTransitionParameters();
+    void CreateSettings();
+    OwningPtr<render::Render> CreateRender(int32_t type, int32_t presentationMode);
+    void InUndoGroup(const std::string& name, const std::function<void()>& change);
+
+    std::shared_ptr<spdlog::logger> mLog;
+    OwningPtr<render::Render> mRender;
+    std::mutex mSecondRenderMutex;
+    OwningPtr<render::Render> mSecondRender;
+    OwningPtr<ParametersManagerBase> mParametersManager;
+    std::atomic<uint8_t> mCaptureRequest{0};
+    std::atomic<uint8_t> mRenderStateRequest{0};
+    OwningPtr<TextFileLoader> mTextFiles;
+    OwningPtr<BinFileLoader> mBinFiles;
+    OwningPtr<PersistentJsonData> mSettings;
+};
+
+} // namespace ko

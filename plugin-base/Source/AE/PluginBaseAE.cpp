@@ -1,0 +1,304 @@
+#include <PluginBase/AE/PluginBaseAE.h>
+
+#include <PluginBase/AE/PiPLAE.h>
+#include <PluginBase/AE/SequenceDataAE.h>
+#include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/CameraInfo.h>
+#include <PluginBase/Exception.h>
+#include <PluginBase/Light.h>
+#include <PluginBase/Log.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
+#include <PluginBase/Parameters/ParameterValueSetter.h>
+#include <PluginBase/Parameters/ParametersManagerBase.h>
+#include <PluginBase/Parameters/SpatialValues.h>
+#include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/Render.h>
+#include <PluginBase/Version.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace ko {
+namespace {
+
+// Concurrent device thread contexts in the editor host, for high-quality and draft renders.
+constexpr int32_t kEditorHighQualityContexts = 2;
+constexpr int32_t kEditorDraftContexts = 1;
+
+// The plug-in object the host's idle hook reaches; the hook stays registered after set-down.
+std::atomic<PluginBaseAE*> gIdleHookObject{nullptr};
+
+uint32_t RunningVersionWord()
+{
+    return MakeVersionWord(static_cast<uint32_t>(GetMajorVersion()), static_cast<uint32_t>(GetMinorVersion()),
+                           static_cast<uint32_t>(GetBugVersion()), IsBetaVersion());
+}
+
+void ThrowOnError(PF_Err error, const char* call)
+{
+    if (error != PF_Err_NONE) {
+        KO_THROW(error, "Failed to call {}", call);
+    }
+}
+
+} // namespace
+
+PluginBaseAE::PluginBaseAE() = default;
+
+PluginBaseAE::~PluginBaseAE()
+{
+    PluginBaseAE* self = this;
+    gIdleHookObject.compare_exchange_strong(self, nullptr);
+}
+
+void PluginBaseAE::Init()
+{
+    PluginBaseCommon::Init();
+    mPremierePro = InData()->appl_id == host::kApplIdPremierePro ? 1 : 0;
+    if (IsPremierePro()) {
+        LimitDeviceContexts();
+    } else {
+        RegisterWithAEGP();
+    }
+    SendGlobalFlags();
+}
+
+void PluginBaseAE::LimitDeviceContexts()
+{
+    GetRender().GetAnyDevice()->SetMaxContextsPerKind(kEditorHighQualityContexts, kEditorDraftContexts);
+}
+
+void PluginBaseAE::RegisterWithAEGP()
+{
+    HostSuites& suites = AEGPSuites();
+    ThrowOnError(suites.UtilitySuite3()->AEGP_RegisterWithAEGP(nullptr, GetPluginName(), &mPluginAEID),
+                 "ko::AEGPSuites().UtilitySuite3()->AEGP_RegisterWithAEGP( nullptr, GetPluginName(), &mPluginAEID)");
+    ThrowOnError(suites.RegisterSuite5()->AEGP_RegisterIdleHook(mPluginAEID, &IdleHook, nullptr),
+                 "ko::AEGPSuites().RegisterSuite5()->AEGP_RegisterIdleHook( mPluginAEID, &IdleHook, nullptr)");
+    gIdleHookObject.store(this);
+}
+
+void PluginBaseAE::SendGlobalFlags()
+{
+    PF_OutData* outData = OutData();
+    outData->my_version = RunningVersionWord();
+    outData->out_flags = ComposeOutFlags(GetOutFlags(), IsTransition());
+    outData->out_flags2 = ComposeOutFlags2(GetOutFlags2());
+}
+
+void PluginBaseAE::Cleanup()
+{
+    PluginBaseAE* self = this;
+    gIdleHookObject.compare_exchange_strong(self, nullptr);
+    PluginBaseCommon::Cleanup();
+}
+
+A_Err PluginBaseAE::IdleHook(AEGP_GlobalRefcon, AEGP_IdleRefcon, A_long*) noexcept
+{
+    if (PluginBaseAE* plugin = gIdleHookObject.load()) {
+        try {
+            plugin->OnIdle();
+        } catch (...) {
+            LogCurrentException(true);
+        }
+    }
+    return PF_Err_NONE;
+}
+
+int32_t PluginBaseAE::GetHostApplication()
+{
+    return static_cast<int32_t>(InData()->appl_id == host::kApplIdPremierePro ? HostApplication::Premiere
+                                                                              : HostApplication::AfterEffects);
+}
+
+std::string PluginBaseAE::GetHostName()
+{
+    return InData()->appl_id == host::kApplIdPremierePro ? "PremierePro" : "AfterEffects";
+}
+
+float PluginBaseAE::GetTransitionCompletionAt(const ParameterCurrentValueGetter& getter,
+                                              const ParameterTemporalValueGetter& temporalGetter, double offset)
+{
+    if (!IsHostTransition()) {
+        return GetTransitionCompletionFromParameter(getter, temporalGetter, offset);
+    }
+    const PF_InData* inData = InData();
+    if (inData->total_time <= 0) {
+        return 0.0f;
+    }
+    const double time = inData->current_time + offset * inData->time_step;
+    return static_cast<float>(std::clamp(time / inData->total_time, 0.0, 1.0));
+}
+
+SpatialValues PluginBaseAE::GetSpatialValues()
+{
+    const auto [width, height] = GetCompositionSize();
+    SpatialValues values;
+    values.mMode = SpatialValues::kModeAvailable;
+    values.mAbsoluteScale = {false, {1.0f, 1.0f, 1.0f}};
+    values.mPointScale = {true, {1.0f / float(width), 1.0f / float(height), 1.0f / float(height)}};
+    return values;
+}
+
+void PluginBaseAE::SaveValuesToJSON(nlohmann::json& values, int32_t start)
+{
+    const OwningPtr<ParameterCurrentValueGetter> getter = MakeCurrentValueGetter();
+    values = GetParametersManager()->SaveValuesToJSON(*getter, start);
+}
+
+void PluginBaseAE::ResetToDefaults(int32_t start)
+{
+    const OwningPtr<ParameterValueSetter> setter = MakeValueSetter();
+    GetParametersManager()->ResetToDefaults(*setter, start);
+}
+
+void PluginBaseAE::LoadValuesFromJSON(const nlohmann::json& values)
+{
+    const OwningPtr<ParameterValueSetter> setter = MakeValueSetter();
+    GetParametersManager()->LoadValuesFromJSON(*setter, values);
+}
+
+std::pair<float, float> PluginBaseAE::GetDownsample()
+{
+    const PF_InData* inData = InData();
+    return {float(inData->downsample_x.num) / float(inData->downsample_x.den),
+            float(inData->downsample_y.num) / float(inData->downsample_y.den)};
+}
+
+void PluginBaseAE::ShowMessage(const std::string& text, int32_t)
+{
+    PF_OutData* outData = FindOutData();
+    if (!outData || outData->return_msg[0] != '\0') {
+        return;
+    }
+    const std::size_t length = std::min(text.size(), sizeof(outData->return_msg) - 1);
+    std::memcpy(outData->return_msg, text.data(), length);
+    outData->return_msg[length] = '\0';
+}
+
+int32_t PluginBaseAE::ReportProgress(uint32_t done, uint32_t total)
+{
+    const PF_InData* inData = InData();
+    return inData->inter.progress(inData->effect_ref, static_cast<A_long>(done), static_cast<A_long>(total));
+}
+
+std::string PluginBaseAE::GetFootageFolderName(const std::string&)
+{
+    return {};
+}
+
+// ---- Sequence data ------------------------------------------------------------------------------
+
+SequenceVersions PluginBaseAE::CurrentSequenceVersions()
+{
+    return {RunningVersionWord(), GetUIVersion()};
+}
+
+void PluginBaseAE::SequenceSetup()
+{
+    const uint32_t version = RunningVersionWord();
+    if (const PF_Err error = SetupSequenceDataAE(InData(), OutData(), {version, GetUIVersion()})) {
+        KO_THROW(error,
+                 "Failed to call SetupSequenceDataAE(InData(), OutData(), {{static_cast<uint32_t>(version), "
+                 "GetUIVersion()}})");
+    }
+    LogInfo(fmt::format("AE SEQUENCE_SETUP: effect={}, plugin={} ({:#x}), UI version={}",
+                        fmt::ptr(InData()->effect_ref), GetVersionString(), version, GetUIVersion()));
+}
+
+void PluginBaseAE::SequenceResetup()
+{
+    PF_InData* inData = InData();
+    const bool hadSequenceData = inData->sequence_data != nullptr;
+    SequenceVersions savedVersions;
+    PF_Err error = ReadSequenceVersionsAE(inData, savedVersions);
+    if (error == PF_Err_NONE) {
+        error = ResetupSequenceDataAE(inData, OutData());
+    } else if (error == PF_Err_INTERNAL_STRUCT_DAMAGED) {
+        // A damaged record must not keep the project from opening: the instance starts afresh.
+        LogErrorWithCallStack(fmt::format("AE SEQUENCE_RESETUP: effect={}, the sequence data is damaged and is "
+                                          "replaced by a new record",
+                                          fmt::ptr(inData->effect_ref)));
+        savedVersions = CurrentSequenceVersions();
+        error = CreateSequenceDataHandle(OutData(), savedVersions, kSequenceStateLive);
+        if (error == PF_Err_NONE) {
+            AEGPSuites().HandleSuite1()->host_dispose_handle(inData->sequence_data);
+        }
+    } else {
+        KO_THROW(error, "Failed to call ReadSequenceVersionsAE(InData(), savedVersions)");
+    }
+    if (error != PF_Err_NONE) {
+        KO_THROW(error, "Failed to call ResetupSequenceDataAE(InData(), OutData())");
+    }
+    const uint32_t version = RunningVersionWord();
+    LogInfo(fmt::format("AE SEQUENCE_RESETUP: effect={}, hadSequenceData={}, saved plugin={:#x}, saved UI version={}, "
+                        "current plugin={} ({:#x}), current UI version={}",
+                        fmt::ptr(inData->effect_ref), hadSequenceData, savedVersions.mPluginVersion,
+                        savedVersions.mUIVersion, GetVersionString(), version, GetUIVersion()));
+}
+
+void PluginBaseAE::FlattenSequence(bool disposeOld)
+{
+    PF_InData* inData = InData();
+    const uint32_t version = RunningVersionWord();
+    PF_Err error = FlattenSequenceDataAE(inData, OutData(), version, disposeOld);
+    if (error == PF_Err_INTERNAL_STRUCT_DAMAGED) {
+        // A damaged record must not keep the project from being saved: a new record is saved instead.
+        LogErrorWithCallStack(fmt::format("AE {}: effect={}, the sequence data is damaged and is replaced by a new "
+                                          "record",
+                                          disposeOld ? "SEQUENCE_FLATTEN" : "GET_FLATTENED_SEQUENCE_DATA",
+                                          fmt::ptr(inData->effect_ref)));
+        error = CreateSequenceDataHandle(OutData(), CurrentSequenceVersions(), kSequenceStateFlat);
+        if (error == PF_Err_NONE && disposeOld) {
+            AEGPSuites().HandleSuite1()->host_dispose_handle(inData->sequence_data);
+        }
+    }
+    if (error != PF_Err_NONE) {
+        KO_THROW(error, "Failed to call FlattenSequenceDataAE(InData(), OutData(), version, {})", disposeOld);
+    }
+}
+
+void PluginBaseAE::SequenceFlatten()
+{
+    FlattenSequence(true);
+}
+
+void PluginBaseAE::GetFlattenedSequenceData()
+{
+    FlattenSequence(false);
+}
+
+void PluginBaseAE::SequenceSetdown()
+{
+    SetdownSequenceDataAE(InData(), OutData());
+}
+
+// ---- Operations that later host work fills in ---------------------------------------------------
+
+OwningPtr<ParameterTemporalValueGetter> PluginBaseAE::MakeTemporalValueGetter() { KO_FAIL("Parameter value getters are not available on this host yet"); }
+OwningPtr<ParameterCurrentValueGetter> PluginBaseAE::MakeCurrentValueGetter() { KO_FAIL("Parameter value getters are not available on this host yet"); }
+OwningPtr<ParameterValueSetter> PluginBaseAE::MakeValueSetter() { KO_FAIL("Parameter value setters are not available on this host yet"); }
+OwningPtr<ClipInfoGetter> PluginBaseAE::MakeClipInfoGetter() { KO_FAIL("Clip information is not available on this host yet"); }
+OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider() { KO_FAIL("Clip content is not available on this host yet"); }
+CameraInfo PluginBaseAE::GetCamera(const ParameterCurrentValueGetter&, const ParameterTemporalValueGetter&) { return {}; }
+std::vector<Light> PluginBaseAE::GetLights() { return {}; }
+std::pair<int32_t, int32_t> PluginBaseAE::GetCompositionSize() { return {InData()->width, InData()->height}; }
+bool PluginBaseAE::ShowTextDialog(const std::string&, const std::string&) { return true; }
+void PluginBaseAE::StartUndoGroup(const std::string&) { }
+void PluginBaseAE::EndUndoGroup() { }
+PluginBaseAE::Color PluginBaseAE::ColorPickerDialog(const Color& colour, const std::string&) { return colour; }
+void PluginBaseAE::ParamsSetup() { }
+void PluginBaseAE::UserChangedParam(PF_ParamDef**, PF_UserChangedParamExtra*) { }
+void PluginBaseAE::UpdateParametersUI(PF_ParamDef**) { }
+void PluginBaseAE::HandleEvent(PF_ParamDef**, PF_EventExtra*) { }
+void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra*) { }
+void PluginBaseAE::PreRender(PF_PreRenderExtra*) { }
+void PluginBaseAE::SmartRender(PF_SmartRenderExtra*) { }
+void PluginBaseAE::Render() { }
+
+} // namespace ko

@@ -1,0 +1,316 @@
+#include <PluginBase/PluginBaseCommon.h>
+
+#include "Platform/MessageBox.h"
+
+#include <PluginBase/Exception.h>
+#include <PluginBase/HostCall.h>
+#include <PluginBase/Log.h>
+#include <PluginBase/Misc/BinFileLoader.h>
+#include <PluginBase/Misc/TextFileLoader.h>
+#include <PluginBase/Parameters/Custom/InteractBase.h>
+#include <PluginBase/Misc/Win/PersistentJsonData.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
+#include <PluginBase/Parameters/ParameterValueSetter.h>
+#include <PluginBase/Parameters/ParametersManagerBase.h>
+#include <PluginBase/Render/Render.h>
+#include <PluginBase/Render/RenderFactory.h>
+#include <PluginBase/RenderSettings.h>
+#include <PluginBase/Version.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <spdlog/logger.h>
+
+namespace ko {
+namespace {
+
+// The render the plug-in draws with unless a plug-in class asks for another: Vulkan where Direct3D
+// 12 does not exist.
+#ifdef _WIN32
+constexpr int32_t kDefaultRenderType = render::kRenderTypeDirect3D12;
+#else
+constexpr int32_t kDefaultRenderType = render::kRenderTypeVulkan;
+#endif
+
+// Runs one step of clean-up: a failure is logged and the clean-up goes on.
+template <typename Release>
+void ReleaseLogged(Release release) noexcept
+{
+    try {
+        release();
+    } catch (...) {
+        LogCurrentException(true);
+    }
+}
+
+// Different when any component differs; a NaN differs from everything.
+bool Differs(const PluginBaseCommon::Color& a, const PluginBaseCommon::Color& b)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!(a[i] == b[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The overlay panel of every parameter control, for plug-ins without on-screen controls of their own.
+OwningPtr<InteractBase> MakeOverlayComponentsManager()
+{
+    KO_FAIL("The overlay components are not available on this host yet");
+}
+
+} // namespace
+
+PluginBaseCommon::PluginBaseCommon()
+    : mRenderType(kDefaultRenderType)
+{
+}
+
+PluginBaseCommon::~PluginBaseCommon() = default;
+
+void PluginBaseCommon::Init()
+{
+    mTextFiles = MakeOwning<TextFileLoader>();
+    mBinFiles = MakeOwning<BinFileLoader>();
+    CreateSettings();
+
+    mLog = CreateLogger(PersistentJsonData::Directory(), GetHostName(), GetPluginName());
+    SetLogger(mLog);
+    LogInfo(fmt::format("Initializing plugin, host \"{}\"", GetHostName()));
+
+    mParametersManager = CreateParametersManager();
+    if (mParametersManager) {
+        mParametersManager->Init(static_cast<HostApplication>(GetHostApplication()), GetParametersInitFlag(),
+                                 *mBinFiles);
+        if (IsTransition()) {
+            CheckTransitionParameters();
+        }
+        if (!HasOwnInteracts() && UseOverlayComponents()) {
+            mParametersManager->AddOverlayInteractFactory(&MakeOverlayComponentsManager);
+        }
+    }
+
+    mRender = CreateRender(mRenderType, mRenderSettingC);
+}
+
+void PluginBaseCommon::Cleanup()
+{
+    ReleaseLogged([this] { mSecondRender.reset(); });
+    ReleaseLogged([this] { mRender.reset(); });
+    ReleaseLogged([this] { mSettings.reset(); });
+    ReleaseLogged([this] { mTextFiles.reset(); });
+    ReleaseLogged([this] { mParametersManager.reset(); });
+    if (mLog) {
+        LogInfo("Plugin cleanup complete");
+        ReleaseLogged([this] { mLog->flush(); });
+        SetLogger(nullptr);
+        mLog.reset();
+    }
+}
+
+void PluginBaseCommon::CreateSettings()
+{
+    try {
+        mSettings = PersistentJsonData::Create();
+    } catch (const nlohmann::json::parse_error&) {
+        // A damaged section file must not keep the plug-in from loading. The session runs without
+        // settings, so the file is not overwritten and can still be mended by hand.
+        LogCurrentException(true);
+    }
+}
+
+OwningPtr<render::Render> PluginBaseCommon::CreateRender(int32_t type, int32_t presentationMode)
+{
+    OwningPtr<render::Render> render =
+        render::Render::Create(type, static_cast<uint32_t>(mRenderSettingB), presentationMode);
+    render->mDescriptorHeapSizes = GetRenderSettings().mDescriptorHeapSizes;
+    return render;
+}
+
+render::Render& PluginBaseCommon::GetRender()
+{
+    if (mRenderMode != kRenderModeSecond) {
+        return *mRender;
+    }
+    std::lock_guard lock(mSecondRenderMutex);
+    if (!mSecondRender) {
+        mSecondRender = CreateRender(render::kRenderTypeVulkan, render::kPresentationOffscreen);
+    }
+    return *mSecondRender;
+}
+
+TextFileLoader& PluginBaseCommon::GetTextFileLoader()
+{
+    if (!mTextFiles) {
+        KO_FAIL("The plug-in's text files are not loaded");
+    }
+    return *mTextFiles;
+}
+
+BinFileLoader& PluginBaseCommon::GetBinFileLoader()
+{
+    if (!mBinFiles) {
+        KO_FAIL("The plug-in's binary files are not loaded");
+    }
+    return *mBinFiles;
+}
+
+int32_t PluginBaseCommon::FindTransitionParameter(TransitionRole role) const
+{
+    int32_t found = -1;
+    const auto& descriptions = mParametersManager->GetDescriptions();
+    for (std::size_t position = 0; position < descriptions.size(); ++position) {
+        if (descriptions[position].transitionRole != role) {
+            continue;
+        }
+        if (found >= 0) {
+            KO_FAIL("Duplicate transition parameter role");
+        }
+        found = static_cast<int32_t>(position);
+    }
+    return found;
+}
+
+void PluginBaseCommon::CheckTransitionParameters()
+{
+    const int32_t target = GetTransitionTargetClipIndex();
+    const int32_t completion = GetTransitionCompletionIndex();
+    const auto& descriptions = mParametersManager->GetDescriptions();
+    const auto is = [&descriptions](int32_t position, ParameterControlType type) {
+        return position >= 0 && descriptions[static_cast<std::size_t>(position)].hostIndex != -1 &&
+               descriptions[static_cast<std::size_t>(position)].controlType == type;
+    };
+    if (!is(target, ParameterControlType::Clip) || !is(completion, ParameterControlType::FloatSlider)) {
+        KO_FAIL("A transition requires one active TransitionTargetClip and TransitionCompletion");
+    }
+}
+
+int32_t PluginBaseCommon::GetTransitionTargetClipIndex()
+{
+    return mParametersManager ? FindTransitionParameter(TransitionRole::TargetClip) : -1;
+}
+
+int32_t PluginBaseCommon::GetTransitionCompletionIndex()
+{
+    return mParametersManager ? FindTransitionParameter(TransitionRole::Completion) : -1;
+}
+
+float PluginBaseCommon::GetTransitionCompletion(const ParameterCurrentValueGetter& getter,
+                                                const ParameterTemporalValueGetter& temporalGetter)
+{
+    return GetTransitionCompletionAt(getter, temporalGetter, 0.0);
+}
+
+float PluginBaseCommon::GetTransitionCompletionFromParameter(const ParameterCurrentValueGetter& getter,
+                                                             const ParameterTemporalValueGetter& temporalGetter,
+                                                             double offset)
+{
+    const int32_t position = GetTransitionCompletionIndex();
+    if (position < 0) {
+        return 0.0f;
+    }
+    if (offset == 0.0) {
+        return getter.GetFloat(position);
+    }
+    return temporalGetter.GetFloat(position, OffsetTime(GetCurrentTime(), offset));
+}
+
+std::string PluginBaseCommon::GetRenderDescription()
+{
+    return GetRender().GetDescription();
+}
+
+bool PluginBaseCommon::NeedCamera(const ParameterCurrentValueGetter&, const ParameterTemporalValueGetter&)
+{
+    return false;
+}
+
+bool PluginBaseCommon::NeedLights(const ParameterCurrentValueGetter&, const ParameterTemporalValueGetter&)
+{
+    return false;
+}
+
+OwningPtr<ImageInfo> PluginBaseCommon::MakeCustomInputContent(const nlohmann::json&, const InputClipRequest&, int32_t,
+                                                              int32_t)
+{
+    return nullptr;
+}
+
+void PluginBaseCommon::SetupPackScript(JSContext&, const ParameterCurrentValueGetter&)
+{
+}
+
+glm::mat4 PluginBaseCommon::GetGlobalTransform(const ParameterCurrentValueGetter&, const ParameterTemporalValueGetter&)
+{
+    return glm::mat4(1.0f);
+}
+
+void PluginBaseCommon::CaptureGAPICalls()
+{
+    mCaptureRequest.exchange(1);
+}
+
+void PluginBaseCommon::CaptureRenderState()
+{
+    mRenderStateRequest.exchange(1);
+}
+
+bool PluginBaseCommon::TakeCaptureRequest()
+{
+    uint8_t expected = 1;
+    return mCaptureRequest.compare_exchange_strong(expected, 0);
+}
+
+bool PluginBaseCommon::TakeRenderStateRequest()
+{
+    uint8_t expected = 1;
+    return mRenderStateRequest.compare_exchange_strong(expected, 0);
+}
+
+void PluginBaseCommon::PickColor(const Color& colour, const std::string& title, const PickColorHandler& handler)
+{
+    const Color picked = ColorPickerDialog(colour, title);
+    if (!Differs(picked, colour)) {
+        return;
+    }
+    const OwningPtr<ParameterCurrentValueGetter> getter = MakeCurrentValueGetter();
+    const OwningPtr<ParameterValueSetter> setter = MakeValueSetter();
+    handler(*getter, *setter, picked);
+}
+
+void PluginBaseCommon::WriteDrawBinaryData(const ParameterCurrentValueGetter&, const ParameterTemporalValueGetter&,
+                                           PluginState&)
+{
+}
+
+void PluginBaseCommon::InUndoGroup(const std::string& name, const std::function<void()>& change)
+{
+    StartUndoGroup(name);
+    try {
+        change();
+    } catch (...) {
+        // The group is closed on every path, so that a failed change does not swallow later ones.
+        ReleaseLogged([this] { EndUndoGroup(); });
+        throw;
+    }
+    EndUndoGroup();
+}
+
+void PluginBaseCommon::ResetValues(int32_t start)
+{
+    InUndoGroup("Reset Values", [this, start] { ResetToDefaults(start); });
+}
+
+void PluginBaseCommon::LoadValues(const nlohmann::json& values)
+{
+    InUndoGroup("Load Values", [this, &values] { LoadValuesFromJSON(values); });
+}
+
+bool PluginBaseCommon::ShowMessageBox(const std::string& text, const std::string& caption)
+{
+    return platform::ShowMessageBox(text, caption, platform::kMessageBoxOk) != platform::kMessageBoxAnswerOk;
+}
+
+} // namespace ko
