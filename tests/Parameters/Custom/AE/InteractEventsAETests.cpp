@@ -92,6 +92,14 @@ private:
     ProbeScript& mScript;
 };
 
+// Handles an event with recording getters and setters over parameters.
+void HandleEvent(ParametersManagerBase& parameters, PF_EventExtra& extra)
+{
+    HandleInteractEventAE(
+        parameters, [&] { return MakeOwningAs<ParameterCurrentValueGetter, RecordingGetter>(parameters); },
+        [&] { return MakeOwningAs<ParameterValueSetter, RecordingSetter>(parameters); }, extra);
+}
+
 // The picture of an image control: its area filled with the background, the logo at its corner.
 void DrawLogoPanel(host::Canvas& canvas, const PF_Rect& area, const PF_App_Color& background, const ui::Image& logo)
 {
@@ -140,9 +148,7 @@ protected:
                 mChanged.push_back(position);
             });
         mParameters.InitFor(HostApplication::AfterEffects);
-        Script().mOperations["HandleEvent"] = [this] {
-            HandleInteractEventAE(mParameters, mGetter, mSetter, *Script().mEventExtra);
-        };
+        Script().mOperations["HandleEvent"] = [this] { HandleEvent(mParameters, *Script().mEventExtra); };
     }
 
     void TearDown() override
@@ -181,7 +187,6 @@ protected:
          Param("ImagePreview", 5,
                {{"showControlIndex", -1}, {"masterControlIndexes", json::array()}, {"height", Value(20)}})})};
     RecordingGetter mGetter{mParameters};
-    RecordingSetter mSetter{mParameters};
     ProbeScript mProbes;
     std::vector<int32_t> mChanged;
     std::vector<PF_ContextH> mOpen;
@@ -436,14 +441,11 @@ protected:
         std::ifstream file(std::filesystem::path(KO_SOURCE_DIR) / "Assets/ParametersDescription.json");
         mParameters.mDescription.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         mParameters.InitFor(HostApplication::AfterEffects);
-        Script().mOperations["HandleEvent"] = [this] {
-            HandleInteractEventAE(mParameters, mGetter, mSetter, *Script().mEventExtra);
-        };
+        Script().mOperations["HandleEvent"] = [this] { HandleEvent(mParameters, *Script().mEventExtra); };
     }
 
     TestManager mParameters;
     RecordingGetter mGetter{mParameters};
-    RecordingSetter mSetter{mParameters};
 };
 
 TEST_F(EffectVersionPanelTest, ShowsTheDarkOrLightLogo)

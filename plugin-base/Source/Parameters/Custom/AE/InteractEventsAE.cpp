@@ -5,6 +5,8 @@
 #include <PluginBase/Parameters/Custom/AE/GraphicsAE.h>
 #include <PluginBase/Parameters/Custom/ContentProvider.h>
 #include <PluginBase/Parameters/Custom/InteractsManager.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParameterValueSetter.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
 #include <Host/HostValues.h>
@@ -248,8 +250,8 @@ void FillInteractEventInfoAE(const PF_EventExtra& extra, InteractEventInfo& info
     }
 }
 
-void HandleInteractEventAE(ParametersManagerBase& parameters, const ParameterCurrentValueGetter& getter,
-                           const ParameterValueSetter& setter, PF_EventExtra& extra)
+void HandleInteractEventAE(ParametersManagerBase& parameters, const InteractGetterFactory& makeGetter,
+                           const InteractSetterFactory& makeSetter, PF_EventExtra& extra)
 {
     if (!extra.contextH || !*extra.contextH) {
         return;
@@ -258,7 +260,6 @@ void HandleInteractEventAE(ParametersManagerBase& parameters, const ParameterCur
     if (extra.e_type == PF_Event_DO_CLICK && extra.u.do_click.send_drag) {
         extra.e_type = PF_Event_DRAG;
     }
-    InteractResult result;
     switch (extra.e_type) {
     case PF_Event_NEW_CONTEXT:
         CreateState(extra.contextH);
@@ -269,27 +270,28 @@ void HandleInteractEventAE(ParametersManagerBase& parameters, const ParameterCur
         extra.evt_out_flags |= PF_EO_HANDLED_EVENT;
         return;
     case PF_Event_DRAW:
-        if (!usable) {
-            return;
-        }
-        Draw(parameters, getter, extra, result);
-        break;
     case PF_Event_DO_CLICK:
-        if (!usable) {
-            return;
-        }
-        Click(parameters, getter, setter, extra, result);
-        break;
     case PF_Event_DRAG:
     case PF_Event_ADJUST_CURSOR:
     case PF_Event_MOUSE_EXITED:
         if (!usable) {
             return;
         }
-        PointerEvent(parameters, getter, setter, extra, result);
         break;
     default:
         return;
+    }
+    InteractResult result;
+    const OwningPtr<ParameterCurrentValueGetter> getter = makeGetter();
+    if (extra.e_type == PF_Event_DRAW) {
+        Draw(parameters, *getter, extra, result);
+    } else {
+        const OwningPtr<ParameterValueSetter> setter = makeSetter();
+        if (extra.e_type == PF_Event_DO_CLICK) {
+            Click(parameters, *getter, *setter, extra, result);
+        } else {
+            PointerEvent(parameters, *getter, *setter, extra, result);
+        }
     }
     if (result.mHandled) {
         extra.evt_out_flags |= PF_EO_HANDLED_EVENT;
