@@ -180,6 +180,9 @@ Time GetCurrentTime()
 double GetCurrentTimeSeconds()
 {
     const PF_InData* inData = InData();
+    if (inData->time_scale == 0) {
+        KO_THROW(kErrInternalStructDamaged, "The host gave the time {} with a time scale of 0.", inData->current_time);
+    }
     return static_cast<double>(inData->current_time) / static_cast<double>(inData->time_scale);
 }
 

@@ -47,7 +47,7 @@ void SetRenderOutput(PF_LayerDef* output);
 // inverse horizontal downsample otherwise.
 std::pair<double, double> AEGetDVecParamInvScale();
 
-// current_time / time_scale of the current call.
+// current_time / time_scale of the current call; throws ko::Exception (512) for a time scale of 0.
 double GetCurrentTimeSeconds();
 
 

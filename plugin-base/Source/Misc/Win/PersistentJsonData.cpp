@@ -134,6 +134,17 @@ std::filesystem::path PersistentJsonData::Directory()
     return GetBaseDir("AE");
 }
 
+nlohmann::json PersistentJsonData::GetSectionData(const std::string& name)
+{
+    std::lock_guard lock(mMutex);
+    const auto found = mSections.find(name);
+    if (found == mSections.end()) {
+        return nullptr;
+    }
+    std::lock_guard sectionLock(found->second.mMutex);
+    return found->second.mData;
+}
+
 void PersistentJsonData::LoadSections()
 {
     const std::filesystem::path folder = GetDirectory();

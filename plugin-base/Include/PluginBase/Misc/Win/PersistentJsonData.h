@@ -37,6 +37,9 @@ public:
     std::filesystem::path GetDirectory() const;
     static std::filesystem::path Directory();
 
+    // A copy of the data of section name; null when the store has no such section.
+    nlohmann::json GetSectionData(const std::string& name);
+
     // Replaces the sections with those found in the folder.
     void LoadSections();
 
