@@ -7,8 +7,8 @@
 #include <PluginBase/Log.h>
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
-#include <PluginBase/Parameters/Custom/InteractBase.h>
 #include <PluginBase/Misc/Win/PersistentJsonData.h>
+#include <PluginBase/Parameters/Custom/InteractsManager.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
@@ -59,12 +59,6 @@ bool Differs(const PluginBaseCommon::Color& a, const PluginBaseCommon::Color& b)
     return false;
 }
 
-// The overlay panel of every parameter control, for plug-ins without on-screen controls of their own.
-OwningPtr<InteractBase> MakeOverlayComponentsManager()
-{
-    KO_FAIL("The overlay components are not available on this host yet");
-}
-
 } // namespace
 
 PluginBaseCommon::PluginBaseCommon()
@@ -92,7 +86,7 @@ void PluginBaseCommon::Init()
             CheckTransitionParameters();
         }
         if (!HasOwnInteracts() && UseOverlayComponents()) {
-            mParametersManager->AddOverlayInteractFactory(&MakeOverlayComponentsManager);
+            mParametersManager->AddOverlayInteractFactory(MakeOverlayComponentsFactory(*mParametersManager));
         }
     }
 

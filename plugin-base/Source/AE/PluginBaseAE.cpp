@@ -17,6 +17,8 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Light.h>
 #include <PluginBase/Log.h>
+#include <PluginBase/Parameters/Custom/AE/InteractEventsAE.h>
+#include <PluginBase/Parameters/Custom/AE/TextParameterEventAE.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
@@ -333,6 +335,16 @@ void PluginBaseAE::SequenceFlatten()
     FlattenSequence(true);
 }
 
+void PluginBaseAE::HandleEvent(PF_ParamDef** params, PF_EventExtra* extra)
+{
+    ParametersManagerBase* parameters = GetParametersManager();
+    if (!parameters || HandleTextParameterEvent(params, *extra)) {
+        return;
+    }
+    HandleInteractEventAE(
+        *parameters, [this] { return MakeCurrentValueGetter(); }, [this] { return MakeValueSetter(); }, *extra);
+}
+
 void PluginBaseAE::GetFlattenedSequenceData()
 {
     FlattenSequence(false);
@@ -363,7 +375,6 @@ OwningPtr<ParameterValueSetter> PluginBaseAE::MakeValueSetter() { KO_FAIL("Param
 void PluginBaseAE::ParamsSetup() { }
 void PluginBaseAE::UserChangedParam(PF_ParamDef**, PF_UserChangedParamExtra*) { }
 void PluginBaseAE::UpdateParametersUI(PF_ParamDef**) { }
-void PluginBaseAE::HandleEvent(PF_ParamDef**, PF_EventExtra*) { }
 void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra*) { }
 void PluginBaseAE::PreRender(PF_PreRenderExtra*) { }
 void PluginBaseAE::SmartRender(PF_SmartRenderExtra*) { }
