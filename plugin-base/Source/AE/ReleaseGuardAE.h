@@ -4,14 +4,15 @@
 #include <PluginBase/HostCall.h>
 
 #include <exception>
+#include <string_view>
 
 namespace ko {
 
 // Gives something back to the host from a destructor: an escaping exception is logged with its
-// throw-time stack and its text reported to the host ("Unexpected exception" when it has none),
-// never let out.
-template <typename Release>
-void ReleaseGuardedAE(Release&& release) noexcept
+// throw-time stack and its text handed to report ("Unexpected exception" when it has none), never
+// let out.
+template <typename Release, typename Report = void (*)(std::string_view) noexcept>
+void ReleaseGuardedAE(Release&& release, Report&& report = &ReportErrorToHost) noexcept
 {
     try {
         try {
@@ -21,9 +22,9 @@ void ReleaseGuardedAE(Release&& release) noexcept
             throw;
         }
     } catch (const std::exception& exception) {
-        ReportErrorToHost(exception.what());
+        report(exception.what());
     } catch (...) {
-        ReportErrorToHost("Unexpected exception");
+        report("Unexpected exception");
     }
 }
 

@@ -3,10 +3,13 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/HostCall.h>
 
+#include "AE/ReleaseGuardAE.h"
+
 #include <Host/HostTypes.h>
 
 #include <exception>
 #include <string_view>
+#include <utility>
 
 // Throws a non-zero host result as ko::Exception with that code and the call's text.
 #define KO_AEGP_CHECK(call, text)                                                                  \
@@ -37,18 +40,7 @@ inline void ReportReleaseFailure(std::string_view message) noexcept
 template <typename Release>
 void ReleaseFromDestructor(Release&& release) noexcept
 {
-    try {
-        try {
-            release();
-        } catch (...) {
-            LogCurrentException(true);
-            throw;
-        }
-    } catch (const std::exception& e) {
-        ReportReleaseFailure(e.what());
-    } catch (...) {
-        ReportReleaseFailure("Unexpected exception");
-    }
+    ReleaseGuardedAE(std::forward<Release>(release), &ReportReleaseFailure);
 }
 
 } // namespace ko::AEGP::detail
