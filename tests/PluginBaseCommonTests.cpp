@@ -23,23 +23,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// A temporal getter the state operations receive and never read here.
-class UnusedTemporalGetter : public ParameterTemporalValueGetter {
-public:
-    using ParameterTemporalValueGetter::ParameterTemporalValueGetter;
-
-    int32_t DoGetInt(const ParameterDescription&, const Time&) const override { return 0; }
-    double DoGetDouble(const ParameterDescription&, const Time&) const override { return 0.0; }
-    glm::vec2 DoGetVec2(const ParameterDescription&, const Time&) const override { return {}; }
-    glm::vec3 DoGetVec3(const ParameterDescription&, const Time&) const override { return {}; }
-    bool DoGetBool(const ParameterDescription&, const Time&) const override { return false; }
-    std::filesystem::path DoGetFilePath(const ParameterDescription&, const Time&, bool) const override { return {}; }
-    std::filesystem::path DoGetClipFilePath(const ParameterDescription&, const Time&) const override { return {}; }
-    bool DoHasClip(const ParameterDescription&, const Time&) const override { return false; }
-    int32_t DoGetPopup(const ParameterDescription&, const Time&) const override { return 0; }
-    std::string DoGetCustom(const ParameterDescription&, const Time&) const override { return {}; }
-};
-
 // One slider packed as the float "v" of the struct "P".
 std::string PackedDescription()
 {
@@ -155,7 +138,7 @@ protected:
     TestHostCall mHostCall{&mPlugin};
     TestManager mValuesManager{PackedDescription()};
     RecordingGetter mGetter{mValuesManager};
-    UnusedTemporalGetter mTemporalGetter{mValuesManager, {}};
+    ko::test::EmptyTemporalGetter mTemporalGetter{mValuesManager, {}};
 };
 
 TEST_F(MakeStateTest, PreDrawOnlyStateHoldsTheHeaderAndThePreDrawText)

@@ -28,23 +28,6 @@ using ::testing::IsEmpty;
 using ::testing::Pair;
 using host::ScriptEngine;
 
-// A temporal getter with no values; the camera only hands it to the plug-in's IsMSAA.
-class NoTemporalValues : public ParameterTemporalValueGetter {
-public:
-    using ParameterTemporalValueGetter::ParameterTemporalValueGetter;
-
-    int32_t DoGetInt(const ParameterDescription&, const Time&) const override { return 0; }
-    double DoGetDouble(const ParameterDescription&, const Time&) const override { return 0.0; }
-    glm::vec2 DoGetVec2(const ParameterDescription&, const Time&) const override { return {}; }
-    glm::vec3 DoGetVec3(const ParameterDescription&, const Time&) const override { return {}; }
-    bool DoGetBool(const ParameterDescription&, const Time&) const override { return false; }
-    std::filesystem::path DoGetFilePath(const ParameterDescription&, const Time&, bool) const override { return {}; }
-    std::filesystem::path DoGetClipFilePath(const ParameterDescription&, const Time&) const override { return {}; }
-    bool DoHasClip(const ParameterDescription&, const Time&) const override { return false; }
-    int32_t DoGetPopup(const ParameterDescription&, const Time&) const override { return 0; }
-    std::string DoGetCustom(const ParameterDescription&, const Time&) const override { return {}; }
-};
-
 // The chain plug-in between GLOBAL_SETUP and GLOBAL_SETDOWN in a host with a project: a 1920 x 1080
 // composition whose layer holds the effect, and a point light; the host's undo groups and colour
 // picker serve the plug-in.
@@ -118,7 +101,7 @@ TEST_P(HostObjectsTest, TheCompositionGivesSizeCameraAndLightsInTheCompositorOnl
 {
     WithPlugin([this](ChainPlugin& plugin) {
         RecordingGetter getter(*plugin.GetParametersManager());
-        NoTemporalValues temporal(*plugin.GetParametersManager(), {});
+        ko::test::EmptyTemporalGetter temporal(*plugin.GetParametersManager(), {});
         const CameraInfo camera = plugin.GetCamera(getter, temporal);
         EXPECT_EQ(camera.mNear, 0.1f);
         EXPECT_EQ(camera.mFar, 10000.0f);

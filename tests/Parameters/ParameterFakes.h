@@ -89,6 +89,24 @@ private:
     void Record(const char* operation, const ParameterDescription& description) const;
 };
 
+// Answers zero or empty for every value at every time, for code that takes a temporal getter and
+// does not read it in a test.
+class EmptyTemporalGetter : public ParameterTemporalValueGetter {
+public:
+    using ParameterTemporalValueGetter::ParameterTemporalValueGetter;
+
+    int32_t DoGetInt(const ParameterDescription&, const Time&) const override { return 0; }
+    double DoGetDouble(const ParameterDescription&, const Time&) const override { return 0.0; }
+    glm::vec2 DoGetVec2(const ParameterDescription&, const Time&) const override { return {}; }
+    glm::vec3 DoGetVec3(const ParameterDescription&, const Time&) const override { return {}; }
+    bool DoGetBool(const ParameterDescription&, const Time&) const override { return false; }
+    std::filesystem::path DoGetFilePath(const ParameterDescription&, const Time&, bool) const override { return {}; }
+    std::filesystem::path DoGetClipFilePath(const ParameterDescription&, const Time&) const override { return {}; }
+    bool DoHasClip(const ParameterDescription&, const Time&) const override { return false; }
+    int32_t DoGetPopup(const ParameterDescription&, const Time&) const override { return 0; }
+    std::string DoGetCustom(const ParameterDescription&, const Time&) const override { return {}; }
+};
+
 // Records every Do call as "<operation> <uniqueID> <value>".
 class RecordingSetter : public ParameterValueSetter {
 public:
