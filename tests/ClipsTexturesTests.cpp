@@ -424,7 +424,7 @@ TEST_F(ClipsTexturesTest, RequestsGetTheCurrentTimeAndTheirLayerRectangles)
     requests[0].mIndex = 1;                  // a layer with a rectangle
     requests[1].mIndex = 2;                  // a layer without one
     requests[2].mIndex = 3;                  // plug-in content
-    requests[2].mResultClipType = 1;
+    requests[2].mResultClipType = ResultClipType::PluginTexture;
     requests[3].mIndex = 4;                  // a rectangle that is not asked for
     requests[3].mType = 2;
     requests[3].mFrames = {{5, 1, 30}, {6, 1, 30}};

@@ -132,10 +132,11 @@ struct HostThunks {
         return host.mParams.UpdateParamUI(index, *def);
     }
 
-    static PF_Err Progress(PF_ProgPtr, A_long, A_long)
+    static PF_Err Progress(PF_ProgPtr, A_long done, A_long total)
     {
         EffectHost& host = EffectHost::Active();
         Lock lock(host.mMutex);
+        host.mProgressReports.emplace_back(done, total);
         return host.mFaults.Call("inter.progress");
     }
 
@@ -321,6 +322,22 @@ void EffectHost::AddSuite(const SuiteId& suite, const void* table)
     mSuites[{suite.mName, suite.mVersion}] = table;
 }
 
+void EffectHost::AddAudit(const std::string& name, std::function<std::vector<std::string>()> audit)
+{
+    std::lock_guard lock(mMutex);
+    if (audit) {
+        mAudits[name] = std::move(audit);
+    } else {
+        mAudits.erase(name);
+    }
+}
+
+void EffectHost::SetParamCheckoutHooks(ParamCheckoutHooks hooks)
+{
+    std::lock_guard lock(mMutex);
+    mParams.SetCheckoutHooks(std::move(hooks));
+}
+
 void EffectHost::Problem(std::string text)
 {
     std::lock_guard lock(mMutex);
@@ -421,6 +438,11 @@ std::vector<std::string> EffectHost::Audit() const
     }
     for (std::string& checkout : mParams.Audit()) {
         findings.push_back(std::move(checkout));
+    }
+    for (const auto& [name, audit] : mAudits) {
+        for (std::string& finding : audit()) {
+            findings.push_back(name + ": " + std::move(finding));
+        }
     }
     return findings;
 }

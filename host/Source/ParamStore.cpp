@@ -112,10 +112,14 @@ PF_Err ParamStore::Checkout(PF_ParamIndex index, A_long time, A_long, A_u_long t
     if (const PF_Err failure = mFaults.Call("inter.checkout_param")) {
         return failure;
     }
-    if (!IsIndex(index)) {
+    const bool stored = IsIndex(index);
+    if (stored) {
+        *param = ValueAt(index, time, timeScale);
+    }
+    const bool served = mHooks.mCheckout && mHooks.mCheckout(index, {time, timeScale}, *param);
+    if (!stored && !served) {
         return PF_Err_INVALID_INDEX;
     }
-    *param = ValueAt(index, time, timeScale);
     mCheckouts.Out(CheckoutKey(param));
     return PF_Err_NONE;
 }
@@ -128,6 +132,9 @@ PF_Err ParamStore::Checkin(PF_ParamDef* param)
     if (!mCheckouts.In(CheckoutKey(param))) {
         mProblem(fmt::format("Check-in of a parameter that is not checked out ({})", fmt::ptr(param)));
         return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (mHooks.mCheckin) {
+        mHooks.mCheckin(*param);
     }
     return PF_Err_NONE;
 }

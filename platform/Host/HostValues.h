@@ -58,6 +58,11 @@ enum : PF_Err {
     PF_Err_CANNOT_PARSE_KEYFRAME_TEXT = 518,
 };
 
+// The host's answer for a failure it gives no more precise code for (a failing script among them).
+enum : A_Err {
+    A_Err_GENERIC = 1,
+};
+
 // The basic suite's answer for a suite it does not have.
 inline constexpr SPErr kSPSuiteNotFoundError = 0x53215375;
 

@@ -21,9 +21,6 @@
 namespace ko {
 namespace {
 
-// Content the plug-in makes itself has no host layer to take a rectangle from.
-constexpr int32_t kResultClipTypePluginContent = 1;
-
 ClipAtlasInfo GetEmptyAtlasInfo()
 {
     ClipAtlasInfo info;
@@ -133,7 +130,8 @@ void ClipsTextures::UpdateRequests(std::vector<InputClipRequest>& requests, Clip
         if (request.mFrames.empty()) {
             request.mFrames.push_back(now);
         }
-        if (request.mResultClipType == kResultClipTypePluginContent) {
+        // Content the plug-in makes itself has no host layer to take a rectangle from.
+        if (request.mResultClipType == ResultClipType::PluginTexture) {
             continue;
         }
         if (!getter.HasRect(request.mIndex)) {

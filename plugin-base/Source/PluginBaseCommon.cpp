@@ -7,12 +7,14 @@
 #include <PluginBase/Log.h>
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
-#include <PluginBase/Parameters/Custom/InteractBase.h>
 #include <PluginBase/Misc/Win/PersistentJsonData.h>
+#include <PluginBase/Parameters/Custom/InteractsManager.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
+#include <PluginBase/PluginState.h>
 #include <PluginBase/Render/Render.h>
 #include <PluginBase/Render/RenderFactory.h>
 #include <PluginBase/RenderSettings.h>
@@ -21,6 +23,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
+
+#include <algorithm>
 
 namespace ko {
 namespace {
@@ -55,12 +59,6 @@ bool Differs(const PluginBaseCommon::Color& a, const PluginBaseCommon::Color& b)
     return false;
 }
 
-// The overlay panel of every parameter control, for plug-ins without on-screen controls of their own.
-OwningPtr<InteractBase> MakeOverlayComponentsManager()
-{
-    KO_FAIL("The overlay components are not available on this host yet");
-}
-
 } // namespace
 
 PluginBaseCommon::PluginBaseCommon()
@@ -88,7 +86,7 @@ void PluginBaseCommon::Init()
             CheckTransitionParameters();
         }
         if (!HasOwnInteracts() && UseOverlayComponents()) {
-            mParametersManager->AddOverlayInteractFactory(&MakeOverlayComponentsManager);
+            mParametersManager->AddOverlayInteractFactory(MakeOverlayComponentsFactory(*mParametersManager));
         }
     }
 
@@ -283,6 +281,81 @@ void PluginBaseCommon::PickColor(const Color& colour, const std::string& title, 
 void PluginBaseCommon::WriteDrawBinaryData(const ParameterCurrentValueGetter&, const ParameterTemporalValueGetter&,
                                            PluginState&)
 {
+}
+
+void PluginBaseCommon::MakeState(PluginState& state, const ParameterCurrentValueGetter& getter,
+                                 const ParameterTemporalValueGetter& temporalGetter, std::vector<int32_t> parts)
+{
+    state = PluginState();
+    std::sort(parts.begin(), parts.end());
+    for (const int32_t part : parts) {
+        WriteStatePart(state, getter, temporalGetter, part);
+    }
+}
+
+void PluginBaseCommon::WriteStatePart(PluginState& state, const ParameterCurrentValueGetter& getter,
+                                      const ParameterTemporalValueGetter& temporalGetter, int32_t part)
+{
+    using Part = PluginState::Part;
+    switch (static_cast<Part>(part)) {
+    case Part::CommonData:
+        state.SetCommonData(GetGlobalTransform(getter, temporalGetter), IsMSAA(getter, temporalGetter),
+                            IsTransition() ? GetTransitionCompletion(getter, temporalGetter) : 0.0f);
+        return;
+    case Part::Camera: {
+        const bool needCamera = NeedCamera(getter, temporalGetter);
+        state.SetCamera(needCamera, needCamera ? GetCamera(getter, temporalGetter) : CameraInfo{});
+        return;
+    }
+    case Part::Lights: {
+        const bool needLights = NeedLights(getter, temporalGetter);
+        state.SetLights(needLights, needLights ? GetLights() : std::vector<Light>{});
+        return;
+    }
+    case Part::PackedParameters: {
+        PluginState::PartScope scope = state.BeginPart(Part::PackedParameters);
+        RequireParametersManager().GetPacker().PackFromGetter(state, getter);
+        return;
+    }
+    case Part::PreDraw:
+        state.AppendJSONPart(Part::PreDraw, GetPreDrawData(getter, temporalGetter));
+        return;
+    case Part::Draw:
+        state.AppendJSONPart(Part::Draw, GetDrawData(getter, temporalGetter));
+        return;
+    case Part::DrawBinary: {
+        PluginState::PartScope scope = state.BeginPart(Part::DrawBinary);
+        WriteDrawBinaryData(getter, temporalGetter, state);
+        return;
+    }
+    }
+    KO_FAIL("Unexpected plugin state part type {}", part);
+}
+
+void PluginBaseCommon::GatherInputClips(GatheredClips& clips, ClipContentProvider& provider,
+                                        const std::vector<InputClipRequest>& requests)
+{
+    ko::GatherInputClips(clips, provider, RequireParametersManager(), requests);
+}
+
+void PluginBaseCommon::MakeInputTextures(std::unordered_map<int32_t, InputClipTexture>& textures,
+                                         const nlohmann::json& preDraw, ClipsTextures& clipsTextures,
+                                         ClipContentProvider& provider, const std::vector<InputClipRequest>& requests)
+{
+    const CustomInputContentFactory makeCustomContent = [&](const InputClipRequest& request, int32_t requestIndex,
+                                                            int32_t frameIndex) {
+        return MakeCustomInputContent(preDraw, request, requestIndex, frameIndex);
+    };
+    ko::MakeInputTextures(textures, clipsTextures, provider, makeCustomContent, RequireParametersManager(),
+                          requests);
+}
+
+ParametersManagerBase& PluginBaseCommon::RequireParametersManager() const
+{
+    if (!mParametersManager) {
+        KO_FAIL("The plugin has no parameters manager");
+    }
+    return *mParametersManager;
 }
 
 void PluginBaseCommon::InUndoGroup(const std::string& name, const std::function<void()>& change)

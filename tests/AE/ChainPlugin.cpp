@@ -43,17 +43,26 @@ OwningPtr<ParametersManagerBase> ChainPlugin::CreateParametersManager()
 PluginBaseCommon::Color ChainPlugin::ColorPickerDialog(const Color& colour, const std::string& title)
 {
     Script().mCalls.push_back("picker " + title);
+    if (Script().mHostServices) {
+        return TestPluginBase::ColorPickerDialog(colour, title);
+    }
     return Script().mPickerCancels ? colour : Script().mPickedColor;
 }
 
 void ChainPlugin::StartUndoGroup(const std::string& name)
 {
     Script().mCalls.push_back("start " + name);
+    if (Script().mHostServices) {
+        TestPluginBase::StartUndoGroup(name);
+    }
 }
 
 void ChainPlugin::EndUndoGroup()
 {
     Script().mCalls.push_back("end");
+    if (Script().mHostServices) {
+        TestPluginBase::EndUndoGroup();
+    }
 }
 
 void ChainPlugin::ResetToDefaults(int32_t start)

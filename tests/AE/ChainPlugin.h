@@ -28,6 +28,8 @@ struct ChainScript {
     PluginBaseCommon::Color mPickedColor{0.0f, 0.0f, 0.0f, 0.0f};
     bool mPickerCancels = true;
     bool mFailReset = false;
+    // Undo groups and the colour picker also go to the host, after they are recorded.
+    bool mHostServices = false;
     // Every undo group, picker, getter, setter and reset call, in order.
     std::vector<std::string> mCalls;
     int mIdleCalls = 0;

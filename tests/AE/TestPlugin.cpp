@@ -30,6 +30,14 @@ OwningPtr<ParameterValueSetter> TestPlugin::MakeValueSetter()
     KO_FAIL("The test plug-in has no value setter");
 }
 
+void TestPlugin::HandleEvent(PF_ParamDef** /*params*/, PF_EventExtra* extra)
+{
+    TestPluginScript& script = TestPluginScript::Get();
+    script.mEventExtra = extra;
+    Run("HandleEvent");
+    script.mEventExtra = nullptr;
+}
+
 void TestPlugin::Run(const std::string& operation)
 {
     TestPluginScript& script = TestPluginScript::Get();

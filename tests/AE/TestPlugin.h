@@ -23,6 +23,8 @@ struct TestPluginScript {
     std::function<void()> mFactory;
     std::vector<std::string> mCalls;
     int mLiveObjects = 0;
+    // The record of the EVENT being handled; null outside HandleEvent.
+    PF_EventExtra* mEventExtra = nullptr;
 };
 
 class TestPlugin : public TestPluginBase {
@@ -45,7 +47,7 @@ public:
     void Render() override { Run("Render"); }
     void UserChangedParam(PF_ParamDef**, PF_UserChangedParamExtra*) override { Run("UserChangedParam"); }
     void UpdateParametersUI(PF_ParamDef**) override { Run("UpdateParametersUI"); }
-    void HandleEvent(PF_ParamDef**, PF_EventExtra*) override { Run("HandleEvent"); }
+    void HandleEvent(PF_ParamDef**, PF_EventExtra* extra) override;
     void ArbitraryCallback(PF_ArbParamsExtra*) override { Run("ArbitraryCallback"); }
     void PreRender(PF_PreRenderExtra*) override { Run("PreRender"); }
     void SmartRender(PF_SmartRenderExtra*) override { Run("SmartRender"); }

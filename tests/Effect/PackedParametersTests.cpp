@@ -120,8 +120,12 @@ public:
     Bytes Pack(const ko::ParameterCurrentValueGetter& getter)
     {
         ko::PluginState state;
-        mManager.GetPacker().PackFromGetter(state, getter);
-        return state.GetData();
+        {
+            const auto scope = state.BeginPart(ko::PluginState::Part::PackedParameters);
+            mManager.GetPacker().PackFromGetter(state, getter);
+        }
+        const auto part = state.GetPart(ko::PluginState::Part::PackedParameters).Bytes();
+        return Bytes(part.begin(), part.end());
     }
 
     // The blocks of blob by name, copied.

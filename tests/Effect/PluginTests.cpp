@@ -49,34 +49,11 @@ public:
     ko::ClipRect GetSourceRect() override { return {}; }
 };
 
-// A temporal getter that nothing in these tests reads.
-class UnreadTemporalGetter : public ko::ParameterTemporalValueGetter {
-public:
-    using ParameterTemporalValueGetter::ParameterTemporalValueGetter;
-
-    int32_t DoGetInt(const ko::ParameterDescription&, const ko::Time&) const override { return 0; }
-    double DoGetDouble(const ko::ParameterDescription&, const ko::Time&) const override { return 0; }
-    glm::vec2 DoGetVec2(const ko::ParameterDescription&, const ko::Time&) const override { return {}; }
-    glm::vec3 DoGetVec3(const ko::ParameterDescription&, const ko::Time&) const override { return {}; }
-    bool DoGetBool(const ko::ParameterDescription&, const ko::Time&) const override { return false; }
-    std::filesystem::path DoGetFilePath(const ko::ParameterDescription&, const ko::Time&, bool) const override
-    {
-        return {};
-    }
-    std::filesystem::path DoGetClipFilePath(const ko::ParameterDescription&, const ko::Time&) const override
-    {
-        return {};
-    }
-    bool DoHasClip(const ko::ParameterDescription&, const ko::Time&) const override { return false; }
-    int32_t DoGetPopup(const ko::ParameterDescription&, const ko::Time&) const override { return 0; }
-    std::string DoGetCustom(const ko::ParameterDescription&, const ko::Time&) const override { return {}; }
-};
-
 // Getters over an empty description, for operations that read no parameter.
 struct Getters {
     ko::test::TestManager mManager;
     ko::test::RecordingGetter mCurrent{mManager};
-    UnreadTemporalGetter mTemporal{mManager, ko::SpatialValues{}};
+    ko::test::EmptyTemporalGetter mTemporal{mManager, ko::SpatialValues{}};
 };
 
 TEST(PluginTest, RenderTargetFormatFollowsTheOutputChannelFormat)
@@ -120,7 +97,7 @@ TEST(PluginTest, AsksForTheSourceAsThePreDrawDataSaysAndTheOcclusionLayerPlain)
         EXPECT_EQ(requests[0].mColorSpace, c.mColorSpace);
         EXPECT_EQ(requests[0].mOverridePremulitplyAlpha, c.mOverride);
         EXPECT_EQ(requests[0].mType, 0);
-        EXPECT_EQ(requests[0].mResultClipType, 0);
+        EXPECT_EQ(requests[0].mResultClipType, ko::ResultClipType::HostTexture);
         EXPECT_THAT(requests[0].mFrames, IsEmpty());
 
         EXPECT_EQ(requests[1].mIndex, 6);

@@ -450,7 +450,7 @@ TEST(ParameterDescriptionTest, VersionInfoShowsTheLogoExpanded)
     manager.InitFor(HostApplication::AfterEffects);
     const ParameterDescription& first = manager.GetDescriptions()[0];
 
-    EXPECT_EQ(manager.mProvider->mLogoIndex, 1);
+    EXPECT_EQ(manager.mProvider->GetLogoIndex(), 1);
     EXPECT_THAT(first.flags, ElementsAre(ParameterFlag::ExpandedAtStart));
     EXPECT_THAT(manager.GetDescriptions()[1].flags,
                 ElementsAre(ParameterFlag::ExpandedAtStart, ParameterFlag::ExpandedAtStart));
@@ -460,8 +460,7 @@ TEST(ParameterDescriptionTest, VersionInfoShowsTheLogoExpanded)
     EXPECT_FALSE(first.interactInfo->drawsOnComposition);
     const OwningPtr<InteractBase> control = first.interactInfo->factory(0);
     const auto& image = dynamic_cast<const ImageInteract&>(*control);
-    EXPECT_EQ(image.GetPosition(), 0);
-    EXPECT_THAT(image.GetDependentParameters(), ElementsAre(0));
+    EXPECT_THAT(image.GetParameterIndices(), ElementsAre(0));
 }
 
 TEST(ParameterDescriptionTest, ImagePreviewIsSwitchedByItsCheckbox)
@@ -485,14 +484,20 @@ TEST(ParameterDescriptionTest, ImagePreviewIsSwitchedByItsCheckbox)
     };
     const auto switched = controlAt(3);
     const auto& image = dynamic_cast<const ImageInteract&>(*switched);
-    EXPECT_THAT(image.GetDependentParameters(), ElementsAre(3, 0, 2));
+    EXPECT_THAT(image.GetParameterIndices(), ElementsAre(3, 0, 2));
+    constexpr int32_t kControlArea = 0;
+    constexpr int32_t kTitleArea = 1;
+    constexpr int32_t kComposition = 2;
     getter.mBools[2] = false;
-    EXPECT_FALSE(image.IsEnabled(getter));
+    EXPECT_FALSE(image.IsEnabled(kControlArea, getter));
+    EXPECT_FALSE(image.IsEnabled(kTitleArea, getter));
+    // Outside the effect panel the switch does not count.
+    EXPECT_TRUE(image.IsEnabled(kComposition, getter));
     getter.mBools[2] = true;
-    EXPECT_TRUE(image.IsEnabled(getter));
+    EXPECT_TRUE(image.IsEnabled(kControlArea, getter));
     // A switch without a host slot, or none at all, leaves the control on.
-    EXPECT_TRUE(dynamic_cast<const ImageInteract&>(*controlAt(4)).IsEnabled(getter));
-    EXPECT_TRUE(dynamic_cast<const ImageInteract&>(*controlAt(5)).IsEnabled(getter));
+    EXPECT_TRUE(dynamic_cast<const ImageInteract&>(*controlAt(4)).IsEnabled(kControlArea, getter));
+    EXPECT_TRUE(dynamic_cast<const ImageInteract&>(*controlAt(5)).IsEnabled(kControlArea, getter));
 }
 
 TEST(ParameterDescriptionTest, CustomTypesMakeSettingsAndControlsThroughTheirFactories)

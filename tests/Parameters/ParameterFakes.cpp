@@ -69,17 +69,16 @@ std::string Document(const std::vector<nlohmann::json>& parameters)
     return nlohmann::json{{"parameters", parameters}}.dump();
 }
 
-OwningPtr<ui::ContentProvider> TestManager::CreateContentProvider(BinFileLoader& /*files*/)
+OwningPtr<ui::EmbeddedContentProvider> TestManager::CreateContentProvider(const BinFileLoader* files)
 {
-    auto provider = MakeOwningAs<ui::ContentProvider, FakeContentProvider>();
-    mProvider = static_cast<FakeContentProvider*>(provider.get());
+    OwningPtr<ui::EmbeddedContentProvider> provider = ParametersManagerBase::CreateContentProvider(files);
+    mProvider = provider.get();
     return provider;
 }
 
 void TestManager::InitFor(HostApplication host)
 {
-    BinFileLoader files;
-    Init(host, false, files);
+    Init(host, false, mFiles);
 }
 
 void RecordingGetter::Record(const char* operation, const ParameterDescription& description) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <PluginBase/HostCall.h>
+#include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
 #include <PluginBase/Parameters/Custom/ContentProvider.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
@@ -35,16 +36,7 @@ nlohmann::json Slider(int uniqueID, const nlohmann::json& more = nlohmann::json:
 // A description document with these parameters.
 std::string Document(const std::vector<nlohmann::json>& parameters);
 
-class FakeContentProvider : public ui::ContentProvider {
-public:
-    void SetLogoIndex(int32_t position) override { mLogoIndex = position; }
-    int32_t GetLogoWidth() override { return mLogoIndex == -1 ? 0 : 180; }
-    int32_t GetLogoHeight() override { return mLogoIndex == -1 ? 0 : 42; }
-
-    int32_t mLogoIndex = -1;
-};
-
-// A manager over a description given as text, with a provider that needs no embedded files.
+// A manager over a description given as text.
 class TestManager : public ParametersManagerBase {
 public:
     explicit TestManager(std::string description = {})
@@ -53,12 +45,14 @@ public:
     }
 
     std::string GetDescriptionJSON() override { return mDescription; }
-    OwningPtr<ui::ContentProvider> CreateContentProvider(BinFileLoader& files) override;
-    // Init with embedded files that are never read.
+    OwningPtr<ui::EmbeddedContentProvider> CreateContentProvider(const BinFileLoader* files) override;
+    // Init with the embedded files of the test identity.
     void InitFor(HostApplication host);
 
     std::string mDescription;
-    FakeContentProvider* mProvider = nullptr;
+    // Outlives the provider, which reads the logos from it.
+    BinFileLoader mFiles;
+    ui::EmbeddedContentProvider* mProvider = nullptr;
 };
 
 // Answers from values keyed by unique ID (so that sub-controls differ from their parent) and
@@ -93,6 +87,24 @@ public:
 
 private:
     void Record(const char* operation, const ParameterDescription& description) const;
+};
+
+// Answers zero or empty for every value at every time, for code that takes a temporal getter and
+// does not read it in a test.
+class EmptyTemporalGetter : public ParameterTemporalValueGetter {
+public:
+    using ParameterTemporalValueGetter::ParameterTemporalValueGetter;
+
+    int32_t DoGetInt(const ParameterDescription&, const Time&) const override { return 0; }
+    double DoGetDouble(const ParameterDescription&, const Time&) const override { return 0.0; }
+    glm::vec2 DoGetVec2(const ParameterDescription&, const Time&) const override { return {}; }
+    glm::vec3 DoGetVec3(const ParameterDescription&, const Time&) const override { return {}; }
+    bool DoGetBool(const ParameterDescription&, const Time&) const override { return false; }
+    std::filesystem::path DoGetFilePath(const ParameterDescription&, const Time&, bool) const override { return {}; }
+    std::filesystem::path DoGetClipFilePath(const ParameterDescription&, const Time&) const override { return {}; }
+    bool DoHasClip(const ParameterDescription&, const Time&) const override { return false; }
+    int32_t DoGetPopup(const ParameterDescription&, const Time&) const override { return 0; }
+    std::string DoGetCustom(const ParameterDescription&, const Time&) const override { return {}; }
 };
 
 // Records every Do call as "<operation> <uniqueID> <value>".

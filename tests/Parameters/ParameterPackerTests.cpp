@@ -79,8 +79,12 @@ public:
     Blob Pack(const ParameterCurrentValueGetter& getter)
     {
         PluginState state;
-        mManager.GetPacker().PackFromGetter(state, getter);
-        return state.GetData();
+        {
+            const auto scope = state.BeginPart(PluginState::Part::PackedParameters);
+            mManager.GetPacker().PackFromGetter(state, getter);
+        }
+        const auto part = state.GetPart(PluginState::Part::PackedParameters).Bytes();
+        return Blob(part.begin(), part.end());
     }
 
     Blob Pack() { return Pack(mGetter); }

@@ -18,6 +18,7 @@ using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Throws;
 using ::testing::ThrowsMessage;
 
 json FilePath(int uniqueID, int openButton, int resetButton)
@@ -181,11 +182,12 @@ TEST_F(FilePathButtonsTest, CancelledDialogKeepsThePath)
     EXPECT_THAT(mPlugin.mSetterCalls, IsEmpty());
 }
 
-TEST_F(FilePathButtonsTest, OpenButtonWithoutScriptingFails)
+// Without a replacement the host's own dialog is asked for, which this host call cannot serve: it has
+// no host suites. (The host's dialog itself is tested over the host stand-in.)
+TEST_F(FilePathButtonsTest, OpenButtonWithoutTheHostsDialogFails)
 {
-    EXPECT_THAT(
-        [&] { mManager.OnParameterChanged(mGetter, mSetter, 2); },
-        ThrowsMessage<Exception>(HasSubstr("Failed to show the file open dialog because scripting is not available.")));
+    EXPECT_THAT([&] { mManager.OnParameterChanged(mGetter, mSetter, 2); }, Throws<int>(516));
+    EXPECT_THAT(mPlugin.mSetterCalls, IsEmpty());
 }
 
 TEST_F(FilePathButtonsTest, ChosenPathNeedsAPluginObjectInTheHostCall)

@@ -11,9 +11,10 @@
 #include <Host/Suites.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,19 @@ public:
 
     // Serves table under suite; later host work adds its suites here.
     void AddSuite(const SuiteId& suite, const void* table);
+
+    // Adds the findings of a service served beside the host to Audit() under name; an empty
+    // function removes them.
+    void AddAudit(const std::string& name, std::function<std::vector<std::string>()> audit);
+
+    // Every (done, total) the plug-in reported through the progress callback, in order.
+    const std::vector<std::pair<A_long, A_long>>& ProgressReports() const { return mProgressReports; }
+
+    // Lets a source of layer pixels answer PF_CHECKOUT_PARAM: checkout fills the definition of the
+    // parameter at a time and answers whether it serves that parameter; checkin sees every
+    // definition given back.
+    using ParamCheckoutHooks = ParamStore::CheckoutHooks;
+    void SetParamCheckoutHooks(ParamCheckoutHooks hooks);
 
     // The parameters added at PARAMS_SETUP, in order.
     const std::vector<PF_ParamDef>& GetAddedParams() const { return mParams.Definitions(); }
@@ -137,6 +151,8 @@ private:
     std::vector<uint8_t> mSavedSequenceData;
     std::vector<std::pair<std::string, std::string>> mMessageBoxes;
     A_long mMessageBoxAnswer = 1;
+    std::map<std::string, std::function<std::vector<std::string>()>> mAudits;
+    std::vector<std::pair<A_long, A_long>> mProgressReports;
     int mDepth = 0;
     int mInstance = 0; // what the effect reference points at
 };

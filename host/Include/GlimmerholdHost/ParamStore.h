@@ -42,7 +42,16 @@ public:
         std::vector<PF_ParamDef*> mPointers;
     };
 
+    // Lets a source of layer pixels answer check-outs: checkout fills the definition of the
+    // parameter at a time and answers whether it serves that parameter; checkin sees every
+    // definition given back.
+    struct CheckoutHooks {
+        std::function<bool(PF_ParamIndex index, const A_Time& time, PF_ParamDef& def)> mCheckout;
+        std::function<void(const PF_ParamDef& def)> mCheckin;
+    };
+
     ParamStore(Faults& faults, ProblemSink problem);
+    void SetCheckoutHooks(CheckoutHooks hooks) { mHooks = std::move(hooks); }
 
     // The interact callbacks and the param utils suite's function.
     PF_Err Add(const PF_ParamDef& def);
@@ -89,6 +98,7 @@ private:
     std::vector<PF_CustomUIInfo> mRegistrations;
     std::vector<UIUpdate> mUIUpdates;
     UIUpdateHook mUIUpdateHook;
+    CheckoutHooks mHooks;
     Ledger mCheckouts;
 };
 

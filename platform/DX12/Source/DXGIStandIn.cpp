@@ -19,6 +19,7 @@ struct StandInState {
     std::mutex mutex;
     std::vector<DXGIAdapterStandIn> adapters = GetDefaultDXGIAdapters();
     Vkd3dInstanceOptions instanceOptions;
+    DXGISwapChainStandInState swapChains;
 };
 
 StandInState& GetState()
@@ -104,6 +105,142 @@ private:
     const DXGIAdapterStandIn mDescription;
 };
 
+template <typename Change>
+auto ChangeSwapChainState(Change change)
+{
+    StandInState& state = GetState();
+    std::lock_guard lock(state.mutex);
+    return change(state.swapChains);
+}
+
+// A flip-model swap chain without a window: its buffers are committed textures of the queue's device,
+// and it presents by moving to the next buffer and signalling its frame-latency event.
+class SwapChain final : public ComObject<IDXGISwapChain3> {
+public:
+    static HRESULT Create(ID3D12CommandQueue* queue, const DXGI_SWAP_CHAIN_DESC1& desc, IDXGISwapChain1** swapChain)
+    {
+        auto* made = new (std::nothrow) SwapChain(desc);
+        if (!made) {
+            return E_OUTOFMEMORY;
+        }
+        HRESULT result = queue->GetDevice(IID_PPV_ARGS(&made->mDevice));
+        if (SUCCEEDED(result)) {
+            result = made->CreateBuffers();
+        }
+        if (SUCCEEDED(result)) {
+            made->mLatencyEvent = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+            result = made->mLatencyEvent ? S_OK : E_OUTOFMEMORY;
+        }
+        if (FAILED(result)) {
+            made->Release();
+            return result;
+        }
+        *swapChain = made;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object) {
+            return E_POINTER;
+        }
+        if (iid != __uuidof(IUnknown) && iid != __uuidof(IDXGISwapChain1) && iid != __uuidof(IDXGISwapChain2) &&
+            iid != __uuidof(IDXGISwapChain3)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        *object = static_cast<IDXGISwapChain3*>(this);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Present(UINT, UINT flags) override
+    {
+        const bool occluded = ChangeSwapChainState([flags](DXGISwapChainStandInState& state) {
+            if ((flags & DXGI_PRESENT_TEST) == 0) {
+                ++state.presentCount;
+            }
+            return state.occluded;
+        });
+        if ((flags & DXGI_PRESENT_TEST) == 0) {
+            mCurrent = (mCurrent + 1) % static_cast<UINT>(mBuffers.size());
+            SetEvent(mLatencyEvent);
+        }
+        return occluded ? DXGI_STATUS_OCCLUDED : S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetBuffer(UINT buffer, REFIID iid, void** surface) override
+    {
+        if (!surface || buffer >= mBuffers.size()) {
+            return DXGI_ERROR_INVALID_CALL;
+        }
+        return mBuffers[buffer]->QueryInterface(iid, surface);
+    }
+
+    HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL, IDXGIOutput*) override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format,
+                                            UINT) override
+    {
+        ChangeSwapChainState([format](DXGISwapChainStandInState& state) { state.lastResizeFormat = format; });
+        mDesc.BufferCount = bufferCount;
+        mDesc.Width = width;
+        mDesc.Height = height;
+        if (format != DXGI_FORMAT_UNKNOWN) {
+            mDesc.Format = format;
+        }
+        mCurrent = 0;
+        return CreateBuffers();
+    }
+
+    HRESULT STDMETHODCALLTYPE SetMaximumFrameLatency(UINT maxLatency) override
+    {
+        return maxLatency == 0 ? DXGI_ERROR_INVALID_CALL : S_OK;
+    }
+    // The caller closes it.
+    HANDLE STDMETHODCALLTYPE GetFrameLatencyWaitableObject() override { return mLatencyEvent; }
+    UINT STDMETHODCALLTYPE GetCurrentBackBufferIndex() override { return mCurrent; }
+
+private:
+    explicit SwapChain(const DXGI_SWAP_CHAIN_DESC1& desc)
+        : mDesc(desc)
+    {
+    }
+
+    HRESULT CreateBuffers()
+    {
+        mBuffers.clear();
+        D3D12_HEAP_PROPERTIES heap{};
+        heap.Type = D3D12_HEAP_TYPE_DEFAULT;
+        D3D12_RESOURCE_DESC desc{};
+        desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+        desc.Width = mDesc.Width;
+        desc.Height = mDesc.Height;
+        desc.DepthOrArraySize = 1;
+        desc.MipLevels = 1;
+        desc.Format = mDesc.Format;
+        desc.SampleDesc = {1, 0};
+        desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+        for (UINT i = 0; i < mDesc.BufferCount; ++i) {
+            Microsoft::WRL::ComPtr<ID3D12Resource> buffer;
+            const HRESULT result = mDevice->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                                    D3D12_RESOURCE_STATE_PRESENT, nullptr,
+                                                                    IID_PPV_ARGS(&buffer));
+            if (FAILED(result)) {
+                return result;
+            }
+            mBuffers.push_back(std::move(buffer));
+        }
+        return S_OK;
+    }
+
+    DXGI_SWAP_CHAIN_DESC1 mDesc;
+    Microsoft::WRL::ComPtr<ID3D12Device> mDevice;
+    std::vector<Microsoft::WRL::ComPtr<ID3D12Resource>> mBuffers;
+    HANDLE mLatencyEvent = nullptr;
+    UINT mCurrent = 0;
+};
+
 class Factory final : public ComObject<IDXGIFactory6> {
 public:
     explicit Factory(std::vector<DXGIAdapterStandIn> adapters)
@@ -123,6 +260,22 @@ public:
         AddRef();
         *object = static_cast<IDXGIFactory6*>(this);
         return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* device, HWND, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                                     const DXGI_SWAP_CHAIN_FULLSCREEN_DESC*, IDXGIOutput*,
+                                                     IDXGISwapChain1** swapChain) override
+    {
+        if (!swapChain || !desc || !device) {
+            return E_INVALIDARG;
+        }
+        *swapChain = nullptr;
+        Microsoft::WRL::ComPtr<ID3D12CommandQueue> queue;
+        if (FAILED(device->QueryInterface(IID_PPV_ARGS(&queue))) || desc->BufferCount < 2 ||
+            desc->SwapEffect != DXGI_SWAP_EFFECT_FLIP_DISCARD) {
+            return DXGI_ERROR_INVALID_CALL;
+        }
+        return SwapChain::Create(queue.Get(), *desc, swapChain);
     }
 
     HRESULT STDMETHODCALLTYPE EnumAdapterByGpuPreference(UINT adapterIndex, DXGI_GPU_PREFERENCE, REFIID iid,
@@ -173,6 +326,18 @@ Vkd3dInstanceOptions SetVkd3dInstanceOptions(Vkd3dInstanceOptions options)
     return std::exchange(state.instanceOptions, std::move(options));
 }
 
+DXGISwapChainStandInState SetDXGISwapChainState(DXGISwapChainStandInState swapChains)
+{
+    return ChangeSwapChainState([&swapChains](DXGISwapChainStandInState& state) {
+        return std::exchange(state, swapChains);
+    });
+}
+
+DXGISwapChainStandInState GetDXGISwapChainState()
+{
+    return ChangeSwapChainState([](DXGISwapChainStandInState& state) { return state; });
+}
+
 Vkd3dInstanceOptions GetVkd3dInstanceOptions()
 {
     StandInState& state = GetState();
@@ -214,4 +379,9 @@ HRESULT WINAPI CreateDXGIFactory2(UINT flags, REFIID iid, void** factory)
     const HRESULT result = made->QueryInterface(iid, factory);
     made->Release();
     return result;
+}
+
+HRESULT WINAPI CreateDXGIFactory1(REFIID iid, void** factory)
+{
+    return CreateDXGIFactory2(0, iid, factory);
 }

@@ -36,6 +36,15 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, L
     return event;
 }
 
+HANDLE CreateEventExA(SECURITY_ATTRIBUTES* attributes, LPCSTR name, DWORD flags, DWORD)
+{
+    if (name) {
+        return nullptr;
+    }
+    return CreateEventW(attributes, (flags & CREATE_EVENT_MANUAL_RESET) != 0 ? TRUE : FALSE,
+                        (flags & CREATE_EVENT_INITIAL_SET) != 0 ? TRUE : FALSE, nullptr);
+}
+
 BOOL SetEvent(HANDLE handle)
 {
     Event* event = ToEvent(handle);
@@ -78,6 +87,22 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
         event->state = false;
     }
     return WAIT_OBJECT_0;
+}
+
+DWORD WaitForSingleObjectEx(HANDLE handle, DWORD milliseconds, BOOL)
+{
+    return WaitForSingleObject(handle, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* events, BOOL waitAll, DWORD milliseconds)
+{
+    // Only the single-event form is needed: more events would need a shared wake-up.
+    if (count != 1 || !events) {
+        gLastError = ERROR_INVALID_HANDLE;
+        return WAIT_FAILED;
+    }
+    static_cast<void>(waitAll);
+    return WaitForSingleObject(events[0], milliseconds);
 }
 
 BOOL CloseHandle(HANDLE handle)

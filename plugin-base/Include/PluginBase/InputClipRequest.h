@@ -4,36 +4,28 @@
 #include <PluginBase/ImageInfo.h>
 #include <PluginBase/Parameters/ClipInfoGetter.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <vector>
 
 namespace ko {
 
-// One input clip that the effect asks for, built by the host binding from the effect's request.
-struct InputClipRequest {
-    int32_t mIndex = 0;          // position of the clip parameter
-    ColorSpace mColorSpace = ColorSpace::RGB;
-    bool mEmpty = false;         // the host layer has no rectangle
-    int32_t mType = 0;           // the layer rectangle is asked for only when 0
-    ClipRect mRect;              // the layer rectangle
-    std::vector<Time> mFrames;   // the times at which the clip is wanted
-    int32_t mResultClipType = 0; // 1: content the plug-in makes itself, which has no layer rectangle
-    PremultiplyAlphaOverride mOverridePremulitplyAlpha = PremultiplyAlphaOverride::KeepDefault;
+// How a requested clip reaches the effect.
+enum class ResultClipType : int32_t {
+    HostTexture = 0,   // the host layer as a clip texture
+    PluginTexture = 1, // content the plug-in makes (MakeCustomInputContent) as a clip texture
+    HostImages = 2,    // the host layer as a list of CPU images, one per frame
 };
 
-// Names of the two enumerations in pre-draw data; an unknown name reads as the first entry.
-NLOHMANN_JSON_SERIALIZE_ENUM(ColorSpace, {
-    {ColorSpace::RGB, "RGB"},
-    {ColorSpace::sRGB, "sRGB"},
-})
-
-NLOHMANN_JSON_SERIALIZE_ENUM(PremultiplyAlphaOverride, {
-    {PremultiplyAlphaOverride::KeepDefault, "KeepDefault"},
-    {PremultiplyAlphaOverride::ForceOpaque, "ForceOpaque"},
-    {PremultiplyAlphaOverride::ForcePreMultiplied, "ForcePreMultiplied"},
-    {PremultiplyAlphaOverride::ForceUnPreMultiplied, "ForceUnPreMultiplied"},
-})
+// One input layer the effect asks for, at which times and in which form.
+struct InputClipRequest {
+    int32_t mIndex = 0;                            // position of the layer parameter (0: the source)
+    ColorSpace mColorSpace = ColorSpace::RGB;      // given to every image made for the request
+    bool mEmpty = false;                           // absent: no image is made
+    int32_t mType = 0;                             // 0: the layer's own rectangle; else mRect
+    ClipRect mRect;
+    std::vector<Time> mFrames;                     // one image per time
+    ResultClipType mResultClipType = ResultClipType::HostTexture;
+    PremultiplyAlphaOverride mOverridePremulitplyAlpha = PremultiplyAlphaOverride::KeepDefault;
+};
 
 } // namespace ko

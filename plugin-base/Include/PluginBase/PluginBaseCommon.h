@@ -1,5 +1,6 @@
 #pragma once
 
+#include <PluginBase/InputClips.h>
 #include <PluginBase/OwningPtr.h>
 #include <PluginBase/Parameters/ParameterTypes.h>
 #include <PluginBase/Render/RenderTypes.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -144,6 +146,20 @@ public:
     virtual bool HasOwnInteracts() { return true; }
     virtual bool UseOverlayComponents() { return true; }
 
+    // Builds the state of one render request in state, filling the part types listed (numbers of
+    // PluginState::Part, in any order; a type listed twice is written twice). Throws ko::Exception
+    // (512) for a type outside 0 to 6; failures of the plug-in's operations and the packer pass.
+    void MakeState(PluginState& state, const ParameterCurrentValueGetter& getter,
+                   const ParameterTemporalValueGetter& temporalGetter, std::vector<int32_t> parts);
+    // The CPU images of the requests that want them (InputClips.h), through provider.
+    void GatherInputClips(GatheredClips& clips, ClipContentProvider& provider,
+                          const std::vector<InputClipRequest>& requests);
+    // The clip textures of the requests that want them (InputClips.h); content of the plug-in's own
+    // comes from MakeCustomInputContent with preDraw.
+    void MakeInputTextures(std::unordered_map<int32_t, InputClipTexture>& textures, const nlohmann::json& preDraw,
+                           ClipsTextures& clipsTextures, ClipContentProvider& provider,
+                           const std::vector<InputClipRequest>& requests);
+
     // The render to draw with: the first one, or the second (made on first use) in render mode 2.
     render::Render& GetRender();
     // Empty before Init.
@@ -168,6 +184,9 @@ public:
     bool TakeRenderStateRequest();
 
 protected:
+    // The parameters manager; throws ko::Exception (512) before Init made it.
+    ParametersManagerBase& RequireParametersManager() const;
+
     // The render type Init makes and the two values handed on to its back end, set before Init.
     int32_t mRenderType;
     int32_t mRenderSettingC = 0;
@@ -178,6 +197,8 @@ protected:
 
 private:
     int32_t FindTransitionParameter(TransitionRole role) const;
+    void WriteStatePart(PluginState& state, const ParameterCurrentValueGetter& getter,
+                        const ParameterTemporalValueGetter& temporalGetter, int32_t part);
     void CheckTransitionParameters();
     void CreateSettings();
     OwningPtr<render::Render> CreateRender(int32_t type, int32_t presentationMode);

@@ -1,5 +1,15 @@
 #include <PluginBase/AE/PluginBaseAE.h>
 
+#include <PluginBase/AE/AEGP/Comp.h>
+#include <PluginBase/AE/AEGP/Effect.h>
+#include <PluginBase/AE/AEGP/Item.h>
+#include <PluginBase/AE/AEGP/Layer.h>
+#include <PluginBase/AE/AEGP/Suites.h>
+#include <PluginBase/AE/CameraLightsAE.h>
+#include <PluginBase/AE/ClipContentProviderAE.h>
+#include <PluginBase/AE/ClipDataAE.h>
+#include <PluginBase/AE/ClipInfoGetterAE.h>
+#include <PluginBase/AE/HostDialogsAE.h>
 #include <PluginBase/AE/ParameterCurrentValueGetterAE.h>
 #include <PluginBase/AE/ParameterDefinerAE.h>
 #include <PluginBase/AE/ParameterPropertiesAE.h>
@@ -12,6 +22,8 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Light.h>
 #include <PluginBase/Log.h>
+#include <PluginBase/Parameters/Custom/AE/InteractEventsAE.h>
+#include <PluginBase/Parameters/Custom/AE/TextParameterEventAE.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetterFromTemporal.h>
 #include <PluginBase/Parameters/ParameterInitialProperties.h>
@@ -178,21 +190,76 @@ std::pair<float, float> PluginBaseAE::GetDownsample()
             float(inData->downsample_y.num) / float(inData->downsample_y.den)};
 }
 
+// ---- Host objects, messages and dialogs ---------------------------------------------------------
+
+CameraInfo PluginBaseAE::GetCamera(const ParameterCurrentValueGetter& getter,
+                                   const ParameterTemporalValueGetter& temporalGetter)
+{
+    const auto [nearPlane, farPlane] = GetClipPlanes();
+    const bool isMSAA = IsMSAA(getter, temporalGetter);
+    if (IsPremierePro()) {
+        return GetDefaultCamera(nearPlane, farPlane, isMSAA);
+    }
+    AEGP::Suites suites(mPluginAEID);
+    return GetCameraAE(suites, nearPlane, farPlane, isMSAA);
+}
+
+std::vector<Light> PluginBaseAE::GetLights()
+{
+    if (IsPremierePro()) {
+        return {};
+    }
+    AEGP::Suites suites(mPluginAEID);
+    return GetLightsAE(suites);
+}
+
+std::pair<int32_t, int32_t> PluginBaseAE::GetCompositionSize()
+{
+    if (IsPremierePro()) {
+        return {InData()->width, InData()->height};
+    }
+    AEGP::Suites suites(mPluginAEID);
+    const AEGP::ItemDimensions size =
+        suites.GetEffect().GetEffectLayer().GetLayerParentComp().GetItemFromComp().GetItemDimensions();
+    return {size.width, size.height};
+}
+
 void PluginBaseAE::ShowMessage(const std::string& text, int32_t)
 {
-    PF_OutData* outData = FindOutData();
-    if (!outData || outData->return_msg[0] != '\0') {
-        return;
+    ShowMessageToHost(text);
+}
+
+bool PluginBaseAE::ShowTextDialog(const std::string& text, const std::string& title)
+{
+    if (IsPremierePro()) {
+        return ShowMessageBox(text, title);
     }
-    const std::size_t length = std::min(text.size(), sizeof(outData->return_msg) - 1);
-    std::memcpy(outData->return_msg, text.data(), length);
-    outData->return_msg[length] = '\0';
+    AEGP::Suites suites(mPluginAEID);
+    return ShowTextDialogAE(suites, text, title);
+}
+
+void PluginBaseAE::StartUndoGroup(const std::string& name)
+{
+    if (!IsPremierePro()) {
+        AEGP::Suites(mPluginAEID).StartUndoGroup(name);
+    }
+}
+
+void PluginBaseAE::EndUndoGroup()
+{
+    if (!IsPremierePro()) {
+        AEGP::Suites(mPluginAEID).EndUndoGroup();
+    }
 }
 
 int32_t PluginBaseAE::ReportProgress(uint32_t done, uint32_t total)
 {
-    const PF_InData* inData = InData();
-    return inData->inter.progress(inData->effect_ref, static_cast<A_long>(done), static_cast<A_long>(total));
+    return ReportProgressAE(done, total);
+}
+
+PluginBaseAE::Color PluginBaseAE::ColorPickerDialog(const Color& colour, const std::string& title)
+{
+    return ColorPickerDialogAE(colour, title);
 }
 
 std::string PluginBaseAE::GetFootageFolderName(const std::string&)
@@ -274,6 +341,16 @@ void PluginBaseAE::FlattenSequence(bool disposeOld)
 void PluginBaseAE::SequenceFlatten()
 {
     FlattenSequence(true);
+}
+
+void PluginBaseAE::HandleEvent(PF_ParamDef** params, PF_EventExtra* extra)
+{
+    ParametersManagerBase* parameters = GetParametersManager();
+    if (!parameters || HandleTextParameterEvent(params, *extra)) {
+        return;
+    }
+    HandleInteractEventAE(
+        *parameters, [this] { return MakeCurrentValueGetter(); }, [this] { return MakeValueSetter(); }, *extra);
 }
 
 void PluginBaseAE::GetFlattenedSequenceData()
@@ -407,18 +484,20 @@ void PluginBaseAE::UserChangedParam(PF_ParamDef** params, PF_UserChangedParamExt
     manager.OnParameterChanged(getter, setter, description.index);
 }
 
+OwningPtr<ClipInfoGetter> PluginBaseAE::MakeClipInfoGetter()
+{
+    return MakeOwningAs<ClipInfoGetter, ClipInfoGetterFromClipDataAE>(RequireParametersManager(),
+                                                                      ThreadContext::GetClipCheckoutCache());
+}
+
+OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider()
+{
+    return MakeOwningAs<ClipContentProvider, ClipContentProviderFromClipDataAE>(RequireParametersManager(),
+                                                                                ThreadContext::GetClipCheckoutCache());
+}
+
 // ---- Operations that later host work fills in ---------------------------------------------------
 
-OwningPtr<ClipInfoGetter> PluginBaseAE::MakeClipInfoGetter() { KO_FAIL("Clip information is not available on this host yet"); }
-OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider() { KO_FAIL("Clip content is not available on this host yet"); }
-CameraInfo PluginBaseAE::GetCamera(const ParameterCurrentValueGetter&, const ParameterTemporalValueGetter&) { return {}; }
-std::vector<Light> PluginBaseAE::GetLights() { return {}; }
-std::pair<int32_t, int32_t> PluginBaseAE::GetCompositionSize() { return {InData()->width, InData()->height}; }
-bool PluginBaseAE::ShowTextDialog(const std::string&, const std::string&) { return true; }
-void PluginBaseAE::StartUndoGroup(const std::string&) { }
-void PluginBaseAE::EndUndoGroup() { }
-PluginBaseAE::Color PluginBaseAE::ColorPickerDialog(const Color& colour, const std::string&) { return colour; }
-void PluginBaseAE::HandleEvent(PF_ParamDef**, PF_EventExtra*) { }
 void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra*) { }
 void PluginBaseAE::PreRender(PF_PreRenderExtra*) { }
 void PluginBaseAE::SmartRender(PF_SmartRenderExtra*) { }

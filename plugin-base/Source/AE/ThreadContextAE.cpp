@@ -1,7 +1,10 @@
 #include <PluginBase/AE/ThreadContextAE.h>
 
+#include <PluginBase/AE/AEFXWorldSuiteAE.h>
+#include <PluginBase/AE/ClipDataAE.h>
 #include <PluginBase/AE/PluginGlobalDataAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/OwningPtr.h>
 
 #include "AE/ParamDefAE.h"
 
@@ -21,6 +24,8 @@ struct Frame {
     PF_LayerDef* mRenderOutput = nullptr;
     bool mSpatialScale = true;
     HostSuites* mSuites = nullptr;
+    OwningPtr<AEFX::WorldSuiteAE> mWorldSuite;
+    OwningPtr<ClipCheckoutCacheAE> mClipCheckoutCache;
 };
 
 // The calling thread's frames, newest last. A deque keeps every frame in place while nested calls
@@ -40,6 +45,20 @@ Field& RequireField(Field Frame::*field, const char* failure)
         KO_FAIL("{}", failure);
     }
     return frame->*field;
+}
+
+// The frame's object in slot, made on first use; throws failure on a thread without a host call.
+template <typename Object>
+Object& RequireLazy(OwningPtr<Object> Frame::*slot, const char* failure)
+{
+    Frame* frame = TopFrame();
+    if (!frame) {
+        KO_FAIL("{}", failure);
+    }
+    if (!(frame->*slot)) {
+        frame->*slot = MakeOwning<Object>();
+    }
+    return *(frame->*slot);
 }
 
 // Point values are in the preview's pixels except while the user edits in the composition or
@@ -89,7 +108,17 @@ ThreadContext::ThreadContext(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData,
 
 ThreadContext::~ThreadContext()
 {
+    // Clips go back while the frame still answers for the call; the suites they need go after.
+    Frame& frame = tFrames.back();
+    OwningPtr<ClipCheckoutCacheAE> cache = std::move(frame.mClipCheckoutCache);
+    cache.reset();
+    frame.mWorldSuite.reset();
     tFrames.pop_back();
+}
+
+ClipCheckoutCacheAE& ThreadContext::GetClipCheckoutCache()
+{
+    return RequireLazy(&Frame::mClipCheckoutCache, "Accessing clip checkout cache from non AE thread");
 }
 
 PF_InData* InData()
@@ -110,6 +139,11 @@ PF_SmartRenderExtra* SmartRenderExtra()
 HostSuites& AEGPSuites()
 {
     return *RequireField(&Frame::mSuites, "Accessing AEGP suites from non AE thread");
+}
+
+AEFX::WorldSuiteAE& WorldSuite()
+{
+    return RequireLazy(&Frame::mWorldSuite, "Accessing World suite from non AE thread");
 }
 
 PF_InData* FindInData() noexcept
@@ -199,20 +233,39 @@ std::string GetErrorCodeName(int code)
     return entry != kErrorCodeNames.end() ? std::string(entry->second) : std::to_string(code);
 }
 
-void ReportErrorToHost(std::string_view message) noexcept
+namespace {
+
+// Puts message into the current call's empty return message; answers the call's out_data when it
+// did, else null.
+PF_OutData* SetReturnMessage(std::string_view message) noexcept
 {
     try {
         PF_OutData* outData = OutData();
         if (outData->return_msg[0] != '\0') {
-            return;
+            return nullptr;
         }
         const std::size_t length = Utf8PrefixLength(message, host::kMaxReturnMessage);
         std::copy_n(message.data(), length, outData->return_msg);
         outData->return_msg[length] = '\0';
-        outData->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+        return outData;
     } catch (...) {
         // Outside a host call the failed access has logged itself; nothing else can be done here.
+        return nullptr;
     }
+}
+
+} // namespace
+
+void ReportErrorToHost(std::string_view message) noexcept
+{
+    if (PF_OutData* outData = SetReturnMessage(message)) {
+        outData->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+    }
+}
+
+void ShowMessageToHost(std::string_view message) noexcept
+{
+    SetReturnMessage(message);
 }
 
 } // namespace ko

@@ -462,7 +462,7 @@ void StoreDefault(HostApplication host, ParameterDescription& description, const
 void ParametersManagerBase::ReadDescription(HostApplication host, BinFileLoader& files)
 {
     RegisterBuiltInCustomParameterTypes(*this, host);
-    mContentProvider = CreateContentProvider(files);
+    mContentProvider = CreateContentProvider(&files);
     const json document = json::parse(GetDescriptionJSON());
     const auto parameters = document.find("parameters");
     if (parameters == document.end() || !parameters->is_array()) {
@@ -595,10 +595,10 @@ void ParametersManagerBase::LoadSettings(HostApplication host, ParameterDescript
         ReadImagePreview(description, object, position);
         break;
     case ParameterControlType::VersionInfo:
-        GetContentProvider().SetLogoIndex(position);
+        mContentProvider->SetLogoIndex(position);
         description.flags.push_back(ParameterFlag::ExpandedAtStart);
         description.interactInfo =
-            MakeImageInteractFactory(-1, GetContentProvider().GetLogoWidth(), GetContentProvider().GetLogoHeight(), {});
+            MakeImageInteractFactory(-1, mContentProvider->GetLogoWidth(), mContentProvider->GetLogoHeight(), {});
         break;
     default:
         break;

@@ -323,9 +323,9 @@ void ParametersManagerBase::OnParameterChanged(const ParameterCurrentValueGetter
     }
 }
 
-OwningPtr<ui::ContentProvider> ParametersManagerBase::CreateContentProvider(BinFileLoader& files)
+OwningPtr<ui::EmbeddedContentProvider> ParametersManagerBase::CreateContentProvider(const BinFileLoader* files)
 {
-    return MakeOwningAs<ui::ContentProvider, ui::EmbeddedContentProvider>(files);
+    return MakeOwning<ui::EmbeddedContentProvider>(files);
 }
 
 void ParametersManagerBase::RegisterCustomParameterType(const std::string& name, CustomParameterType type)

@@ -29,6 +29,30 @@ TEST(EventsTest, ManualResetEventsStaySignalledUntilReset)
     CloseHandle(event);
 }
 
+TEST(EventsTest, ExtendedCreationTakesResetAndInitialStateFromItsFlags)
+{
+    HANDLE autoReset = CreateEventExA(nullptr, nullptr, 0, SYNCHRONIZE | EVENT_MODIFY_STATE);
+    ASSERT_NE(autoReset, nullptr);
+    EXPECT_EQ(WaitForSingleObjectEx(autoReset, 0, FALSE), WAIT_TIMEOUT);
+    SetEvent(autoReset);
+    EXPECT_EQ(WaitForSingleObjectEx(autoReset, INFINITE, FALSE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObjectEx(autoReset, 0, FALSE), WAIT_TIMEOUT);
+    CloseHandle(autoReset);
+
+    HANDLE manual = CreateEventExA(nullptr, nullptr, CREATE_EVENT_MANUAL_RESET | CREATE_EVENT_INITIAL_SET, 0);
+    EXPECT_EQ(WaitForSingleObjectEx(manual, 0, FALSE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObjectEx(manual, 0, FALSE), WAIT_OBJECT_0);
+    CloseHandle(manual);
+
+    EXPECT_EQ(CreateEventExA(nullptr, "Named", 0, 0), nullptr);
+}
+
+TEST(EventsTest, Win32ErrorsBecomeFailedResultsAndNoErrorStaysSuccess)
+{
+    EXPECT_EQ(HRESULT_FROM_WIN32(0), S_OK);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE), E_HANDLE);
+}
+
 TEST(EventsTest, NullHandlesFail)
 {
     EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);

@@ -5,9 +5,16 @@
 
 #include <Host/EffectRecords.h>
 
+#include <string_view>
 #include <utility>
 
 namespace ko {
+
+namespace AEFX {
+class WorldSuiteAE;
+} // namespace AEFX
+
+class ClipCheckoutCacheAE;
 
 // The per-call context of one EffectMain call: pushes the call's frame on the calling thread's stack
 // of frames, which the accessors below read, and holds the call's host suites. Calls that re-enter
@@ -19,6 +26,10 @@ public:
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;
 
+    // The current call's clip checkout cache, made empty on first use; its clips are checked in
+    // when the call ends. Throws ko::Exception (512) on a thread without a host call.
+    static ClipCheckoutCacheAE& GetClipCheckoutCache();
+
 private:
     HostSuites mSuites;
 };
@@ -29,6 +40,8 @@ PF_InData* InData();
 PF_OutData* OutData();
 PF_SmartRenderExtra* SmartRenderExtra();
 HostSuites& AEGPSuites();
+// The current call's world suite, acquired on first use and released when the call ends.
+AEFX::WorldSuiteAE& WorldSuite();
 
 // The current call's in_data and out_data; null outside host calls, for code that may run outside.
 PF_InData* FindInData() noexcept;
@@ -46,6 +59,10 @@ void SetRenderOutput(PF_LayerDef* output);
 // (1, 1) while the user edits (parameter changes, events in the composition or layer window), the
 // inverse horizontal downsample otherwise.
 std::pair<double, double> AEGetDVecParamInvScale();
+
+// Shows message as the host's information line when the call has no message yet: at most 255 bytes,
+// cut on a UTF-8 character boundary, without the error flag. Changes nothing outside host calls.
+void ShowMessageToHost(std::string_view message) noexcept;
 
 // current_time / time_scale of the current call; throws ko::Exception (512) for a time scale of 0.
 double GetCurrentTimeSeconds();

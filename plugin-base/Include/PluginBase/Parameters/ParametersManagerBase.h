@@ -28,7 +28,8 @@ class ParameterValueSetter;
 
 namespace ui {
 class ContentProvider;
-}
+class EmbeddedContentProvider;
+} // namespace ui
 
 // Root of the parameter framework: reads the parameter description once and owns the descriptions,
 // their lookups, the custom types, the UI and change handlers and the default values. A plug-in
@@ -71,7 +72,8 @@ public:
     // Runs the changed handler of position, if it has one.
     virtual void OnParameterChanged(const ParameterCurrentValueGetter& getter, const ParameterValueSetter& setter,
                                     int32_t position);
-    virtual OwningPtr<ui::ContentProvider> CreateContentProvider(BinFileLoader& files);
+    // The provider of the images that image controls show; files may be null.
+    virtual OwningPtr<ui::EmbeddedContentProvider> CreateContentProvider(const BinFileLoader* files);
     // The parameter description as JSON text.
     virtual std::string GetDescriptionJSON() = 0;
 
@@ -149,7 +151,7 @@ private:
     std::unordered_map<int32_t, int32_t> mHostIndexToIndex;
     OwningPtr<ParameterDefaultValueGetter> mDefaultValueGetter;
     std::vector<OverlayInteractFactory> mOverlayInteractFactories;
-    OwningPtr<ui::ContentProvider> mContentProvider;
+    OwningPtr<ui::EmbeddedContentProvider> mContentProvider;
     std::unordered_map<std::string, CustomParameterType> mCustomParameterTypes;
     std::vector<UpdateUIHandler> mUpdateUIHandlers;
     std::unordered_map<int32_t, ParameterChangedHandler> mParameterChangedHandlers;

@@ -4,50 +4,97 @@
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/ImageFiles.h>
 
+#include <algorithm>
+
 namespace ko::ui {
 namespace {
 
-// The logo drawn on the panel's dark background.
 constexpr const char* kDarkLogoPath = "Assets/LogoDark.png";
+constexpr const char* kLightLogoPath = "Assets/LogoLight.png";
+// Every embedded image lives in the registry's second table.
+constexpr bool kEmbeddedTable = true;
+
+std::string Utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string CacheKey(const std::filesystem::path& path)
+{
+    std::string key = Utf8(path);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
+}
+
+// The extension of the path's file name, dot included, lower-cased byte by byte.
+std::string Extension(const std::filesystem::path& path)
+{
+    std::string extension = Utf8(path.extension());
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return extension;
+}
+
+Image ToImage(const ImageInfo& image)
+{
+    return {image.mWidth, image.mHeight, image.mPixels};
+}
 
 } // namespace
 
-EmbeddedContentProvider::EmbeddedContentProvider(BinFileLoader& files)
+EmbeddedContentProvider::EmbeddedContentProvider(const BinFileLoader* files)
     : mFiles(files)
 {
 }
 
 EmbeddedContentProvider::~EmbeddedContentProvider() = default;
 
-void EmbeddedContentProvider::SetLogoIndex(int32_t position)
+Image EmbeddedContentProvider::GetImage(const ParameterCurrentValueGetter& /*getter*/, int32_t index, bool dark)
 {
-    std::lock_guard lock(mLogoMutex);
-    mLogoIndex = position;
+    if (mLogoIndex == -1 || index != mLogoIndex) {
+        return {};
+    }
+    return LoadImage(dark ? kDarkLogoPath : kLightLogoPath, kEmbeddedTable);
 }
 
 int32_t EmbeddedContentProvider::GetLogoWidth()
 {
-    const ImageInfo* logo = GetLogo();
-    return logo ? logo->mWidth : 0;
+    return mLogoIndex == -1 ? 0 : LoadImage(kDarkLogoPath, kEmbeddedTable).mWidth;
 }
 
 int32_t EmbeddedContentProvider::GetLogoHeight()
 {
-    const ImageInfo* logo = GetLogo();
-    return logo ? logo->mHeight : 0;
+    return mLogoIndex == -1 ? 0 : LoadImage(kDarkLogoPath, kEmbeddedTable).mHeight;
 }
 
-const ImageInfo* EmbeddedContentProvider::GetLogo()
+Image EmbeddedContentProvider::LoadImage(const std::filesystem::path& path, bool fromSecondTable)
 {
-    std::lock_guard lock(mLogoMutex);
-    if (mLogoIndex == -1) {
-        return nullptr;
+    std::lock_guard lock(mMutex);
+    std::string key = CacheKey(path);
+    if (const auto cached = mCache.find(key); cached != mCache.end()) {
+        return ToImage(*cached->second);
     }
-    if (!mLogo) {
-        const OwningPtr<BinFileInfo> file = mFiles.Load(kDarkLogoPath, true);
-        mLogo = LoadPNGFromMemory(file->GetData(), file->GetSize());
+    if (!mFiles) {
+        return {};
     }
-    return mLogo.get();
+    const OwningPtr<BinFileInfo> file = mFiles->Load(path, fromSecondTable);
+    if (!file) {
+        return {};
+    }
+    const std::string extension = Extension(path);
+    OwningPtr<ImageInfo> image;
+    if (extension == ".png") {
+        image = LoadPNGFromMemory(file->GetData(), file->GetSize());
+    } else if (extension == ".jpg" || extension == ".jpeg") {
+        image = LoadJPGFromMemory(file->GetData(), file->GetSize());
+    } else {
+        return {};
+    }
+    const Image result = ToImage(*image);
+    mCache.emplace(std::move(key), std::move(image));
+    return result;
 }
 
 } // namespace ko::ui

@@ -2,56 +2,131 @@
 
 namespace ko {
 
-RampInteract::RampInteract(int32_t position, int32_t showControlIndex)
-    : mPosition(position)
+void CustomInteractBase::Draw(InteractResult& result, const ParameterCurrentValueGetter& /*getter*/,
+                              const InteractDrawInfo& /*info*/, ui::Graphics& /*graphics*/)
+{
+    result.Clear();
+}
+
+void CustomInteractBase::OnClick(InteractResult& result, const ParameterCurrentValueGetter& /*getter*/,
+                                 const ParameterValueSetter& /*setter*/, const InteractEventInfo& /*info*/,
+                                 int32_t /*clickCount*/)
+{
+    result.Clear();
+}
+
+void CustomInteractBase::OnMouseMove(InteractResult& result, const ParameterCurrentValueGetter& /*getter*/,
+                                     const ParameterValueSetter& /*setter*/, const InteractEventInfo& /*info*/)
+{
+    result.Clear();
+}
+
+void CustomInteractBase::OnMouseExit(InteractResult& result, const ParameterCurrentValueGetter& /*getter*/,
+                                     const ParameterValueSetter& /*setter*/, const InteractEventInfo& /*info*/)
+{
+    result.Clear();
+}
+
+void CustomInteractBase::OnDrag(InteractResult& result, const ParameterCurrentValueGetter& /*getter*/,
+                                const ParameterValueSetter& /*setter*/, const InteractEventInfo& /*info*/)
+{
+    result.Clear();
+}
+
+RampInteract::RampInteract(int32_t parameterIndex, int32_t showControlIndex)
+    : mParameterIndex(parameterIndex)
     , mShowControlIndex(showControlIndex)
 {
 }
 
-GradientInteract::GradientInteract(int32_t position, int32_t colorIndex, int32_t showControlIndex, bool usePicker)
-    : mPosition(position)
+bool RampInteract::IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const
+{
+    return IsShownByCheckbox(mShowControlIndex, areaKind, getter);
+}
+
+std::vector<int32_t> RampInteract::GetParameterIndices() const
+{
+    return {mParameterIndex};
+}
+
+GradientInteract::GradientInteract(int32_t parameterIndex, int32_t colorIndex, int32_t showControlIndex,
+                                   bool usePicker)
+    : mParameterIndex(parameterIndex)
     , mColorIndex(colorIndex)
     , mShowControlIndex(showControlIndex)
     , mUsePicker(usePicker)
 {
 }
 
-GradientColorSpaceInteract::GradientColorSpaceInteract(int32_t position, int32_t colorIndex,
+bool GradientInteract::IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const
+{
+    return IsShownByCheckbox(mShowControlIndex, areaKind, getter);
+}
+
+std::vector<int32_t> GradientInteract::GetParameterIndices() const
+{
+    return {mColorIndex, mShowControlIndex};
+}
+
+GradientColorSpaceInteract::GradientColorSpaceInteract(int32_t parameterIndex, int32_t colorIndex,
                                                        int32_t showControlIndex, int32_t colorSpaceIndex,
                                                        int32_t hueInterpolationIndex, bool usePicker)
-    : GradientInteract(position, colorIndex, showControlIndex, usePicker)
+    : mParameterIndex(parameterIndex)
+    , mColorIndex(colorIndex)
+    , mShowControlIndex(showControlIndex)
     , mColorSpaceIndex(colorSpaceIndex)
     , mHueInterpolationIndex(hueInterpolationIndex)
+    , mUsePicker(usePicker)
 {
 }
 
-VectorPath2DInteract::VectorPath2DInteract(int32_t position)
-    : mPosition(position)
+bool GradientColorSpaceInteract::IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const
+{
+    return IsShownByCheckbox(mShowControlIndex, areaKind, getter);
+}
+
+std::vector<int32_t> GradientColorSpaceInteract::GetParameterIndices() const
+{
+    return {mColorIndex, mShowControlIndex, mColorSpaceIndex, mHueInterpolationIndex};
+}
+
+VectorPath2DInteract::VectorPath2DInteract(int32_t parameterIndex)
+    : mParameterIndex(parameterIndex)
 {
 }
 
-OwningPtr<InteractBase> MakeRampInteract(int32_t position, int32_t showControlIndex)
+bool VectorPath2DInteract::IsEnabled(int32_t /*areaKind*/, const ParameterCurrentValueGetter& /*getter*/) const
 {
-    return MakeOwningAs<InteractBase, RampInteract>(position, showControlIndex);
+    return true;
 }
 
-OwningPtr<InteractBase> MakeGradientInteract(int32_t position, int32_t colorIndex, int32_t showControlIndex,
+std::vector<int32_t> VectorPath2DInteract::GetParameterIndices() const
+{
+    return {mParameterIndex};
+}
+
+OwningPtr<InteractBase> MakeRampInteract(int32_t parameterIndex, int32_t showControlIndex)
+{
+    return MakeOwningAs<InteractBase, RampInteract>(parameterIndex, showControlIndex);
+}
+
+OwningPtr<InteractBase> MakeGradientInteract(int32_t parameterIndex, int32_t colorIndex, int32_t showControlIndex,
                                              bool usePicker)
 {
-    return MakeOwningAs<InteractBase, GradientInteract>(position, colorIndex, showControlIndex, usePicker);
+    return MakeOwningAs<InteractBase, GradientInteract>(parameterIndex, colorIndex, showControlIndex, usePicker);
 }
 
-OwningPtr<InteractBase> MakeGradientColorSpaceInteract(int32_t position, int32_t colorIndex, int32_t showControlIndex,
-                                                       int32_t colorSpaceIndex, int32_t hueInterpolationIndex,
-                                                       bool usePicker)
+OwningPtr<InteractBase> MakeGradientColorSpaceInteract(int32_t parameterIndex, int32_t colorIndex,
+                                                       int32_t showControlIndex, int32_t colorSpaceIndex,
+                                                       int32_t hueInterpolationIndex, bool usePicker)
 {
-    return MakeOwningAs<InteractBase, GradientColorSpaceInteract>(position, colorIndex, showControlIndex,
+    return MakeOwningAs<InteractBase, GradientColorSpaceInteract>(parameterIndex, colorIndex, showControlIndex,
                                                                   colorSpaceIndex, hueInterpolationIndex, usePicker);
 }
 
-OwningPtr<InteractBase> MakeVectorPath2DInteract(int32_t position)
+OwningPtr<InteractBase> MakeVectorPath2DInteract(int32_t parameterIndex)
 {
-    return MakeOwningAs<InteractBase, VectorPath2DInteract>(position);
+    return MakeOwningAs<InteractBase, VectorPath2DInteract>(parameterIndex);
 }
 
 } // namespace ko

@@ -10,7 +10,7 @@
 
 namespace ko::render {
 
-// Samplers (device unit); both throw for values outside their tables.
+// Samplers (views unit); both throw for values outside their tables.
 D3D12_FILTER_TYPE GetFilterTypeDX12(Filter filter);
 D3D12_TEXTURE_ADDRESS_MODE GetTextureAddressModeDX12(AddressMode mode);
 

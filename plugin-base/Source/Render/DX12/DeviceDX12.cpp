@@ -1,11 +1,18 @@
 #include <PluginBase/Render/DX12/DeviceDX12.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Render/CheckedCast.h>
 #include <PluginBase/Render/DX12/BufferDX12.h>
+#include <PluginBase/Render/DX12/CommandQueueDX12.h>
 #include <PluginBase/Render/DX12/DescriptorHeapDX12.h>
+#include <PluginBase/Render/DX12/DescriptorRangeDX12.h>
+#include <PluginBase/Render/DX12/PipelineStateDX12.h>
 #include <PluginBase/Render/DX12/RenderDX12.h>
 #include <PluginBase/Render/DX12/ResultDX12.h>
+#include <PluginBase/Render/DX12/RootSignatureDX12.h>
+#include <PluginBase/Render/DX12/ShaderLibraryDX12.h>
 #include <PluginBase/Render/DX12/TextureDX12.h>
+#include <PluginBase/Render/DX12/ViewsDX12.h>
 #include <PluginBase/Render/Sampler.h>
 
 #include <limits>
@@ -18,12 +25,6 @@ using Microsoft::WRL::ComPtr;
 
 constexpr uint32_t kMaxTextureSize = 16384;
 constexpr uint64_t kFallbackMaxBufferSize = 128ull * 1024 * 1024;
-
-// The objects of the back end's later parts.
-[[noreturn]] void ThrowNotAvailable(const char* what)
-{
-    KO_FAIL("Direct3D 12 {} are not available in this build", what);
-}
 
 } // namespace
 
@@ -136,9 +137,9 @@ ID3D12CommandSignature* DeviceDX12::GetCommandSignature(ComPtr<ID3D12CommandSign
     return signature.Get();
 }
 
-OwningPtr<RootSignature> DeviceDX12::CreateRootSignature(const std::string&)
+OwningPtr<RootSignature> DeviceDX12::CreateRootSignature(const std::string& name)
 {
-    ThrowNotAvailable("root signatures");
+    return MakeOwningAs<RootSignature, RootSignatureDX12>(*mDevice.Get(), mHighestRootSignatureVersion, name);
 }
 
 OwningPtr<Buffer> DeviceDX12::CreateBuffer(const std::string& name, uint64_t size, MemoryType memoryType,
@@ -166,16 +167,17 @@ OwningPtr<Sampler> DeviceDX12::CreateSampler(const std::string& name, const Samp
     return MakeOwning<Sampler>(name, description);
 }
 
-OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromSource(const std::string&, const std::string&,
-                                                                   const ShaderCompileOptions&)
+OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromSource(const std::string& name, const std::string& source,
+                                                                   const ShaderCompileOptions& options)
 {
-    ThrowNotAvailable("shader libraries");
+    return MakeOwningAs<ShaderLibrary, ShaderLibraryFromSourceDX12>(mRender, name, source, options);
 }
 
-OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromEmbeddedData(const std::string&,
-                                                                         const std::set<std::string>&)
+OwningPtr<ShaderLibrary> DeviceDX12::CreateShaderLibraryFromEmbeddedData(const std::string& name,
+                                                                         const std::set<std::string>& defines)
 {
-    ThrowNotAvailable("shader libraries");
+    return MakeOwningAs<ShaderLibrary, ShaderLibraryFromEmbeddedDataDX12>(
+        name, mRender.GetEmbeddedShaderData(name, defines));
 }
 
 OwningPtr<DescriptorHeap> DeviceDX12::CreateDescriptorHeap(const std::string& name, DescriptorHeapType type,
@@ -184,56 +186,88 @@ OwningPtr<DescriptorHeap> DeviceDX12::CreateDescriptorHeap(const std::string& na
     return MakeOwningAs<DescriptorHeap, DescriptorHeapDX12>(*mDevice.Get(), name, type, count);
 }
 
-void DeviceDX12::CreateConstantBufferView(DescriptorRange*, int32_t, Buffer*, int32_t, int32_t)
+void DeviceDX12::CreateConstantBufferView(DescriptorRange* dstRange, int32_t index, Buffer* buffer, int32_t offset,
+                                          int32_t size)
 {
-    ThrowNotAvailable("views");
+    const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, dstRange);
+    const auto* bufferDX12 = KO_CHECKED_CAST(BufferDX12, Buffer, buffer);
+    const D3D12_CONSTANT_BUFFER_VIEW_DESC desc =
+        GetConstantBufferViewDescDX12(bufferDX12->GetGPUVirtualAddress(), bufferDX12->mSize, offset, size);
+    mDevice->CreateConstantBufferView(&desc, range->GetCPUHandle(index));
 }
 
-void DeviceDX12::CreateShaderResourceBufferView(DescriptorRange*, int32_t, Buffer*, int32_t, int32_t, int32_t)
+void DeviceDX12::CreateShaderResourceBufferView(DescriptorRange* dstRange, int32_t index, Buffer* buffer,
+                                                int32_t firstElement, int32_t elementCount, int32_t stride)
 {
-    ThrowNotAvailable("views");
+    const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, dstRange);
+    const auto* bufferDX12 = KO_CHECKED_CAST(BufferDX12, Buffer, buffer);
+    const D3D12_SHADER_RESOURCE_VIEW_DESC desc =
+        GetBufferShaderResourceViewDescDX12(bufferDX12->mSize, firstElement, elementCount, stride);
+    mDevice->CreateShaderResourceView(bufferDX12->GetNativeResource(), &desc, range->GetCPUHandle(index));
 }
 
-void DeviceDX12::CreateUnorderedAccessBufferView(DescriptorRange*, int32_t, Buffer*, int32_t, int32_t, int32_t)
+void DeviceDX12::CreateUnorderedAccessBufferView(DescriptorRange* dstRange, int32_t index, Buffer* buffer,
+                                                 int32_t firstElement, int32_t elementCount, int32_t stride)
 {
-    ThrowNotAvailable("views");
+    const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, dstRange);
+    const auto* bufferDX12 = KO_CHECKED_CAST(BufferDX12, Buffer, buffer);
+    const D3D12_UNORDERED_ACCESS_VIEW_DESC desc =
+        GetBufferUnorderedAccessViewDescDX12(bufferDX12->mSize, firstElement, elementCount, stride);
+    mDevice->CreateUnorderedAccessView(bufferDX12->GetNativeResource(), nullptr, &desc, range->GetCPUHandle(index));
 }
 
-void DeviceDX12::CreateTextureView(DescriptorRange*, int32_t, Texture*)
+void DeviceDX12::CreateTextureView(DescriptorRange* descriptorRange, int32_t index, Texture* texture)
 {
-    ThrowNotAvailable("views");
+    const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, descriptorRange);
+    const auto* textureDX12 = KO_CHECKED_CAST(TextureDX12, Texture, texture);
+    const D3D12_SHADER_RESOURCE_VIEW_DESC desc = GetTextureShaderResourceViewDescDX12(textureDX12->mDescription);
+    mDevice->CreateShaderResourceView(textureDX12->GetNativeResource(), &desc, range->GetCPUHandle(index));
 }
 
-void DeviceDX12::CreateUnorderedAccessTextureView(DescriptorRange*, int32_t, Texture*)
+void DeviceDX12::CreateUnorderedAccessTextureView(DescriptorRange* descriptorRange, int32_t index, Texture* texture)
 {
-    ThrowNotAvailable("views");
+    const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, descriptorRange);
+    const auto* textureDX12 = KO_CHECKED_CAST(TextureDX12, Texture, texture);
+    const D3D12_UNORDERED_ACCESS_VIEW_DESC desc = GetTextureUnorderedAccessViewDescDX12(textureDX12->mDescription);
+    mDevice->CreateUnorderedAccessView(textureDX12->GetNativeResource(), nullptr, &desc, range->GetCPUHandle(index));
 }
 
-void DeviceDX12::CreateSamplerView(DescriptorRange*, int32_t, Sampler*)
+void DeviceDX12::CreateSamplerView(DescriptorRange* descriptorRange, int32_t index, Sampler* sampler)
 {
-    ThrowNotAvailable("views");
+    const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, descriptorRange);
+    if (!sampler) {
+        KO_FAIL("Failed to create a sampler view without a sampler");
+    }
+    const D3D12_SAMPLER_DESC desc = GetSamplerDescDX12(sampler->mDescription);
+    mDevice->CreateSampler(&desc, range->GetCPUHandle(index));
 }
 
-void DeviceDX12::CreateRenderTargetView(DescriptorRange*, int32_t, Texture*)
+void DeviceDX12::CreateRenderTargetView(DescriptorRange* descriptorRange, int32_t index, Texture* texture)
 {
-    ThrowNotAvailable("views");
+    const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, descriptorRange);
+    const auto* textureDX12 = KO_CHECKED_CAST(TextureDX12, Texture, texture);
+    const D3D12_RENDER_TARGET_VIEW_DESC desc = GetRenderTargetViewDescDX12(textureDX12->mDescription);
+    mDevice->CreateRenderTargetView(textureDX12->GetNativeResource(), &desc, range->GetCPUHandle(index));
 }
 
-void DeviceDX12::CreateDepthStencilView(DescriptorRange*, int32_t, Texture*)
+void DeviceDX12::CreateDepthStencilView(DescriptorRange* descriptorRange, int32_t index, Texture* texture)
 {
-    ThrowNotAvailable("views");
+    const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, descriptorRange);
+    const auto* textureDX12 = KO_CHECKED_CAST(TextureDX12, Texture, texture);
+    const D3D12_DEPTH_STENCIL_VIEW_DESC desc = GetDepthStencilViewDescDX12(textureDX12->mDescription);
+    mDevice->CreateDepthStencilView(textureDX12->GetNativeResource(), &desc, range->GetCPUHandle(index));
 }
 
-OwningPtr<GraphicsPipelineState> DeviceDX12::CreateGraphicsPipelineState(const std::string&,
-                                                                         const GraphicsPipelineStateDescription&)
+OwningPtr<GraphicsPipelineState>
+DeviceDX12::CreateGraphicsPipelineState(const std::string& name, const GraphicsPipelineStateDescription& description)
 {
-    ThrowNotAvailable("pipeline states");
+    return MakeOwningAs<GraphicsPipelineState, GraphicsPipelineStateDX12>(*mDevice.Get(), name, description);
 }
 
-OwningPtr<ComputePipelineState> DeviceDX12::CreateComputePipelineState(const std::string&,
-                                                                       const ComputePipelineStateDescription&)
+OwningPtr<ComputePipelineState>
+DeviceDX12::CreateComputePipelineState(const std::string& name, const ComputePipelineStateDescription& description)
 {
-    ThrowNotAvailable("pipeline states");
+    return MakeOwningAs<ComputePipelineState, ComputePipelineStateDX12>(*mDevice.Get(), name, description);
 }
 
 VideoMemoryInfo DeviceDX12::GetVideoMemoryInfo()
@@ -245,9 +279,9 @@ VideoMemoryInfo DeviceDX12::GetVideoMemoryInfo()
     return GetVideoMemoryInfoDX12(memory, mDedicatedVideoMemory);
 }
 
-OwningPtr<CommandQueue> DeviceDX12::CreateCommandQueue(const std::string&)
+OwningPtr<CommandQueue> DeviceDX12::CreateCommandQueue(const std::string& name)
 {
-    ThrowNotAvailable("command queues");
+    return MakeOwningAs<CommandQueue, CommandQueueDX12>(*this, name);
 }
 
 } // namespace ko::render

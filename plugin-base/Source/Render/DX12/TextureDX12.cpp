@@ -204,11 +204,17 @@ void TextureDX12::Init()
     mTexture->SetName(Utf8ToWide(GetName()).c_str());
 }
 
-Footprint TextureDX12::GetFootprint(Subresource subresource) const
+uint32_t TextureDX12::GetSubresourceIndex(Subresource subresource) const
 {
     const D3D12_RESOURCE_DESC desc = GetResourceDesc(mTexture.Get());
     const uint32_t arraySize = desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D ? 1u : desc.DepthOrArraySize;
-    const uint32_t index = GetSubresourceIndexDX12(subresource, desc.MipLevels, arraySize);
+    return GetSubresourceIndexDX12(subresource, desc.MipLevels, arraySize);
+}
+
+Footprint TextureDX12::GetFootprint(Subresource subresource) const
+{
+    const D3D12_RESOURCE_DESC desc = GetResourceDesc(mTexture.Get());
+    const uint32_t index = GetSubresourceIndex(subresource);
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout{};
     UINT64 totalBytes = 0;
     mDevice.GetCopyableFootprints(&desc, index, 1, 0, &layout, nullptr, nullptr, &totalBytes);

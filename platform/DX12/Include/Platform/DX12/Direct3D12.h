@@ -57,10 +57,21 @@
 
 #endif
 
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
 namespace ko::platform {
+
+// The native window of a swap-chain description: a window handle on Windows, an X11 window id on Linux.
+inline HWND ToWindowHandle(void* window)
+{
+#if defined(_WIN32)
+    return static_cast<HWND>(window);
+#else
+    return static_cast<HWND>(reinterpret_cast<intptr_t>(window));
+#endif
+}
 
 // Calls a Direct3D method that returns a struct. The MSVC declarations return it by value; the
 // MinGW ones, which Linux uses too, take a pointer to the result and return that pointer.

@@ -28,6 +28,18 @@ std::vector<DXGIAdapterStandIn> GetDefaultDXGIAdapters();
 // Replaces the list that factories made from now on enumerate; returns the list it replaced.
 std::vector<DXGIAdapterStandIn> SetDXGIAdapters(std::vector<DXGIAdapterStandIn> adapters);
 
+// What the stand-in's swap chains answer and what they were asked, for all swap chains at once.
+struct DXGISwapChainStandInState {
+    // Present, and a test presentation, answer DXGI_STATUS_OCCLUDED while set.
+    bool occluded = false;
+    // Recorded by every ResizeBuffers.
+    DXGI_FORMAT lastResizeFormat = DXGI_FORMAT_UNKNOWN;
+    UINT presentCount = 0;
+};
+// Returns the state it replaced.
+DXGISwapChainStandInState SetDXGISwapChainState(DXGISwapChainStandInState state);
+DXGISwapChainStandInState GetDXGISwapChainState();
+
 // The Vulkan instance of the devices made from now on: the loader entry point (null: the system
 // loader) and instance extensions to enable.
 struct Vkd3dInstanceOptions {

@@ -8,29 +8,41 @@
 
 namespace ko {
 
-class ParameterCurrentValueGetter;
-
-// A control in the effect panel that shows the content provider's image of its parameter.
+// Shows the content provider's image of its parameter in the effect panel's control area (the
+// logo of a VersionInfo parameter, the picture of an ImagePreview); a click on it reports its
+// parameter as changed.
 class ImageInteract : public InteractBase {
 public:
-    ImageInteract(int32_t position, int32_t showControlIndex, std::vector<int32_t> masterIndexes);
+    ImageInteract(int32_t parameterIndex, int32_t showControlIndex, std::vector<int32_t> extraIndices);
 
-    int32_t GetPosition() const { return mPosition; }
-
-    // On when no Checkbox switches it, when that Checkbox has no host slot, or when it is on.
-    bool IsEnabled(const ParameterCurrentValueGetter& getter) const;
-
-    // The parameters whose changes redraw the control: its own position, then the listed ones.
-    std::vector<int32_t> GetDependentParameters() const;
+    void ResetState() override { }
+    // In the effect panel, the Checkbox at showControlIndex switches it, when there is one with a
+    // host slot.
+    bool IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const override;
+    // Fills the area with the panel background and draws the image for that background at its
+    // top-left corner.
+    void Draw(InteractResult& result, const ParameterCurrentValueGetter& getter, const InteractDrawInfo& info,
+              ui::Graphics& graphics) override;
+    void OnClick(InteractResult& result, const ParameterCurrentValueGetter& getter, const ParameterValueSetter& setter,
+                 const InteractEventInfo& info, int32_t clickCount) override;
+    void OnMouseMove(InteractResult& result, const ParameterCurrentValueGetter& getter,
+                     const ParameterValueSetter& setter, const InteractEventInfo& info) override;
+    void OnMouseExit(InteractResult& result, const ParameterCurrentValueGetter& getter,
+                     const ParameterValueSetter& setter, const InteractEventInfo& info) override;
+    void OnDrag(InteractResult& result, const ParameterCurrentValueGetter& getter, const ParameterValueSetter& setter,
+                const InteractEventInfo& info) override;
+    // Its own position, then the extra ones.
+    std::vector<int32_t> GetParameterIndices() const override;
 
 private:
-    int32_t mPosition;
+    int32_t mParameterIndex;
     int32_t mShowControlIndex;
-    std::vector<int32_t> mMasterIndexes;
+    std::vector<int32_t> mExtraIndices;
 };
 
-// Interact info whose factory makes an ImageInteract for a position, with a width by height panel.
+// Interact info whose factory makes an ImageInteract for a position, with a width by height panel
+// that does not draw on the composition.
 ParameterInteractInfo MakeImageInteractFactory(int32_t showControlIndex, int32_t width, int32_t height,
-                                               std::vector<int32_t> masterIndexes);
+                                               std::vector<int32_t> extraIndices);
 
 } // namespace ko

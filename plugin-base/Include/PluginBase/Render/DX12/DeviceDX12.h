@@ -44,17 +44,18 @@ public:
     OwningPtr<DescriptorHeap> CreateDescriptorHeap(const std::string& name, DescriptorHeapType type,
                                                    int32_t count) override;
 
-    void CreateConstantBufferView(DescriptorRange* range, int32_t index, Buffer* buffer, int32_t offset,
+    // The view operations check the index against the range and the view against the resource.
+    void CreateConstantBufferView(DescriptorRange* dstRange, int32_t index, Buffer* buffer, int32_t offset,
                                   int32_t size) override;
-    void CreateShaderResourceBufferView(DescriptorRange* range, int32_t index, Buffer* buffer, int32_t firstElement,
+    void CreateShaderResourceBufferView(DescriptorRange* dstRange, int32_t index, Buffer* buffer, int32_t firstElement,
                                         int32_t elementCount, int32_t stride) override;
-    void CreateUnorderedAccessBufferView(DescriptorRange* range, int32_t index, Buffer* buffer, int32_t firstElement,
-                                         int32_t elementCount, int32_t stride) override;
-    void CreateTextureView(DescriptorRange* range, int32_t index, Texture* texture) override;
-    void CreateUnorderedAccessTextureView(DescriptorRange* range, int32_t index, Texture* texture) override;
-    void CreateSamplerView(DescriptorRange* range, int32_t index, Sampler* sampler) override;
-    void CreateRenderTargetView(DescriptorRange* range, int32_t index, Texture* texture) override;
-    void CreateDepthStencilView(DescriptorRange* range, int32_t index, Texture* texture) override;
+    void CreateUnorderedAccessBufferView(DescriptorRange* dstRange, int32_t index, Buffer* buffer,
+                                         int32_t firstElement, int32_t elementCount, int32_t stride) override;
+    void CreateTextureView(DescriptorRange* descriptorRange, int32_t index, Texture* texture) override;
+    void CreateUnorderedAccessTextureView(DescriptorRange* descriptorRange, int32_t index, Texture* texture) override;
+    void CreateSamplerView(DescriptorRange* descriptorRange, int32_t index, Sampler* sampler) override;
+    void CreateRenderTargetView(DescriptorRange* descriptorRange, int32_t index, Texture* texture) override;
+    void CreateDepthStencilView(DescriptorRange* descriptorRange, int32_t index, Texture* texture) override;
 
     OwningPtr<GraphicsPipelineState> CreateGraphicsPipelineState(
         const std::string& name, const GraphicsPipelineStateDescription& description) override;

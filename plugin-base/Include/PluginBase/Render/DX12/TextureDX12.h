@@ -41,6 +41,8 @@ public:
 
     // Throws for a mip level or slice the texture lacks and for a total over 32 bits.
     Footprint GetFootprint(Subresource subresource) const override;
+    // Throws for a mip level or slice the texture lacks.
+    uint32_t GetSubresourceIndex(Subresource subresource) const;
     D3D12_SRV_DIMENSION GetShaderResourceViewDimension() const
     {
         return GetShaderResourceViewDimensionDX12(mDescription);

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <GlimmerholdHost/EffectHost.h>
+#include <GlimmerholdHost/Ledger.h>
+#include <GlimmerholdHost/Project.h>
+#include <GlimmerholdHost/ScriptEngine.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The host's project-model services for the plug-in: the AEGP suites over a Project (effect,
+// layers, compositions, items, footage, streams, mask paths, memory handles), script execution and
+// undo groups, the application suite's colour picker and the progress callback's reports.
+//
+// It keeps books of every object it hands out that the plug-in must give back (effects, owned
+// footage, streams, stream values, memory handles, path check-outs, prepared segments): a release of
+// something not out is a problem, and whatever is still out at the end shows in the effect host's
+// audit. One exists at a time, beside its effect host.
+class AegpHost {
+public:
+    explicit AegpHost(EffectHost& host);
+    ~AegpHost();
+    AegpHost(const AegpHost&) = delete;
+    AegpHost& operator=(const AegpHost&) = delete;
+
+    Project& GetProject() { return mProject; }
+    ScriptEngine& Scripts() { return mScripts; }
+
+    // Undo groups as the plug-in opened and closed them: "start <name>" and "end", in order.
+    const std::vector<std::string>& UndoLog() const { return mUndoLog; }
+
+    // The colour picker: how the user answers (PF_Interrupt_CANCEL to cancel), and what it was
+    // asked.
+    struct ColorPickerCall {
+        std::string mTitle;
+        PF_PixelFloat mSample;
+        PF_Boolean mUseWorkingSpace;
+    };
+    void AnswerColorPicker(PF_Err result, PF_PixelFloat picked = {});
+    const std::vector<ColorPickerCall>& ColorPickerCalls() const { return mColorPickerCalls; }
+
+    // Every give-back call the plug-in made, in order: "<suite> <version>.<function>".
+    const std::vector<std::string>& Releases() const { return mReleases; }
+    // How many objects of each kind were handed out ("effect", "footage", ...).
+    int HandedOut(const std::string& kind) const;
+
+    // Misuses, then what is still out. Empty when the books balance.
+    std::vector<std::string> Audit() const;
+
+private:
+    friend struct AegpThunks;
+    friend struct UtilityThunks;
+
+    // A host object the plug-in must give back: made by one call, released by another.
+    struct Record {
+        std::string mKind;
+        uint64_t mSerial = 0;
+        bool mLive = true;
+        // Memory handles.
+        std::string mBytes;
+        int mLocks = 0;
+        // Streams: the effect stream index; stream values: their stream's record.
+        int mStream = -1;
+        // Footage records: the footage; segment preparations: the segment.
+        Footage* mFootage = nullptr;
+        A_long mSegment = 0;
+        const MaskPath* mPath = nullptr;
+    };
+
+    static AegpHost& Active();
+    // A new record; one that mustReturn is in the books until the plug-in gives it back.
+    Record& Make(const std::string& kind, bool mustReturn);
+    // The live record of kind (any kind when empty) behind handle, or null (a problem).
+    Record* Find(const void* handle, const std::string& kind, const char* operation);
+    Record* FindLive(const std::string& kind);
+    bool Release(const void* handle, const std::string& kind, const char* operation, const std::string& call);
+    // A new memory handle holding bytes, or text and its terminating NUL, for the plug-in to free.
+    AEGP_MemHandle NewMemory(std::string bytes);
+    AEGP_MemHandle NewUtf16Memory(const std::u16string& text);
+    void Problem(std::string text);
+    A_Err Fault(const std::string& function);
+
+    EffectHost& mHost;
+    Project mProject;
+    ScriptEngine mScripts;
+    std::vector<std::unique_ptr<Record>> mRecords;
+    Ledger mOut;
+    std::map<std::string, int> mHandedOut;
+    std::vector<std::string> mProblems;
+    std::vector<std::string> mReleases;
+    std::vector<std::string> mUndoLog;
+    int mUndoDepth = 0;
+    PF_Err mColorPickerResult = PF_Err_NONE;
+    PF_PixelFloat mColorPickerAnswer{};
+    std::vector<ColorPickerCall> mColorPickerCalls;
+};
+
+} // namespace host

@@ -1,0 +1,154 @@
+#include <GlimmerholdHost/ScriptEngine.h>
+
+#include <Host/HostValues.h>
+
+#include <duktape.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace host {
+namespace {
+
+// Stand-ins of the host's script objects that the plug-in's scripts use: windows with edit fields
+// and buttons, and the file-open dialog. They record what they are shown in __shown.
+constexpr const char* kPrelude = R"js(
+var __shown = [];
+function Window(type, title, bounds, properties) {
+    this.layout = { layout: function () {}, resize: function () {} };
+    __shown.push({ kind: "window", title: String(title), text: "" });
+    this.__index = __shown.length - 1;
+}
+Window.prototype.add = function (kind) {
+    var index = this.__index;
+    var control = {};
+    if (String(kind).indexOf("edittext") === 0) {
+        Object.defineProperty(control, "text", {
+            get: function () { return __shown[index].text; },
+            set: function (value) { __shown[index].text = String(value); }
+        });
+    }
+    return control;
+};
+Window.prototype.show = function () { return __windowButton; };
+// JSON of value in ASCII, every other character as the \u escapes of its UTF-16 units.
+function __asciiJson(value) {
+    var json = JSON.stringify(value);
+    var out = "";
+    for (var i = 0; i < json.length; ++i) {
+        var code = json.charCodeAt(i);
+        if (code > 0xFFFF) {
+            code -= 0x10000;
+            out += __unit(0xD800 + (code >> 10)) + __unit(0xDC00 + (code & 0x3FF));
+        } else if (code > 0x7E) {
+            out += __unit(code);
+        } else {
+            out += json.charAt(i);
+        }
+    }
+    return out;
+}
+function __unit(code) {
+    return "\\u" + ("0000" + code.toString(16)).slice(-4);
+}
+var File = {
+    openDialog: function (caption, filter) {
+        __shown.push({ kind: "openDialog", title: String(caption), text: String(filter) });
+        return __chosenFile === null ? null : { fsName: __chosenFile };
+    }
+};
+)js";
+
+using Heap = std::unique_ptr<duk_context, decltype(&duk_destroy_heap)>;
+
+// Evaluates code; answers the completion value's text, or the error's text with ok false.
+std::string Evaluate(duk_context* context, const std::string& code, bool& ok)
+{
+    ok = duk_peval_lstring(context, code.data(), code.size()) == 0;
+    std::string text = duk_safe_to_string(context, -1);
+    duk_pop(context);
+    return text;
+}
+
+} // namespace
+
+ScriptEngine::Answer ScriptEngine::Text(const std::string& text)
+{
+    return Bytes(text + '\0');
+}
+
+ScriptEngine::Answer ScriptEngine::Bytes(std::string bytes)
+{
+    Answer answer;
+    answer.mKind = Answer::Kind::Result;
+    answer.mBytes = std::move(bytes);
+    return answer;
+}
+
+ScriptEngine::Answer ScriptEngine::NoResult()
+{
+    Answer answer;
+    answer.mKind = Answer::Kind::NoResult;
+    return answer;
+}
+
+ScriptEngine::Answer ScriptEngine::Error(A_Err code, std::string error)
+{
+    Answer answer;
+    answer.mKind = Answer::Kind::Error;
+    answer.mCode = code;
+    answer.mError = std::move(error);
+    return answer;
+}
+
+ScriptEngine::Answer ScriptEngine::Run(int windowButton, std::optional<std::string> chosenFile)
+{
+    Answer answer;
+    answer.mKind = Answer::Kind::Run;
+    answer.mWindowButton = windowButton;
+    answer.mChosenFile = std::move(chosenFile);
+    return answer;
+}
+
+ScriptEngine::Outcome ScriptEngine::Execute(const std::string& script)
+{
+    mScripts.push_back(script);
+    switch (mAnswer.mKind) {
+    case Answer::Kind::Result:
+        return {0, mAnswer.mBytes, {}};
+    case Answer::Kind::NoResult:
+        return {};
+    case Answer::Kind::Error:
+        return {mAnswer.mCode, std::nullopt, mAnswer.mError};
+    case Answer::Kind::Run:
+        return RunScript(script);
+    }
+    return {};
+}
+
+ScriptEngine::Outcome ScriptEngine::RunScript(const std::string& script)
+{
+    mShown.clear();
+    const Heap heap(duk_create_heap_default(), &duk_destroy_heap);
+    duk_context* context = heap.get();
+    const nlohmann::json chosenFile = mAnswer.mChosenFile ? nlohmann::json(*mAnswer.mChosenFile) : nlohmann::json();
+    // ASCII JSON: raw line separators would end a string literal for this interpreter.
+    const std::string answers = "var __windowButton = " + std::to_string(mAnswer.mWindowButton) +
+                                ";\nvar __chosenFile = " + chosenFile.dump(-1, ' ', true) + ";\n";
+    bool ok = false;
+    Evaluate(context, kPrelude + answers, ok);
+    if (!ok) {
+        return {A_Err_GENERIC, std::nullopt, "The script engine's stand-ins failed to load"};
+    }
+    std::string value = Evaluate(context, script, ok);
+    if (!ok) {
+        return {A_Err_GENERIC, std::nullopt, value};
+    }
+    bool recorded = false;
+    for (const nlohmann::json& shown : nlohmann::json::parse(Evaluate(context, "__asciiJson(__shown)", recorded))) {
+        mShown.push_back({shown.at("kind"), shown.at("title"), shown.at("text")});
+    }
+    return {0, value + '\0', {}};
+}
+
+} // namespace host
