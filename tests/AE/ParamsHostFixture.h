@@ -39,6 +39,9 @@ protected:
     void TearDown() override
     {
         ReleaseCustomDefaults();
+        if (mHost.GetSequenceData()) {
+            EXPECT_EQ(mHost.Send(PF_Cmd_SEQUENCE_SETDOWN), PF_Err_NONE) << mHost.LastMessage();
+        }
         if (mHost.GetGlobalData()) {
             EXPECT_EQ(mHost.Send(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE) << mHost.LastMessage();
         }

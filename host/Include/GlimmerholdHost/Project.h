@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Host/EffectRecords.h>
 #include <Host/HostValues.h>
 #include <Host/Suites.h>
 
@@ -28,6 +29,8 @@ struct Item {
 struct Footage {
     std::u16string mPath;
     A_long mNumFiles = 1;
+    // An image sequence's files in frame order, the first being mPath; empty for one file.
+    std::vector<std::u16string> mFrames;
 };
 
 // A layer of a composition. Times are composition times; stream values and the transform hold at
@@ -91,6 +94,9 @@ public:
                   Item* parent = nullptr);
     Item& AddFootageItem(const std::string& name, const std::u16string& path, A_long width, A_long height,
                          Item* parent = nullptr);
+    // Footage of an image sequence, one file per frame.
+    Item& AddSequenceItem(const std::string& name, const std::vector<std::u16string>& frames, A_long width,
+                          A_long height, Item* parent = nullptr);
     // A new layer below the comp's others.
     Layer& AddLayer(Comp& comp, const std::string& name, AEGP_ObjectType type = AEGP_ObjectType_AV,
                     Item* source = nullptr);
@@ -110,6 +116,10 @@ public:
     void PlaceEffect(Layer& layer) { mEffectLayer = &layer; }
     Layer* EffectLayer() const { return mEffectLayer; }
     std::vector<EffectStream>& EffectStreams() { return mEffectStreams; }
+    // The stream of the parameter the host added at index, named as defined and hidden when defined
+    // invisible; the streams before it that are missing are made first, the input layer's (0)
+    // choosing the effect's layer.
+    EffectStream& AddParamStream(PF_ParamIndex index, const PF_ParamDef& def);
     std::vector<MaskPath>& MaskPaths() { return mMaskPaths; }
 
 private:
