@@ -370,7 +370,7 @@ bool CanAdd(const Item& item, const Comp& comp)
 {
     const bool layerType = item.mType == AEGP_ItemType_FOOTAGE || item.mType == AEGP_ItemType_SOLID ||
                            item.mType == AEGP_ItemType_COMP;
-    return layerType && item.mComp != &comp;
+    return layerType && item.mAddable && item.mComp != &comp;
 }
 
 A_Err IsAddLayerValid(AEGP_ItemH item, AEGP_CompH comp, A_Boolean* valid)

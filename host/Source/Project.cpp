@@ -77,7 +77,7 @@ Comp& Project::AddComp(const std::string& name, A_long width, A_long height, A_R
 Item& Project::AddFootageItem(const std::string& name, const std::u16string& path, A_long width, A_long height,
                               Item* parent)
 {
-    Item& item = NewItem(path.empty() ? AEGP_ItemType_SOLID : AEGP_ItemType_FOOTAGE, name, parent);
+    Item& item = NewItem(AEGP_ItemType_FOOTAGE, name, parent);
     item.mWidth = width;
     item.mHeight = height;
     item.mFootage = &NewFootage(path);

@@ -23,6 +23,8 @@ struct Item {
     A_long mHeight = 0;
     Comp* mComp = nullptr;       // a composition's own
     Footage* mFootage = nullptr; // footage and solids
+    // False for an item that no composition takes as a layer.
+    bool mAddable = true;
 };
 
 // Footage; a path of none is footage that is not a file (a solid).
@@ -92,6 +94,8 @@ public:
     Item& AddFolder(const std::string& name, Item* parent = nullptr);
     Comp& AddComp(const std::string& name, A_long width, A_long height, A_Ratio frameRate = {24, 1},
                   Item* parent = nullptr);
+    // Footage of the file at path; an empty path makes a solid, footage that is no file, as the host
+    // keeps solids.
     Item& AddFootageItem(const std::string& name, const std::u16string& path, A_long width, A_long height,
                          Item* parent = nullptr);
     // Footage of an image sequence, one file per frame.
