@@ -129,6 +129,9 @@ PF_Err ParamStore::Add(const PF_ParamDef& def)
     if (def.param_type == PF_Param_ARBITRARY_DATA && mArbitrary.mAdded) {
         mArbitrary.mAdded(static_cast<PF_ParamIndex>(mValues.size() - 1), def);
     }
+    if (mAddHook) {
+        mAddHook(static_cast<PF_ParamIndex>(mDefinitions.size()), def);
+    }
     return PF_Err_NONE;
 }
 
