@@ -39,6 +39,12 @@ public:
         }
     }
 
+    std::string GetParameterErrorText(int32_t position) const override
+    {
+        const auto& errorText = ParamsScript::Get().mErrorText;
+        return errorText ? errorText(position) : std::string();
+    }
+
     static inline int kNoteHandler = 0;
 };
 
