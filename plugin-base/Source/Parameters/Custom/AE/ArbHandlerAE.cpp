@@ -36,7 +36,10 @@ struct ValueTraits<Ramp> {
         return bytes;
     }
     static void ReadFlat(Ramp& value, int32_t size, const char* data) { value.FromBin(size, data); }
-    static void Mix(Ramp& out, double t, const Ramp& left, const Ramp& right) { out.InterpolateInPlace(t, left, right); }
+    static void Mix(Ramp& out, double t, const Ramp& left, const Ramp& right)
+    {
+        out.InterpolateInPlace(t, left, right);
+    }
 };
 
 template <>
