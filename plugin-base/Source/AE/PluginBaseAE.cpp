@@ -376,8 +376,5 @@ void PluginBaseAE::ParamsSetup() { }
 void PluginBaseAE::UserChangedParam(PF_ParamDef**, PF_UserChangedParamExtra*) { }
 void PluginBaseAE::UpdateParametersUI(PF_ParamDef**) { }
 void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra*) { }
-void PluginBaseAE::PreRender(PF_PreRenderExtra*) { }
-void PluginBaseAE::SmartRender(PF_SmartRenderExtra*) { }
-void PluginBaseAE::Render() { }
 
 } // namespace ko
