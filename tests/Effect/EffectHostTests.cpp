@@ -153,7 +153,8 @@ TEST_F(EffectHostTest, ParamsSetupDefinesExactlyTheEffectsParameters)
     }
     // Only the version label draws itself.
     ASSERT_EQ(mHost.Params().UIRegistrations().size(), 1u);
-    EXPECT_EQ(mHost.Params().UIRegistrations()[0].events, PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER | PF_CustomEFlag_EFFECT);
+    EXPECT_EQ(mHost.Params().UIRegistrations()[0].events,
+              PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER | PF_CustomEFlag_EFFECT);
 }
 
 TEST_F(EffectHostTest, TheLightingThresholdIsShownOnlyInBrightnessMode)
