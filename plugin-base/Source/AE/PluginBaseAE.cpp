@@ -507,8 +507,4 @@ void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra* extra)
     HandleArbitraryDataCallbackAE(*extra);
 }
 
-void PluginBaseAE::PreRender(PF_PreRenderExtra*) { }
-void PluginBaseAE::SmartRender(PF_SmartRenderExtra*) { }
-void PluginBaseAE::Render() { }
-
 } // namespace ko
