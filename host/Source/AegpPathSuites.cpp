@@ -1,8 +1,10 @@
-// The mask-path suites over the effect layer's mask paths: straight segments between vertices.
+// The mask-path suites over the effect layer's mask paths: cubic segments between vertices, measured
+// by dense sampling.
 
 #include "AegpThunks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace host {
@@ -143,6 +145,56 @@ PF_Err PathPrepareSegLength(PF_ProgPtr, PF_PathOutlinePtr path, A_long which, A_
     return 0;
 }
 
+// Points along a segment at even steps of its curve parameter, with the length up to each.
+constexpr std::size_t kSamples = 512;
+
+struct Sample {
+    double x = 0.0;
+    double y = 0.0;
+    double length = 0.0;
+};
+
+using SampledSegment = std::array<Sample, kSamples + 1>;
+
+// The cubic from one vertex to the next: its control points lie at the vertices' outgoing and
+// incoming tangents.
+SampledSegment SampleSegment(const PF_PathVertex& from, const PF_PathVertex& to)
+{
+    const double x[4] = {from.x, from.x + from.tan_out_x, to.x + to.tan_in_x, to.x};
+    const double y[4] = {from.y, from.y + from.tan_out_y, to.y + to.tan_in_y, to.y};
+    SampledSegment samples;
+    for (std::size_t i = 0; i <= kSamples; ++i) {
+        const double t = double(i) / kSamples;
+        const double u = 1.0 - t;
+        const double w[4] = {u * u * u, 3.0 * u * u * t, 3.0 * u * t * t, t * t * t};
+        Sample& sample = samples[i];
+        sample.x = w[0] * x[0] + w[1] * x[1] + w[2] * x[2] + w[3] * x[3];
+        sample.y = w[0] * y[0] + w[1] * y[1] + w[2] * y[2] + w[3] * y[3];
+        if (i > 0) {
+            const Sample& before = samples[i - 1];
+            sample.length = before.length + std::hypot(sample.x - before.x, sample.y - before.y);
+        }
+    }
+    return samples;
+}
+
+// The point at length along the sampled segment, clamped to its ends.
+void PointAtLength(const SampledSegment& samples, double length, PF_FpLong* x, PF_FpLong* y)
+{
+    const auto after = std::lower_bound(samples.begin() + 1, samples.end(), length,
+                                        [](const Sample& sample, double value) { return sample.length < value; });
+    if (after == samples.end()) {
+        *x = samples.back().x;
+        *y = samples.back().y;
+        return;
+    }
+    const Sample& before = *std::prev(after);
+    const double span = after->length - before.length;
+    const double f = span > 0.0 ? std::clamp((length - before.length) / span, 0.0, 1.0) : 0.0;
+    *x = before.x + (after->x - before.x) * f;
+    *y = before.y + (after->y - before.y) * f;
+}
+
 // The segment a preparation was made for, with its ends.
 bool PreparedSegment(PF_PathSegPrepPtr* prep, A_long which, PF_PathVertex& from, PF_PathVertex& to)
 {
@@ -160,7 +212,7 @@ PF_Err PathGetSegLength(PF_ProgPtr, PF_PathOutlinePtr, A_long which, PF_PathSegP
     if (!PreparedSegment(prep, which, from, to)) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
-    *length = std::hypot(to.x - from.x, to.y - from.y);
+    *length = SampleSegment(from, to).back().length;
     return 0;
 }
 
@@ -175,10 +227,7 @@ PF_Err PathEvalSegLength(PF_ProgPtr, PF_PathOutlinePtr, PF_PathSegPrepPtr* prep,
     if (!PreparedSegment(prep, which, from, to)) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
-    const double total = std::hypot(to.x - from.x, to.y - from.y);
-    const double f = total > 0.0 ? std::clamp(length / total, 0.0, 1.0) : 0.0;
-    *x = from.x + (to.x - from.x) * f;
-    *y = from.y + (to.y - from.y) * f;
+    PointAtLength(SampleSegment(from, to), length, x, y);
     return 0;
 }
 

@@ -71,12 +71,28 @@ PF_ParamDefUnion Interpolate(PF_ParamType type, const PF_ParamDefUnion& from, co
 
 } // namespace
 
-ParamStore::ParamArray::ParamArray(std::vector<PF_ParamDef> defs)
+ParamStore::ParamArray::ParamArray(std::vector<PF_ParamDef> defs, std::function<void(PF_Handle)> giveBack)
     : mDefs(std::move(defs))
+    , mGiveBack(std::move(giveBack))
 {
     for (PF_ParamDef& def : mDefs) {
         mPointers.push_back(&def);
+        if (mGiveBack && def.param_type == PF_Param_ARBITRARY_DATA && def.u.arb_d.value) {
+            mLent.push_back(def.u.arb_d.value);
+        }
     }
+}
+
+ParamStore::ParamArray::~ParamArray()
+{
+    for (const PF_Handle handle : mLent) {
+        mGiveBack(handle);
+    }
+}
+
+void ParamStore::ParamArray::Keep(PF_Handle handle)
+{
+    std::erase(mLent, handle);
 }
 
 ParamStore::ParamStore(Faults& faults, ProblemSink problem)
@@ -93,6 +109,12 @@ bool ParamStore::IsIndex(PF_ParamIndex index) const
     return index >= 0 && static_cast<std::size_t>(index) < mValues.size();
 }
 
+bool ParamStore::IsLent(PF_ParamIndex index) const
+{
+    return mArbitrary.mLend && IsIndex(index) &&
+           mValues[static_cast<std::size_t>(index)].param_type == PF_Param_ARBITRARY_DATA;
+}
+
 PF_Err ParamStore::Add(const PF_ParamDef& def)
 {
     if (const PF_Err failure = mFaults.Call("inter.add_param")) {
@@ -104,6 +126,9 @@ PF_Err ParamStore::Add(const PF_ParamDef& def)
     }
     mDefinitions.push_back(def);
     mValues.push_back(def);
+    if (def.param_type == PF_Param_ARBITRARY_DATA && mArbitrary.mAdded) {
+        mArbitrary.mAdded(static_cast<PF_ParamIndex>(mValues.size() - 1), def);
+    }
     if (mAddHook) {
         mAddHook(static_cast<PF_ParamIndex>(mDefinitions.size()), def);
     }
@@ -118,6 +143,9 @@ PF_Err ParamStore::Checkout(PF_ParamIndex index, A_long time, A_long, A_u_long t
     const bool stored = IsIndex(index);
     if (stored) {
         *param = ValueAt(index, time, timeScale);
+        if (IsLent(index)) {
+            param->u.arb_d.value = mArbitrary.mLend(index, time, timeScale);
+        }
     }
     const bool served = mHooks.mCheckout && mHooks.mCheckout(index, {time, timeScale}, *param);
     if (!stored && !served) {
@@ -138,6 +166,9 @@ PF_Err ParamStore::Checkin(PF_ParamDef* param)
     }
     if (mHooks.mCheckin) {
         mHooks.mCheckin(*param);
+    }
+    if (param->param_type == PF_Param_ARBITRARY_DATA && mArbitrary.mGiveBack && param->u.arb_d.value) {
+        mArbitrary.mGiveBack(param->u.arb_d.value);
     }
     return PF_Err_NONE;
 }
@@ -217,15 +248,24 @@ ParamStore::ParamArray ParamStore::MakeArray(A_long time, A_u_long scale) const
     for (std::size_t index = 0; index < mValues.size(); ++index) {
         PF_ParamDef& def = defs.emplace_back(ValueAt(static_cast<PF_ParamIndex>(index), time, scale));
         def.uu.change_flags = 0;
+        if (IsLent(static_cast<PF_ParamIndex>(index))) {
+            def.u.arb_d.value = mArbitrary.mLend(static_cast<PF_ParamIndex>(index), time, scale);
+        }
     }
-    return ParamArray(std::move(defs));
+    return ParamArray(std::move(defs), mArbitrary.mGiveBack);
 }
 
 void ParamStore::TakeChanges(ParamArray& array)
 {
     for (std::size_t index = 0; index < array.Size() && index < mValues.size(); ++index) {
         PF_ParamDef& changed = array[index];
-        if (changed.uu.change_flags & PF_ChangeFlag_CHANGED_VALUE) {
+        if (!(changed.uu.change_flags & PF_ChangeFlag_CHANGED_VALUE)) {
+            continue;
+        }
+        if (IsLent(static_cast<PF_ParamIndex>(index))) {
+            array.Keep(changed.u.arb_d.value);
+            mArbitrary.mTake(static_cast<PF_ParamIndex>(index), changed.u.arb_d.value);
+        } else {
             mValues[index].u = changed.u;
             mKeyframes.erase(static_cast<PF_ParamIndex>(index));
         }

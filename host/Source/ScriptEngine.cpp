@@ -19,18 +19,26 @@ function Window(type, title, bounds, properties) {
     __shown.push({ kind: "window", title: String(title), text: "" });
     this.__index = __shown.length - 1;
 }
-Window.prototype.add = function (kind) {
+Window.prototype.add = function (kind, bounds, text) {
     var index = this.__index;
-    var control = {};
+    var control = { add: Window.prototype.add, __index: index };
     if (String(kind).indexOf("edittext") === 0) {
         Object.defineProperty(control, "text", {
             get: function () { return __shown[index].text; },
             set: function (value) { __shown[index].text = String(value); }
         });
+        if (text !== undefined) {
+            control.text = text;
+        }
     }
     return control;
 };
-Window.prototype.show = function () { return __windowButton; };
+Window.prototype.show = function () {
+    if (__typedText !== null) {
+        __shown[this.__index].text = __typedText;
+    }
+    return __windowButton;
+};
 // JSON of value in ASCII, every other character as the \u escapes of its UTF-16 units.
 function __asciiJson(value) {
     var json = JSON.stringify(value);
@@ -101,12 +109,14 @@ ScriptEngine::Answer ScriptEngine::Error(A_Err code, std::string error)
     return answer;
 }
 
-ScriptEngine::Answer ScriptEngine::Run(int windowButton, std::optional<std::string> chosenFile)
+ScriptEngine::Answer ScriptEngine::Run(int windowButton, std::optional<std::string> chosenFile,
+                                       std::optional<std::string> typedText)
 {
     Answer answer;
     answer.mKind = Answer::Kind::Run;
     answer.mWindowButton = windowButton;
     answer.mChosenFile = std::move(chosenFile);
+    answer.mTypedText = std::move(typedText);
     return answer;
 }
 
@@ -133,14 +143,17 @@ ScriptEngine::Outcome ScriptEngine::RunScript(const std::string& script)
     duk_context* context = heap.get();
     const nlohmann::json chosenFile = mAnswer.mChosenFile ? nlohmann::json(*mAnswer.mChosenFile) : nlohmann::json();
     // ASCII JSON: raw line separators would end a string literal for this interpreter.
+    const nlohmann::json typedText = mAnswer.mTypedText ? nlohmann::json(*mAnswer.mTypedText) : nlohmann::json();
     const std::string answers = "var __windowButton = " + std::to_string(mAnswer.mWindowButton) +
-                                ";\nvar __chosenFile = " + chosenFile.dump(-1, ' ', true) + ";\n";
+                                ";\nvar __chosenFile = " + chosenFile.dump(-1, ' ', true) +
+                                ";\nvar __typedText = " + typedText.dump(-1, ' ', true) + ";\n";
     bool ok = false;
     Evaluate(context, kPrelude + answers, ok);
     if (!ok) {
         return {A_Err_GENERIC, std::nullopt, "The script engine's stand-ins failed to load"};
     }
-    std::string value = Evaluate(context, script, ok);
+    const std::string quoted = nlohmann::json(script).dump(-1, ' ', true);
+    const std::string value = Evaluate(context, "__asciiJson(String(eval(" + quoted + ")))", ok);
     if (!ok) {
         return {A_Err_GENERIC, std::nullopt, value};
     }
@@ -148,7 +161,9 @@ ScriptEngine::Outcome ScriptEngine::RunScript(const std::string& script)
     for (const nlohmann::json& shown : nlohmann::json::parse(Evaluate(context, "__asciiJson(__shown)", recorded))) {
         mShown.push_back({shown.at("kind"), shown.at("title"), shown.at("text")});
     }
-    return {0, value + '\0', {}};
+    // Through ASCII JSON, so that characters beyond U+FFFF come back as UTF-8, not as the
+    // interpreter's surrogate halves.
+    return {0, nlohmann::json::parse(value).get<std::string>() + '\0', {}};
 }
 
 } // namespace host

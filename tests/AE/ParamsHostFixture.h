@@ -6,6 +6,7 @@
 #include "Support/TempDir.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
+#include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
 #include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/AegpHost.h>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ko::test {
@@ -72,9 +74,10 @@ protected:
     // A value handle of the "Note" type holding text, for the host to keep in a parameter.
     PF_Handle NewNote(const std::string& text)
     {
-        const PF_Handle handle = mHost.Handles().New(sizeof(NoteValue));
-        auto* note = new (mHost.Handles().Lock(handle)) NoteValue();
+        const PF_Handle handle = mHost.Handles().New(kCustomHandleSize);
+        auto note = std::make_unique<NoteValue>();
         note->mText = text;
+        StoreCustomValue(mHost.Handles().Lock(handle), std::move(note));
         mHost.Handles().Unlock(handle);
         mNotes.push_back(handle);
         return handle;
@@ -82,7 +85,7 @@ protected:
 
     std::string NoteText(PF_Handle handle)
     {
-        const std::string text = static_cast<NoteValue*>(mHost.Handles().Lock(handle))->mText;
+        const std::string text = CustomValueInBlock(mHost.Handles().Lock(handle)).ToJSON();
         mHost.Handles().Unlock(handle);
         return text;
     }
@@ -108,7 +111,7 @@ private:
             }
         }
         for (const PF_Handle handle : mNotes) {
-            static_cast<NoteValue*>(mHost.Handles().Lock(handle))->~NoteValue();
+            const std::unique_ptr<CustomBase> note(&CustomValueInBlock(mHost.Handles().Lock(handle)));
             mHost.Handles().Unlock(handle);
             mHost.Handles().Dispose(handle);
         }

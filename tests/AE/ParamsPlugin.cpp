@@ -2,10 +2,10 @@
 
 #include "Parameters/ParameterFakes.h"
 
-#include <PluginBase/AE/AllocatorAE.h>
+#include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 
-#include <new>
+#include <memory>
 
 namespace ko::test {
 namespace {
@@ -24,12 +24,7 @@ public:
             auto settings = MakeOwning<ParameterCustomSettings>();
             ParameterCustomSettings& custom = *settings;
             custom.valueType = "Note";
-            custom.makeDefaultHandle = [] {
-                const PF_Handle handle = handle::New(sizeof(NoteValue));
-                new (handle::Lock(handle)) NoteValue();
-                handle::Unlock(handle);
-                return handle;
-            };
+            custom.makeDefaultHandle = [] { return NewCustomHandle(std::make_unique<NoteValue>()); };
             custom.hostHandler = &kNoteHandler;
             return settings;
         };
@@ -42,6 +37,12 @@ public:
         if (ParamsScript::Get().mSetUpManager) {
             ParamsScript::Get().mSetUpManager(*this);
         }
+    }
+
+    std::string GetParameterErrorText(int32_t position) const override
+    {
+        const auto& errorText = ParamsScript::Get().mErrorText;
+        return errorText ? errorText(position) : std::string();
     }
 
     static inline int kNoteHandler = 0;

@@ -41,6 +41,8 @@ struct ParamsScript {
     uint32_t mUIVersion = 0;
     bool mTransition = false;
     std::string mFootageFolder;
+    // The text a text parameter's panel shows in place of its value; none when empty.
+    std::function<std::string(int32_t position)> mErrorText;
     // Runs inside ABOUT with the plug-in object.
     std::function<void(class ParamsPlugin&)> mAbout;
 };

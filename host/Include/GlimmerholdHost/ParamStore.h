@@ -27,20 +27,34 @@ public:
         PF_ParamDef mDef{};
     };
 
+    // Values only the plug-in can read (arbitrary data): a keeper lends a handle of a parameter's
+    // value at a time, which comes back given back, or taken as the new value when changed.
+    struct ArbitraryHooks {
+        std::function<void(PF_ParamIndex index, const PF_ParamDef& def)> mAdded;
+        std::function<PF_Handle(PF_ParamIndex index, A_long time, A_u_long scale)> mLend;
+        std::function<void(PF_ParamIndex index, PF_Handle handle)> mTake;
+        std::function<void(PF_Handle handle)> mGiveBack;
+    };
+
     // The parameter array of one command: every parameter's value at one time, in host order.
     class ParamArray {
     public:
-        ParamArray(std::vector<PF_ParamDef> defs);
+        ParamArray(std::vector<PF_ParamDef> defs, std::function<void(PF_Handle)> giveBack = {});
+        ~ParamArray();
         ParamArray(const ParamArray&) = delete;
         ParamArray& operator=(const ParamArray&) = delete;
 
         PF_ParamList List() { return mPointers.data(); }
         PF_ParamDef& operator[](std::size_t index) { return mDefs[index]; }
         std::size_t Size() const { return mDefs.size(); }
+        // Keeps the lent handle from being given back when the array ends.
+        void Keep(PF_Handle handle);
 
     private:
         std::vector<PF_ParamDef> mDefs;
         std::vector<PF_ParamDef*> mPointers;
+        std::vector<PF_Handle> mLent;
+        std::function<void(PF_Handle)> mGiveBack;
     };
 
     // Lets a source of layer pixels answer check-outs: checkout fills the definition of the
@@ -53,6 +67,7 @@ public:
 
     ParamStore(Faults& faults, ProblemSink problem);
     void SetCheckoutHooks(CheckoutHooks hooks) { mHooks = std::move(hooks); }
+    void SetArbitraryHooks(ArbitraryHooks hooks) { mArbitrary = std::move(hooks); }
 
     // The interact callbacks and the param utils suite's function.
     PF_Err Add(const PF_ParamDef& def);
@@ -92,6 +107,7 @@ public:
 
 private:
     bool IsIndex(PF_ParamIndex index) const;
+    bool IsLent(PF_ParamIndex index) const;
 
     Faults& mFaults;
     ProblemSink mProblem;
@@ -103,6 +119,7 @@ private:
     AddHook mAddHook;
     UIUpdateHook mUIUpdateHook;
     CheckoutHooks mHooks;
+    ArbitraryHooks mArbitrary;
     Ledger mCheckouts;
 };
 

@@ -74,7 +74,8 @@ struct EffectStream {
     AEGP_DynStreamFlags mFlags = 0;
 };
 
-// A mask path of the effect's layer: straight segments between its vertices.
+// A mask path of the effect's layer: cubic segments between its vertices, shaped by the vertices'
+// tangents (relative to the vertex; zero tangents give a straight segment).
 struct MaskPath {
     PF_PathID mId = 0;
     bool mOpen = false;

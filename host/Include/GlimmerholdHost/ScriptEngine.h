@@ -27,13 +27,16 @@ public:
         // answers, and the file File.openDialog gives (none: cancelled).
         int mWindowButton = 1;
         std::optional<std::string> mChosenFile;
+        // What the user leaves in a window's edit field before closing it (none: left as shown).
+        std::optional<std::string> mTypedText;
     };
     // The text and its terminating NUL.
     static Answer Text(const std::string& text);
     static Answer Bytes(std::string bytes);
     static Answer NoResult();
     static Answer Error(A_Err code, std::string error);
-    static Answer Run(int windowButton = 1, std::optional<std::string> chosenFile = std::nullopt);
+    static Answer Run(int windowButton = 1, std::optional<std::string> chosenFile = std::nullopt,
+                      std::optional<std::string> typedText = std::nullopt);
 
     // What a script run by the interpreter showed: for each window, its title and the texts given to
     // its edit fields; for each file dialog, its caption and filter.

@@ -3,9 +3,8 @@
 #include <PluginBase/AE/AllocatorAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
-#include <PluginBase/Parameters/Custom/CustomBase.h>
+#include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
-#include <PluginBase/ScopeExit.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +16,6 @@ namespace {
 [[noreturn]] void ThrowUnsupported(const ParameterDescription& description)
 {
     KO_FAIL("Unsupported control type {}", static_cast<int32_t>(description.controlType));
-}
-
-// The custom value at the start of the handle's block, locked for the duration of use.
-template <typename Use>
-auto UseCustom(PF_Handle handle, Use use)
-{
-    auto* value = static_cast<CustomBase*>(handle::Lock(handle));
-    ScopeExit unlock([handle] { handle::Unlock(handle); });
-    if (!value) {
-        KO_FAIL("The custom parameter holds no value");
-    }
-    return use(*value);
 }
 
 } // namespace
@@ -134,7 +121,7 @@ int32_t ReadPopup(const PF_ParamDef& def)
 
 std::string ReadCustom(const PF_ParamDef& def)
 {
-    return UseCustom(def.u.arb_d.value, [](const CustomBase& value) { return value.ToJSON(); });
+    return LockedCustomValue(def.u.arb_d.value).Get().ToJSON();
 }
 
 void MarkChanged(PF_ParamDef& def)
@@ -212,7 +199,12 @@ void WritePopup(PF_ParamDef& def, int32_t item)
 
 void WriteCustom(PF_ParamDef& def, const std::string& json)
 {
-    UseCustom(def.u.arb_d.value, [&json](CustomBase& value) { value.FromJSON(json); });
+    LockedCustomValue value(def.u.arb_d.value);
+    // Read into a copy, so that a text the value rejects leaves the stored value whole. Clone makes
+    // the copy with new, in this module.
+    OwningPtr<CustomBase> copy = value.Get().Clone();
+    copy->FromJSON(json);
+    value.Replace(std::unique_ptr<CustomBase>(copy.release()));
     MarkChanged(def);
 }
 

@@ -2,6 +2,8 @@
 
 #include <PluginBase/AE/ParameterLayerAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/HostCall.h>
+#include <PluginBase/Parameters/Custom/AE/VectorPath2DAE.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 
 #include "AE/ParamDefAE.h"
@@ -21,6 +23,11 @@ const PF_ParamDef& ParameterCurrentValueGetterAE::Def(const ParameterDescription
         KO_FAIL("Parameter \"{}\" has no value in this call", description.fullName);
     }
     return *mParams[description.hostIndex + offset];
+}
+
+OwningPtr<VectorPath2DQuery> ParameterCurrentValueGetterAE::GetVectorPath2DQuery() const
+{
+    return MakeOwningAs<VectorPath2DQuery, VectorPath2DQueryAE>(GetCurrentTime());
 }
 
 int32_t ParameterCurrentValueGetterAE::DoGetInt(const ParameterDescription& description) const

@@ -3,7 +3,7 @@
 #include <PluginBase/AE/AllocatorAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
-#include <PluginBase/Parameters/Custom/CustomBase.h>
+#include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterInitialProperties.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
@@ -251,20 +251,12 @@ void ParameterDefinerAE::DefineCustom(const ParameterDescription& description, c
     // Until the host has taken the handle, it is ours to end, with the value in it.
     ScopeExit release([handle]() noexcept {
         try {
-            if (void* block = handle::Lock(handle)) {
-                static_cast<CustomBase*>(block)->~CustomBase();
-                handle::Unlock(handle);
-            }
-            handle::Dispose(handle);
+            DisposeCustomHandle(handle);
         } catch (...) {
             LogCurrentException(true);
         }
     });
-    {
-        auto* value = static_cast<CustomBase*>(handle::Lock(handle));
-        ScopeExit unlock([handle] { handle::Unlock(handle); });
-        value->FromJSON(mManager.GetDefaultValueGetter().DoGetCustom(description));
-    }
+    LockedCustomValue(handle).Get().FromJSON(mManager.GetDefaultValueGetter().DoGetCustom(description));
     def.u.arb_d.id = 0;
     def.u.arb_d.dephault = handle;
     def.u.arb_d.value = nullptr;

@@ -3,6 +3,7 @@
 #include <PluginBase/AE/ParameterLayerAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/Custom/AE/VectorPath2DAE.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 
 #include "AE/ParamDefAE.h"
@@ -63,6 +64,11 @@ ParameterTemporalValueGetterAE::ParameterTemporalValueGetterAE(const ParametersM
                                                                const SpatialValues& spatialValues)
     : ParameterTemporalValueGetter(manager, spatialValues)
 {
+}
+
+OwningPtr<VectorPath2DQuery> ParameterTemporalValueGetterAE::GetVectorPath2DQuery(const Time& time) const
+{
+    return MakeOwningAs<VectorPath2DQuery, VectorPath2DQueryAE>(time);
 }
 
 int32_t ParameterTemporalValueGetterAE::DoGetInt(const ParameterDescription& description, const Time& time) const

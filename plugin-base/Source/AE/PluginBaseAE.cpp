@@ -22,6 +22,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Light.h>
 #include <PluginBase/Log.h>
+#include <PluginBase/Parameters/Custom/AE/ArbHandlerAE.h>
 #include <PluginBase/Parameters/Custom/AE/InteractEventsAE.h>
 #include <PluginBase/Parameters/Custom/AE/TextParameterEventAE.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
@@ -498,6 +499,12 @@ OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider()
 
 // ---- Operations that later host work fills in ---------------------------------------------------
 
-void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra*) { }
+void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra* extra)
+{
+    if (!extra) {
+        KO_FAIL("ARBITRARY_CALLBACK without its request");
+    }
+    HandleArbitraryDataCallbackAE(*extra);
+}
 
 } // namespace ko

@@ -1,10 +1,16 @@
 #include "Parameters/BuiltInCustomParameterTypes.h"
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/Custom/AE/ArbHandlerAE.h>
 #include <PluginBase/Parameters/Custom/CustomInteracts.h>
+#include <PluginBase/Parameters/Custom/Gradient.h>
+#include <PluginBase/Parameters/Custom/GradientColorSpace.h>
 #include <PluginBase/Parameters/Custom/GradientHandlers.h>
+#include <PluginBase/Parameters/Custom/TextData.h>
+#include <PluginBase/Parameters/Custom/VectorPath2DData.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
+#include <PluginBase/Ramp.h>
 
 #include <nlohmann/json.hpp>
 
@@ -45,29 +51,40 @@ ParameterInteractInfo MakeInfo(std::function<OwningPtr<InteractBase>(int32_t)> f
     return {std::move(factory), width, height, drawsOnComposition};
 }
 
+// The name and host handler of the value type T.
+template <typename T>
+void SetValueType(ParameterCustomSettings& settings, const std::string& typeName)
+{
+    const ArbHandlerBaseAE& handler = ArbHandlerAE<T>::Get();
+    settings.valueType = typeName;
+    settings.makeDefaultHandle = [&handler] { return handler.New(); };
+    settings.hostHandler = const_cast<ArbHandlerBaseAE*>(&handler);
+}
+
 // The settings of a type that reads nothing of the parameter object.
+template <typename T>
 std::function<OwningPtr<ParameterCustomSettings>(const ParameterDescription&, const json&)>
 PlainSettings(const std::string& typeName)
 {
     return [typeName](const ParameterDescription&, const json&) {
         auto settings = MakeOwning<ParameterCustomSettings>();
-        settings->valueType = typeName;
+        SetValueType<T>(*settings, typeName);
         return settings;
     };
 }
 
-CustomParameterType Ramp()
+CustomParameterType RampType()
 {
     CustomParameterType type;
     type.interactInfoFactory = [](const ParameterDescription& description, const json& object) {
         const int32_t show = ReadPosition(object, "showControlIndex", description.index);
         return MakeInfo([show](int32_t position) { return MakeRampInteract(position, show); }, 150, 140);
     };
-    type.settingsFactory = PlainSettings("Ramp");
+    type.settingsFactory = PlainSettings<Ramp>("Ramp");
     return type;
 }
 
-CustomParameterType Gradient(HostApplication host)
+CustomParameterType GradientType(HostApplication host)
 {
     const bool usePicker = HasColorPicker(host);
     CustomParameterType type;
@@ -77,7 +94,7 @@ CustomParameterType Gradient(HostApplication host)
         return MakeInfo(
             [=](int32_t position) { return MakeGradientInteract(position, color, show, usePicker); }, 150, 50);
     };
-    type.settingsFactory = PlainSettings("Gradient");
+    type.settingsFactory = PlainSettings<Gradient>("Gradient");
     type.onLoad = [usePicker](ParametersManagerBase& manager, const ParameterDescription& description,
                               const json& object) {
         const int32_t gradient = description.index;
@@ -97,7 +114,7 @@ CustomParameterType Gradient(HostApplication host)
     return type;
 }
 
-CustomParameterType GradientColorSpace(HostApplication host)
+CustomParameterType GradientColorSpaceType(HostApplication host)
 {
     const bool usePicker = HasColorPicker(host);
     CustomParameterType type;
@@ -115,7 +132,7 @@ CustomParameterType GradientColorSpace(HostApplication host)
     type.settingsFactory = [](const ParameterDescription& description, const json& object) {
         auto settings = MakeOwningAs<ParameterCustomSettings, GradientColorSpaceSettings>();
         auto& spaces = static_cast<GradientColorSpaceSettings&>(*settings);
-        spaces.valueType = "GradientColorSpace";
+        SetValueType<GradientColorSpace>(spaces, "GradientColorSpace");
         spaces.colorSpaceIndex = ReadPosition(object, "colorSpaceIndex", description.index);
         spaces.hueInterpolationIndex = ReadPosition(object, "hueInterpolationIndex", description.index);
         return settings;
@@ -146,21 +163,21 @@ CustomParameterType GradientColorSpace(HostApplication host)
     return type;
 }
 
-CustomParameterType VectorPath2D()
+CustomParameterType VectorPath2DType()
 {
     CustomParameterType type;
     type.interactInfoFactory = [](const ParameterDescription&, const json&) {
         return MakeInfo([](int32_t position) { return MakeVectorPath2DInteract(position); }, 109, 28, true);
     };
-    type.settingsFactory = PlainSettings("VectorPath2D");
+    type.settingsFactory = PlainSettings<VectorPath2DData>("VectorPath2D");
     return type;
 }
 
-CustomParameterType Text()
+CustomParameterType TextType()
 {
     CustomParameterType type;
     type.interactInfoFactory = [](const ParameterDescription&, const json&) { return MakeInfo({}, 300, 140); };
-    type.settingsFactory = PlainSettings("Text");
+    type.settingsFactory = PlainSettings<TextData>("Text");
     return type;
 }
 
@@ -168,11 +185,11 @@ CustomParameterType Text()
 
 void RegisterBuiltInCustomParameterTypes(ParametersManagerBase& manager, HostApplication host)
 {
-    manager.RegisterCustomParameterType("Ramp", Ramp());
-    manager.RegisterCustomParameterType("Gradient", Gradient(host));
-    manager.RegisterCustomParameterType("GradientColorSpace", GradientColorSpace(host));
-    manager.RegisterCustomParameterType("VectorPath2D", VectorPath2D());
-    manager.RegisterCustomParameterType("Text", Text());
+    manager.RegisterCustomParameterType("Ramp", RampType());
+    manager.RegisterCustomParameterType("Gradient", GradientType(host));
+    manager.RegisterCustomParameterType("GradientColorSpace", GradientColorSpaceType(host));
+    manager.RegisterCustomParameterType("VectorPath2D", VectorPath2DType());
+    manager.RegisterCustomParameterType("Text", TextType());
 }
 
 } // namespace ko

@@ -391,6 +391,11 @@ ui::ContentProvider& ParametersManagerBase::GetContentProvider() const
     return *mContentProvider;
 }
 
+std::string ParametersManagerBase::GetParameterErrorText(int32_t /*position*/) const
+{
+    return {};
+}
+
 ParameterPacker& ParametersManagerBase::GetPacker() const
 {
     if (!mPacker) {

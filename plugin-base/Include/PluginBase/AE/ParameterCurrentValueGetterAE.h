@@ -13,6 +13,8 @@ public:
     ParameterCurrentValueGetterAE(const ParametersManagerBase& manager, const SpatialValues& spatialValues,
                                   PF_ParamList params);
 
+    // The effect layer's mask paths at the current call's time.
+    OwningPtr<VectorPath2DQuery> GetVectorPath2DQuery() const override;
     int32_t DoGetInt(const ParameterDescription& description) const override;
     double DoGetDouble(const ParameterDescription& description) const override;
     glm::vec2 DoGetVec2(const ParameterDescription& description) const override;

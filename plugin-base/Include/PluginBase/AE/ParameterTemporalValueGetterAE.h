@@ -10,6 +10,8 @@ class ParameterTemporalValueGetterAE : public ParameterTemporalValueGetter {
 public:
     ParameterTemporalValueGetterAE(const ParametersManagerBase& manager, const SpatialValues& spatialValues);
 
+    // The effect layer's mask paths at time.
+    OwningPtr<VectorPath2DQuery> GetVectorPath2DQuery(const Time& time) const override;
     int32_t DoGetInt(const ParameterDescription& description, const Time& time) const override;
     double DoGetDouble(const ParameterDescription& description, const Time& time) const override;
     glm::vec2 DoGetVec2(const ParameterDescription& description, const Time& time) const override;

@@ -96,6 +96,8 @@ public:
     const ParameterDefaultValueGetter& GetDefaultValueGetter() const;
     // Throws ko::Exception (512) before Init.
     ui::ContentProvider& GetContentProvider() const;
+    // A text that a text parameter's panel shows in place of its value; none by default.
+    virtual std::string GetParameterErrorText(int32_t position) const;
     // Packs parameter values into the description's structs; throws ko::Exception (512) before Init.
     ParameterPacker& GetPacker() const;
     // Visibility, enabled state and label of every parameter while the values are the defaults.
