@@ -1,5 +1,7 @@
 #include <PluginBase/Parameters/Custom/CustomInteracts.h>
 
+#include <PluginBase/Parameters/Custom/GradientInteract.h>
+
 namespace ko {
 
 void CustomInteractBase::Draw(InteractResult& result, const ParameterCurrentValueGetter& /*getter*/,
@@ -47,47 +49,6 @@ bool RampInteract::IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter
 std::vector<int32_t> RampInteract::GetParameterIndices() const
 {
     return {mParameterIndex};
-}
-
-GradientInteract::GradientInteract(int32_t parameterIndex, int32_t colorIndex, int32_t showControlIndex,
-                                   bool usePicker)
-    : mParameterIndex(parameterIndex)
-    , mColorIndex(colorIndex)
-    , mShowControlIndex(showControlIndex)
-    , mUsePicker(usePicker)
-{
-}
-
-bool GradientInteract::IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const
-{
-    return IsShownByCheckbox(mShowControlIndex, areaKind, getter);
-}
-
-std::vector<int32_t> GradientInteract::GetParameterIndices() const
-{
-    return {mColorIndex, mShowControlIndex};
-}
-
-GradientColorSpaceInteract::GradientColorSpaceInteract(int32_t parameterIndex, int32_t colorIndex,
-                                                       int32_t showControlIndex, int32_t colorSpaceIndex,
-                                                       int32_t hueInterpolationIndex, bool usePicker)
-    : mParameterIndex(parameterIndex)
-    , mColorIndex(colorIndex)
-    , mShowControlIndex(showControlIndex)
-    , mColorSpaceIndex(colorSpaceIndex)
-    , mHueInterpolationIndex(hueInterpolationIndex)
-    , mUsePicker(usePicker)
-{
-}
-
-bool GradientColorSpaceInteract::IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const
-{
-    return IsShownByCheckbox(mShowControlIndex, areaKind, getter);
-}
-
-std::vector<int32_t> GradientColorSpaceInteract::GetParameterIndices() const
-{
-    return {mColorIndex, mShowControlIndex, mColorSpaceIndex, mHueInterpolationIndex};
 }
 
 VectorPath2DInteract::VectorPath2DInteract(int32_t parameterIndex)

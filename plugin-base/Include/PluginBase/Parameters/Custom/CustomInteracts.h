@@ -43,52 +43,6 @@ private:
     int32_t mHoveredKey = -1;
 };
 
-class GradientInteract : public CustomInteractBase {
-public:
-    GradientInteract(int32_t parameterIndex, int32_t colorIndex, int32_t showControlIndex, bool usePicker);
-
-    bool IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const override;
-    // The colour, then the switch.
-    std::vector<int32_t> GetParameterIndices() const override;
-
-private:
-    int32_t mParameterIndex;
-    // The companion Color that shows the selected key where the host has no colour picker.
-    int32_t mColorIndex;
-    int32_t mShowControlIndex;
-    // Keys are recoloured through the host's colour picker.
-    bool mUsePicker;
-    bool mDragging = false;
-    int32_t mActiveKey = -1;
-    float mGrabOffset = 0.0f;
-    int32_t mSavedKeyType = 0;
-    float mSavedKeyColor[3]{};
-};
-
-class GradientColorSpaceInteract : public CustomInteractBase {
-public:
-    GradientColorSpaceInteract(int32_t parameterIndex, int32_t colorIndex, int32_t showControlIndex,
-                               int32_t colorSpaceIndex, int32_t hueInterpolationIndex, bool usePicker);
-
-    bool IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const override;
-    // The colour, the switch, the colour-space popup and the hue popup.
-    std::vector<int32_t> GetParameterIndices() const override;
-
-private:
-    int32_t mParameterIndex;
-    int32_t mColorIndex;
-    int32_t mShowControlIndex;
-    // The popups that choose the colour space and the hue interpolation.
-    int32_t mColorSpaceIndex;
-    int32_t mHueInterpolationIndex;
-    bool mUsePicker;
-    bool mDragging = false;
-    int32_t mActiveKey = -1;
-    float mGrabOffset = 0.0f;
-    int32_t mSavedKeyType = 0;
-    float mSavedKeyColor[3]{};
-};
-
 // Edits vector paths in the effect panel and on the composition.
 class VectorPath2DInteract : public CustomInteractBase {
 public:
