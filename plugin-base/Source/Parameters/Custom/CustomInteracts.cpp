@@ -1,6 +1,7 @@
 #include <PluginBase/Parameters/Custom/CustomInteracts.h>
 
 #include <PluginBase/Parameters/Custom/GradientInteract.h>
+#include <PluginBase/Parameters/Custom/RampInteract.h>
 
 namespace ko {
 
@@ -33,22 +34,6 @@ void CustomInteractBase::OnDrag(InteractResult& result, const ParameterCurrentVa
                                 const ParameterValueSetter& /*setter*/, const InteractEventInfo& /*info*/)
 {
     result.Clear();
-}
-
-RampInteract::RampInteract(int32_t parameterIndex, int32_t showControlIndex)
-    : mParameterIndex(parameterIndex)
-    , mShowControlIndex(showControlIndex)
-{
-}
-
-bool RampInteract::IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const
-{
-    return IsShownByCheckbox(mShowControlIndex, areaKind, getter);
-}
-
-std::vector<int32_t> RampInteract::GetParameterIndices() const
-{
-    return {mParameterIndex};
 }
 
 VectorPath2DInteract::VectorPath2DInteract(int32_t parameterIndex)

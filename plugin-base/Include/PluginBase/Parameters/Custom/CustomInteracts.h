@@ -26,23 +26,6 @@ public:
                 const InteractEventInfo& info) override;
 };
 
-class RampInteract : public CustomInteractBase {
-public:
-    RampInteract(int32_t parameterIndex, int32_t showControlIndex);
-
-    bool IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const override;
-    std::vector<int32_t> GetParameterIndices() const override;
-
-private:
-    int32_t mParameterIndex;
-    // The Checkbox that switches the control on.
-    int32_t mShowControlIndex;
-    int32_t mDraggedKey = -1;
-    float mGrabOffsetX = 0.0f;
-    float mGrabOffsetY = 0.0f;
-    int32_t mHoveredKey = -1;
-};
-
 // Edits vector paths in the effect panel and on the composition.
 class VectorPath2DInteract : public CustomInteractBase {
 public:
