@@ -132,6 +132,48 @@ TEST(GradientMarkerTest, EveryPairOfKeyTypesHasItsOutline)
     EXPECT_THAT(graphics.mCalls[2], HasSubstr(PolygonText(Marker(3, 2, 6.5f, v))));
 }
 
+TEST(GradientMarkerTest, UpwardWindowsPutTheBarAboveTheMarkers)
+{
+    TestManager parameters(Document({Param("Custom", 1, {{"valueType", "Gradient"}, {"colorIndex", -1},
+                                                         {"showControlIndex", -1}, {"default", kNoKeys}})}));
+    parameters.InitFor(HostApplication::AfterEffects);
+    RecordingGetter getter(parameters);
+    getter.mCustoms[1] = GradientText({{0.0f, 0}});
+    InteractDrawInfo info;
+    info.mTop = 100;
+    info.mWidth = 150;
+    info.mHeight = 50;
+    info.mYUp = 1;
+    RecordingGraphics graphics;
+    InteractResult result;
+    MakeGradientInteract(0, -1, -1, true)->Draw(result, getter, info, graphics);
+    ASSERT_EQ(graphics.mCalls.size(), 4u);
+    EXPECT_THAT(graphics.mCalls[1], HasSubstr("FillGradientRect (6, 117, 138, 33)"));
+    EXPECT_THAT(graphics.mCalls[2], HasSubstr(PolygonText(Marker(0, 2, 6.5f, 102.5f))));
+}
+
+TEST(GradientParametersTest, CompanionsThatAreNotThereRegisterNoHandlers)
+{
+    // Two gradients without Color and popups: nothing claims position -1 twice.
+    TestManager parameters(Document(
+        {Param("Custom", 1, {{"valueType", "Gradient"}, {"colorIndex", -1}, {"showControlIndex", -1},
+                             {"default", kNoKeys}}),
+         Param("Custom", 2, {{"valueType", "Gradient"}, {"colorIndex", -1}, {"showControlIndex", -1},
+                             {"default", kNoKeys}}),
+         Param("Custom", 3, {{"valueType", "GradientColorSpace"}, {"colorIndex", -1}, {"showControlIndex", -1},
+                             {"colorSpaceIndex", -1}, {"hueInterpolationIndex", -1}, {"default", kNoKeys}}),
+         Param("Custom", 4, {{"valueType", "GradientColorSpace"}, {"colorIndex", -1}, {"showControlIndex", -1},
+                             {"colorSpaceIndex", -1}, {"hueInterpolationIndex", -1}, {"default", kNoKeys}})}));
+    EXPECT_NO_THROW(parameters.InitFor(HostApplication::Nuke));
+    RecordingGetter getter(parameters);
+    for (int32_t id = 1; id <= 4; ++id) {
+        getter.mCustoms[id] = GradientText({{0.0f, 0}}, R"({"interactInfo":0})");
+    }
+    RecordingProperties properties(parameters);
+    EXPECT_NO_THROW(parameters.UpdateUI(getter, properties));
+    EXPECT_THAT(properties.mCalls, ElementsAre("IsVisible 3", "IsVisible 4"));
+}
+
 // What a gradient test expects of the bar: the value and the key drawn selected.
 struct BarPicture {
     std::function<void(std::vector<ui::Color>&)> mColumns;
