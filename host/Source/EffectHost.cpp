@@ -17,11 +17,6 @@ std::string SuiteKey(std::string_view name, int32_t version)
     return fmt::format("{} v{}", name, version);
 }
 
-std::string CheckoutKey(const PF_ParamDef* def)
-{
-    return fmt::format("parameter checked out into {}", fmt::ptr(def));
-}
-
 } // namespace
 
 // The C functions the host hands to the module. Each finds the active host and keeps its books.
@@ -101,63 +96,40 @@ struct HostThunks {
         return host.mHandles.Size(handle);
     }
 
-    static PF_Err CheckoutParam(PF_ProgPtr, PF_ParamIndex index, A_long what_time, A_long, A_u_long time_scale,
+    static PF_Err CheckoutParam(PF_ProgPtr, PF_ParamIndex index, A_long time, A_long timeStep, A_u_long timeScale,
                                 PF_ParamDef* param)
     {
         EffectHost& host = EffectHost::Active();
         Lock lock(host.mMutex);
-        if (const PF_Err failure = host.mFaults.Call("inter.checkout_param")) {
-            return failure;
-        }
-        if (index < 0) {
-            return PF_Err_INVALID_INDEX;
-        }
-        const bool added = static_cast<std::size_t>(index) < host.mAddedParams.size();
-        if (added) {
-            *param = host.mAddedParams[static_cast<std::size_t>(index)];
-        }
-        const bool served =
-            host.mParamHooks.mCheckout && host.mParamHooks.mCheckout(index, {what_time, time_scale}, *param);
-        if (!added && !served) {
-            return PF_Err_INVALID_INDEX;
-        }
-        host.mCheckouts.Out(CheckoutKey(param));
-        return PF_Err_NONE;
+        return host.mParams.Checkout(index, time, timeStep, timeScale, param);
     }
 
     static PF_Err CheckinParam(PF_ProgPtr, PF_ParamDef* param)
     {
         EffectHost& host = EffectHost::Active();
         Lock lock(host.mMutex);
-        if (const PF_Err failure = host.mFaults.Call("inter.checkin_param")) {
-            return failure;
-        }
-        if (!host.mCheckouts.In(CheckoutKey(param))) {
-            host.Problem(fmt::format("Check-in of a parameter that is not checked out ({})", fmt::ptr(param)));
-            return PF_Err_BAD_CALLBACK_PARAM;
-        }
-        if (host.mParamHooks.mCheckin) {
-            host.mParamHooks.mCheckin(*param);
-        }
-        return PF_Err_NONE;
+        return host.mParams.Checkin(param);
     }
 
     static PF_Err AddParam(PF_ProgPtr, PF_ParamIndex, PF_ParamDef* def)
     {
         EffectHost& host = EffectHost::Active();
         Lock lock(host.mMutex);
-        if (const PF_Err failure = host.mFaults.Call("inter.add_param")) {
-            return failure;
-        }
-        host.mAddedParams.push_back(*def);
-        return PF_Err_NONE;
+        return host.mParams.Add(*def);
     }
 
-    static PF_Err RegisterUI(PF_ProgPtr, PF_CustomUIInfo*)
+    static PF_Err RegisterUI(PF_ProgPtr, PF_CustomUIInfo* info)
     {
         EffectHost& host = EffectHost::Active();
         Lock lock(host.mMutex);
-        return host.mFaults.Call("inter.register_ui");
+        return host.mParams.RegisterUI(*info);
+    }
+
+    static PF_Err UpdateParamUI(PF_ProgPtr, PF_ParamIndex index, const PF_ParamDef* def)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        return host.mParams.UpdateParamUI(index, *def);
     }
 
     static PF_Err Progress(PF_ProgPtr, A_long done, A_long total)
@@ -190,6 +162,8 @@ const PF_HandleSuite kHandleSuite{&HostThunks::NewHandle, &HostThunks::LockHandl
 
 const KO_PlatformSuite kPlatformSuite{&HostThunks::MessageBox};
 
+const PF_ParamUtilsSuite kParamUtilsSuite{&HostThunks::UpdateParamUI};
+
 const PF_InteractCallbacks kInteractCallbacks{&HostThunks::CheckoutParam, &HostThunks::CheckinParam,
                                               &HostThunks::AddParam, &HostThunks::RegisterUI,
                                               &HostThunks::Progress};
@@ -200,6 +174,7 @@ EffectHost::EffectHost(Module module, HostOptions options)
     : mModule(std::move(module))
     , mOptions(options)
     , mHandles([this](std::string text) { Problem(std::move(text)); })
+    , mParams(mFaults, [this](std::string text) { Problem(std::move(text)); })
 {
     EffectHost* expected = nullptr;
     if (!gActive.compare_exchange_strong(expected, this)) {
@@ -218,6 +193,7 @@ EffectHost::EffectHost(Module module, HostOptions options)
     AddSuite(kAEGPUtilitySuite7, &UtilitySuiteTable());
     AddSuite(kAEGPRegisterSuite6, &RegisterSuiteTable());
     AddSuite(kKOPlatformSuite1, &kPlatformSuite);
+    AddSuite(kPFParamUtilsSuite3, &kParamUtilsSuite);
     Register();
 }
 
@@ -359,7 +335,7 @@ void EffectHost::AddAudit(const std::string& name, std::function<std::vector<std
 void EffectHost::SetParamCheckoutHooks(ParamCheckoutHooks hooks)
 {
     std::lock_guard lock(mMutex);
-    mParamHooks = std::move(hooks);
+    mParams.SetCheckoutHooks(std::move(hooks));
 }
 
 void EffectHost::Problem(std::string text)
@@ -415,6 +391,17 @@ PF_Err EffectHost::Send(PF_Cmd cmd, void* extra, PF_ParamList params, PF_LayerDe
     return result;
 }
 
+PF_Err EffectHost::SendWithParams(PF_Cmd cmd, void* extra, PF_LayerDef* output)
+{
+    ParamStore::ParamArray params = mParams.MakeArray(mInData.current_time, mInData.time_scale);
+    const PF_Err result = Send(cmd, extra, params.List(), output);
+    if (result == PF_Err_NONE) {
+        std::lock_guard lock(mMutex);
+        mParams.TakeChanges(params);
+    }
+    return result;
+}
+
 void EffectHost::TakeGlobalData(PF_Cmd cmd, PF_Err result, const PF_OutData& outData)
 {
     if (cmd == PF_Cmd_GLOBAL_SETUP) {
@@ -449,8 +436,8 @@ std::vector<std::string> EffectHost::Audit() const
     for (const std::string& suite : mSuitesOut.Outstanding()) {
         findings.push_back(suite + " is still acquired");
     }
-    for (const std::string& checkout : mCheckouts.Outstanding()) {
-        findings.push_back(checkout + " was never checked in");
+    for (std::string& checkout : mParams.Audit()) {
+        findings.push_back(std::move(checkout));
     }
     for (const auto& [name, audit] : mAudits) {
         for (std::string& finding : audit()) {

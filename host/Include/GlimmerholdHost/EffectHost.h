@@ -4,6 +4,7 @@
 #include <GlimmerholdHost/HandleTable.h>
 #include <GlimmerholdHost/Ledger.h>
 #include <GlimmerholdHost/Module.h>
+#include <GlimmerholdHost/ParamStore.h>
 #include <GlimmerholdHost/Registration.h>
 
 #include <Host/EffectRecords.h>
@@ -46,6 +47,9 @@ public:
     // Sends one command to EffectMain and answers its result. Commands may nest (a plug-in that
     // calls back into the host which sends another command).
     PF_Err Send(PF_Cmd cmd, void* extra = nullptr, PF_ParamList params = nullptr, PF_LayerDef* output = nullptr);
+    // Send with the parameter array at in_data's current time; the values the command marked
+    // changed become the parameters' values when it succeeds.
+    PF_Err SendWithParams(PF_Cmd cmd, void* extra = nullptr, PF_LayerDef* output = nullptr);
 
     // in_data and out_data of the latest command that finished, and its return message.
     const PF_InData& LastInData() const { return mLastInData; }
@@ -72,14 +76,13 @@ public:
     // Lets a source of layer pixels answer PF_CHECKOUT_PARAM: checkout fills the definition of the
     // parameter at a time and answers whether it serves that parameter; checkin sees every
     // definition given back.
-    struct ParamCheckoutHooks {
-        std::function<bool(PF_ParamIndex index, const A_Time& time, PF_ParamDef& def)> mCheckout;
-        std::function<void(const PF_ParamDef& def)> mCheckin;
-    };
+    using ParamCheckoutHooks = ParamStore::CheckoutHooks;
     void SetParamCheckoutHooks(ParamCheckoutHooks hooks);
 
     // The parameters added at PARAMS_SETUP, in order.
-    const std::vector<PF_ParamDef>& GetAddedParams() const { return mAddedParams; }
+    const std::vector<PF_ParamDef>& GetAddedParams() const { return mParams.Definitions(); }
+    // The instance's parameters: definitions, values, check-outs and UI updates.
+    ParamStore& Params() { return mParams; }
 
     // What the module registered before its first command, and its property list; empty for entry
     // points given directly.
@@ -138,11 +141,9 @@ private:
     HandleTable mHandles;
     Faults mFaults;
     Ledger mSuitesOut;
-    Ledger mCheckouts;
     std::vector<std::string> mProblems;
     std::map<std::pair<std::string, int32_t>, const void*> mSuites;
-    std::vector<PF_ParamDef> mAddedParams;
-    ParamCheckoutHooks mParamHooks;
+    ParamStore mParams;
     std::optional<PiPL> mPiPL;
     std::optional<Registration> mRegistration;
     AEGPRegistry mAegp;

@@ -6,10 +6,15 @@
 #include <PluginBase/AE/AEGP/Layer.h>
 #include <PluginBase/AE/AEGP/Suites.h>
 #include <PluginBase/AE/CameraLightsAE.h>
-#include <PluginBase/AE/HostDialogsAE.h>
 #include <PluginBase/AE/ClipContentProviderAE.h>
 #include <PluginBase/AE/ClipDataAE.h>
 #include <PluginBase/AE/ClipInfoGetterAE.h>
+#include <PluginBase/AE/HostDialogsAE.h>
+#include <PluginBase/AE/ParameterCurrentValueGetterAE.h>
+#include <PluginBase/AE/ParameterDefinerAE.h>
+#include <PluginBase/AE/ParameterPropertiesAE.h>
+#include <PluginBase/AE/ParameterTemporalValueGetterAE.h>
+#include <PluginBase/AE/ParameterValueSetterAE.h>
 #include <PluginBase/AE/PiPLAE.h>
 #include <PluginBase/AE/SequenceDataAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
@@ -20,6 +25,8 @@
 #include <PluginBase/Parameters/Custom/AE/InteractEventsAE.h>
 #include <PluginBase/Parameters/Custom/AE/TextParameterEventAE.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
+#include <PluginBase/Parameters/ParameterCurrentValueGetterFromTemporal.h>
+#include <PluginBase/Parameters/ParameterInitialProperties.h>
 #include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
@@ -159,8 +166,9 @@ SpatialValues PluginBaseAE::GetSpatialValues()
 
 void PluginBaseAE::SaveValuesToJSON(nlohmann::json& values, int32_t start)
 {
-    const OwningPtr<ParameterCurrentValueGetter> getter = MakeCurrentValueGetter();
-    values = GetParametersManager()->SaveValuesToJSON(*getter, start);
+    const ParametersManagerBase& manager = *GetParametersManager();
+    const ParameterCurrentValueGetterAE getter(manager, GetSpatialValues(), GetParamsArray());
+    values = manager.SaveValuesToJSON(getter, start);
 }
 
 void PluginBaseAE::ResetToDefaults(int32_t start)
@@ -355,6 +363,127 @@ void PluginBaseAE::SequenceSetdown()
     SetdownSequenceDataAE(InData(), OutData());
 }
 
+// ---- Parameters through the host ----------------------------------------------------------------
+
+void PluginBaseAE::ParamsSetup()
+{
+    mHostTransition = false;
+    if (IsTransition() && IsPremierePro()) {
+        RegisterHostTransition();
+    }
+    ParametersManagerBase* manager = GetParametersManager();
+    if (!manager) {
+        OutData()->num_params = 1;
+        return;
+    }
+    const OwningPtr<ParameterInitialProperties> initialProperties = manager->MakeInitialProperties();
+    ParameterDefinerAE definer(*manager, *initialProperties);
+    manager->DefineParameters(definer);
+    definer.RegisterCustomUI();
+}
+
+void PluginBaseAE::RegisterHostTransition()
+{
+    const int32_t target = GetTransitionTargetClipIndex();
+    const int32_t completion = GetTransitionCompletionIndex();
+    const ParametersManagerBase& manager = *GetParametersManager();
+    if (target == -1 || completion == -1 || manager.GetDescriptions().at(target).hostIndex == -1 ||
+        manager.GetDescriptions().at(completion).hostIndex == -1) {
+        KO_FAIL("A transition requires an active TransitionTargetClip and TransitionCompletion");
+    }
+    const PF_InData* inData = InData();
+    const SPBasicSuite* basic = inData->pica_basicP;
+    const void* table = nullptr;
+    if (basic->AcquireSuite(host::kPFTransitionSuite1.mName, host::kPFTransitionSuite1.mVersion, &table) != 0 ||
+        !table) {
+        return;
+    }
+    const auto* suite = static_cast<const PF_TransitionSuite*>(table);
+    const PF_Err error =
+        suite->RegisterTransitionInputParam(inData->effect_ref, manager.GetDescriptions()[target].hostIndex);
+    const SPErr releaseError =
+        basic->ReleaseSuite(host::kPFTransitionSuite1.mName, host::kPFTransitionSuite1.mVersion);
+    if (error != PF_Err_NONE) {
+        KO_THROW(error, "Failed to call error");
+    }
+    if (releaseError != 0) {
+        KO_THROW(releaseError, "Failed to call releaseError");
+    }
+    mHostTransition = true;
+}
+
+OwningPtr<ParameterTemporalValueGetter> PluginBaseAE::MakeTemporalValueGetter()
+{
+    return MakeOwningAs<ParameterTemporalValueGetter, ParameterTemporalValueGetterAE>(*GetParametersManager(),
+                                                                                      GetSpatialValues());
+}
+
+OwningPtr<ParameterCurrentValueGetter> PluginBaseAE::MakeCurrentValueGetter()
+{
+    const SpatialValues spatialValues = GetSpatialValues();
+    return MakeOwningAs<ParameterCurrentValueGetter, ParameterCurrentValueGetterFromTemporal>(
+        *GetParametersManager(), spatialValues, MakeTemporalValueGetter());
+}
+
+OwningPtr<ParameterValueSetter> PluginBaseAE::MakeValueSetter()
+{
+    return MakeOwningAs<ParameterValueSetter, ParameterValueSetterAE>(*GetParametersManager(), GetSpatialValues());
+}
+
+void PluginBaseAE::UpdateParametersUI(PF_ParamDef** params)
+{
+    if (!GetParametersManager()) {
+        return;
+    }
+    SequenceVersions savedVersions;
+    const bool migrating = BeginUIMigration(savedVersions);
+    ParametersManagerBase& manager = *GetParametersManager();
+    const ParameterCurrentValueGetterAE getter(manager, GetSpatialValues(), params);
+    ParameterPropertiesAE properties(manager, params, migrating);
+    manager.UpdateUI(getter, properties);
+    if (migrating) {
+        FinishUIMigration(savedVersions);
+    }
+    if (properties.IsChanged() || migrating) {
+        OutData()->out_flags |= PF_OutFlag_FORCE_RERENDER;
+    }
+}
+
+bool PluginBaseAE::BeginUIMigration(SequenceVersions& savedVersions)
+{
+    PF_InData* inData = InData();
+    if (IsPremierePro() || GetUIVersion() == 0 || !inData->sequence_data) {
+        return false;
+    }
+    if (const PF_Err error = ReadSequenceVersionsAE(inData, savedVersions)) {
+        KO_THROW(error, "Failed to call ReadSequenceVersionsAE(InData(), savedVersions)");
+    }
+    return savedVersions.mUIVersion != GetUIVersion();
+}
+
+void PluginBaseAE::FinishUIMigration(const SequenceVersions& savedVersions)
+{
+    PF_InData* inData = InData();
+    if (const PF_Err error = WriteSequenceVersionsAE(inData, {savedVersions.mPluginVersion, GetUIVersion()})) {
+        KO_THROW(error, "Failed to call WriteSequenceVersionsAE(InData(), savedVersions)");
+    }
+    LogInfo(fmt::format("AE UI migration completed: effect={}, UI version {} -> {}", fmt::ptr(inData->effect_ref),
+                        savedVersions.mUIVersion, GetUIVersion()));
+}
+
+void PluginBaseAE::UserChangedParam(PF_ParamDef** params, PF_UserChangedParamExtra* extra)
+{
+    if (!GetParametersManager()) {
+        return;
+    }
+    ParametersManagerBase& manager = *GetParametersManager();
+    const SpatialValues spatialValues = GetSpatialValues();
+    const ParameterCurrentValueGetterAE getter(manager, spatialValues, params);
+    const ParameterValueSetterAE setter(manager, spatialValues);
+    const ParameterDescription& description = manager.GetDescriptionByHostIndex(extra->param_index);
+    manager.OnParameterChanged(getter, setter, description.index);
+}
+
 OwningPtr<ClipInfoGetter> PluginBaseAE::MakeClipInfoGetter()
 {
     return MakeOwningAs<ClipInfoGetter, ClipInfoGetterFromClipDataAE>(RequireParametersManager(),
@@ -369,12 +498,6 @@ OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider()
 
 // ---- Operations that later host work fills in ---------------------------------------------------
 
-OwningPtr<ParameterTemporalValueGetter> PluginBaseAE::MakeTemporalValueGetter() { KO_FAIL("Parameter value getters are not available on this host yet"); }
-OwningPtr<ParameterCurrentValueGetter> PluginBaseAE::MakeCurrentValueGetter() { KO_FAIL("Parameter value getters are not available on this host yet"); }
-OwningPtr<ParameterValueSetter> PluginBaseAE::MakeValueSetter() { KO_FAIL("Parameter value setters are not available on this host yet"); }
-void PluginBaseAE::ParamsSetup() { }
-void PluginBaseAE::UserChangedParam(PF_ParamDef**, PF_UserChangedParamExtra*) { }
-void PluginBaseAE::UpdateParametersUI(PF_ParamDef**) { }
 void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra*) { }
 void PluginBaseAE::PreRender(PF_PreRenderExtra*) { }
 void PluginBaseAE::SmartRender(PF_SmartRenderExtra*) { }

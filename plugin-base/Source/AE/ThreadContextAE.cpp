@@ -6,6 +6,8 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/OwningPtr.h>
 
+#include "AE/ParamDefAE.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -87,19 +89,6 @@ constexpr std::array<std::pair<int, std::string_view>, 9> kErrorCodeNames{{
     {PF_Interrupt_CANCEL, "PF_Interrupt_CANCEL"},
     {PF_Err_CANNOT_PARSE_KEYFRAME_TEXT, "PF_Err_CANNOT_PARSE_KEYFRAME_TEXT"},
 }};
-
-// The longest prefix of text that fits limit bytes without splitting a UTF-8 sequence.
-std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit) {
-        return text.size();
-    }
-    std::size_t length = limit;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-        --length;
-    }
-    return length;
-}
 
 } // namespace
 

@@ -92,9 +92,16 @@ protected:
 
 private:
     void LimitDeviceContexts();
+    // Registers the effect as a transition with the editor host when it offers that.
+    void RegisterHostTransition();
     void RegisterWithAEGP();
     void SendGlobalFlags();
     SequenceVersions CurrentSequenceVersions();
+    // The first step of the parameter UI's migration: reads the saved versions and answers whether
+    // this update migrates the UI of an older version.
+    bool BeginUIMigration(SequenceVersions& savedVersions);
+    // Records the current UI version as the instance's.
+    void FinishUIMigration(const SequenceVersions& savedVersions);
     void FlattenSequence(bool disposeOld);
 };
 

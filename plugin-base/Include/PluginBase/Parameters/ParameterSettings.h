@@ -4,6 +4,7 @@
 #include <PluginBase/Parameters/ParameterDescription.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <typeinfo>
@@ -109,6 +110,11 @@ class ParameterCustomSettings : public ParameterSettings {
 public:
     // The registered custom type's name.
     std::string valueType;
+    // Makes the host handle of a new default value (on the effect hosts a PF_Handle whose block
+    // starts with the CustomBase object); empty when the type has no host handler.
+    std::function<void**()> makeDefaultHandle;
+    // The type's host handler, which the host hands back with every request about the value.
+    void* hostHandler = nullptr;
 };
 
 class GradientColorSpaceSettings : public ParameterCustomSettings {

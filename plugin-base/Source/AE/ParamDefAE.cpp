@@ -1,0 +1,219 @@
+#include "AE/ParamDefAE.h"
+
+#include <PluginBase/AE/AllocatorAE.h>
+#include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/Custom/CustomBase.h>
+#include <PluginBase/Parameters/ParameterDescription.h>
+#include <PluginBase/ScopeExit.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ko {
+namespace {
+
+[[noreturn]] void ThrowUnsupported(const ParameterDescription& description)
+{
+    KO_FAIL("Unsupported control type {}", static_cast<int32_t>(description.controlType));
+}
+
+// The custom value at the start of the handle's block, locked for the duration of use.
+template <typename Use>
+auto UseCustom(PF_Handle handle, Use use)
+{
+    auto* value = static_cast<CustomBase*>(handle::Lock(handle));
+    ScopeExit unlock([handle] { handle::Unlock(handle); });
+    if (!value) {
+        KO_FAIL("The custom parameter holds no value");
+    }
+    return use(*value);
+}
+
+} // namespace
+
+A_u_char ToColorChannel(float value)
+{
+    return static_cast<A_u_char>(std::min(255.0f, std::max(0.0f, value * 255.0f)));
+}
+
+PF_Fixed ToFixed(double value)
+{
+    const double scaled = value * 65536.0;
+    return static_cast<PF_Fixed>(std::trunc(scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5));
+}
+
+double FromFixed(PF_Fixed value)
+{
+    return static_cast<double>(value) / 65536.0;
+}
+
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit) {
+        return text.size();
+    }
+    std::size_t length = limit;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return length;
+}
+
+std::string_view ParamNamePrefix(std::string_view text)
+{
+    return text.substr(0, Utf8PrefixLength(text, host::kMaxParamName));
+}
+
+void CopyParamName(A_char (&name)[host::kMaxParamName + 1], std::string_view text)
+{
+    const std::string_view prefix = ParamNamePrefix(text);
+    std::memcpy(name, prefix.data(), prefix.size());
+    name[prefix.size()] = '\0';
+}
+
+int32_t ReadInt(const PF_ParamDef& def)
+{
+    return def.u.sd.value;
+}
+
+double ReadDouble(const ParameterDescription& description, const PF_ParamDef& def)
+{
+    switch (description.controlType) {
+    case ParameterControlType::FloatSlider:
+        return description.HasFlag(ParameterFlag::DisplayPercent) ? def.u.fs_d.value * 0.01 : def.u.fs_d.value;
+    case ParameterControlType::Angle:
+        return FromFixed(def.u.ad.value) * kRadiansPerDegree;
+    default:
+        ThrowUnsupported(description);
+    }
+}
+
+glm::vec2 ReadPoint(const PF_ParamDef& def)
+{
+    const auto [sx, sy] = AEGetDVecParamInvScale();
+    return {static_cast<float>(FromFixed(def.u.td.x_value) * sx), static_cast<float>(FromFixed(def.u.td.y_value) * sy)};
+}
+
+glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& def)
+{
+    switch (description.controlType) {
+    case ParameterControlType::Color: {
+        const PF_Pixel& colour = def.u.cd.value;
+        return {colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f};
+    }
+    case ParameterControlType::Point3: {
+        const auto [sx, sy] = AEGetDVecParamInvScale();
+        const PF_Point3DDef& point = def.u.point3d_d;
+        return {static_cast<float>(point.x_value * sx), static_cast<float>(point.y_value * sy),
+                static_cast<float>(point.z_value * sx)};
+    }
+    default:
+        ThrowUnsupported(description);
+    }
+}
+
+glm::vec3 ReadAngles(const PF_ParamDef& x, const PF_ParamDef& y, const PF_ParamDef& z)
+{
+    const auto radians = [](const PF_ParamDef& def) {
+        return static_cast<float>(FromFixed(def.u.ad.value) * kRadiansPerDegree);
+    };
+    return {radians(x), radians(y), radians(z)};
+}
+
+bool ReadBool(const PF_ParamDef& def)
+{
+    return def.u.bd.value != 0;
+}
+
+int32_t ReadPopup(const PF_ParamDef& def)
+{
+    return def.u.pd.value - 1;
+}
+
+std::string ReadCustom(const PF_ParamDef& def)
+{
+    return UseCustom(def.u.arb_d.value, [](const CustomBase& value) { return value.ToJSON(); });
+}
+
+void MarkChanged(PF_ParamDef& def)
+{
+    def.uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
+}
+
+void WriteInt(PF_ParamDef& def, int32_t value)
+{
+    def.u.sd.value = value;
+    MarkChanged(def);
+}
+
+void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value)
+{
+    switch (description.controlType) {
+    case ParameterControlType::FloatSlider:
+        def.u.fs_d.value = description.HasFlag(ParameterFlag::DisplayPercent) ? value * 100.0 : value;
+        break;
+    case ParameterControlType::Angle:
+        def.u.ad.value = ToFixed(value * kDegreesPerRadian);
+        break;
+    default:
+        ThrowUnsupported(description);
+    }
+    MarkChanged(def);
+}
+
+void WritePoint(PF_ParamDef& def, const glm::vec2& value)
+{
+    const auto [sx, sy] = AEGetDVecParamInvScale();
+    def.u.td.x_value = ToFixed(double(value.x) / sx);
+    def.u.td.y_value = ToFixed(double(value.y) / sy);
+    MarkChanged(def);
+}
+
+void WriteColorOrPoint3(const ParameterDescription& description, PF_ParamDef& def, const glm::vec3& value)
+{
+    switch (description.controlType) {
+    case ParameterControlType::Color:
+        def.u.cd.value.red = ToColorChannel(value.x);
+        def.u.cd.value.green = ToColorChannel(value.y);
+        def.u.cd.value.blue = ToColorChannel(value.z);
+        break;
+    case ParameterControlType::Point3: {
+        const auto [sx, sy] = AEGetDVecParamInvScale();
+        def.u.point3d_d.x_value = value.x / sx;
+        def.u.point3d_d.y_value = value.y / sy;
+        def.u.point3d_d.z_value = value.z / sx;
+        break;
+    }
+    default:
+        ThrowUnsupported(description);
+    }
+    MarkChanged(def);
+}
+
+void WriteAngle(PF_ParamDef& def, float radians)
+{
+    def.u.ad.value = ToFixed(radians * 57.29578f);
+    MarkChanged(def);
+}
+
+void WriteBool(PF_ParamDef& def, bool value)
+{
+    def.u.bd.value = value ? 1 : 0;
+    MarkChanged(def);
+}
+
+void WritePopup(PF_ParamDef& def, int32_t item)
+{
+    def.u.pd.value = item + 1;
+    MarkChanged(def);
+}
+
+void WriteCustom(PF_ParamDef& def, const std::string& json)
+{
+    UseCustom(def.u.arb_d.value, [&json](CustomBase& value) { value.FromJSON(json); });
+    MarkChanged(def);
+}
+
+} // namespace ko

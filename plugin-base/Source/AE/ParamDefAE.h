@@ -1,0 +1,65 @@
+#pragma once
+
+// Conversions between the framework's parameter values and the host's PF_ParamDef fields.
+
+#include <Host/EffectRecords.h>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ko {
+
+class ParameterDescription;
+
+inline constexpr double kRadiansPerDegree = 0.017453292519943295;
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// 16.16 fixed point, rounded half away from zero.
+PF_Fixed ToFixed(double value);
+double FromFixed(PF_Fixed value);
+
+// A colour channel of 0 to 1 as a byte: scaled by 255 in single precision, clamped, truncated.
+A_u_char ToColorChannel(float value);
+
+// The longest prefix of text that fits limit bytes without splitting a UTF-8 sequence.
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit);
+
+// text cut to the host's longest parameter name on a UTF-8 boundary.
+std::string_view ParamNamePrefix(std::string_view text);
+// Writes ParamNamePrefix(text) and a terminating zero into name.
+void CopyParamName(A_char (&name)[host::kMaxParamName + 1], std::string_view text);
+
+// The framework's value of a parameter from the host's record, in the getters' units. Each reads the
+// union member of its row; ReadDouble and ReadVec3 choose by the control type and throw
+// ko::Exception (512) "Unsupported control type {}" for another.
+int32_t ReadInt(const PF_ParamDef& def);
+double ReadDouble(const ParameterDescription& description, const PF_ParamDef& def);
+// Scaled by AEGetDVecParamInvScale.
+glm::vec2 ReadPoint(const PF_ParamDef& def);
+// Color and Point3 (scaled by AEGetDVecParamInvScale); an Angle3D reads with ReadAngles.
+glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& def);
+glm::vec3 ReadAngles(const PF_ParamDef& x, const PF_ParamDef& y, const PF_ParamDef& z);
+bool ReadBool(const PF_ParamDef& def);
+int32_t ReadPopup(const PF_ParamDef& def);
+// The JSON text of the custom value in the arbitrary-data handle.
+std::string ReadCustom(const PF_ParamDef& def);
+
+// The inverse writes, into def; each marks def changed. WriteDouble and WriteVec3 throw as the
+// reads do and then write nothing.
+void WriteInt(PF_ParamDef& def, int32_t value);
+void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value);
+void WritePoint(PF_ParamDef& def, const glm::vec2& value);
+void WriteColorOrPoint3(const ParameterDescription& description, PF_ParamDef& def, const glm::vec3& value);
+void WriteAngle(PF_ParamDef& def, float radians);
+void WriteBool(PF_ParamDef& def, bool value);
+void WritePopup(PF_ParamDef& def, int32_t item);
+// Replaces the custom value in the arbitrary-data handle from json; on failure def stays unchanged.
+void WriteCustom(PF_ParamDef& def, const std::string& json);
+void MarkChanged(PF_ParamDef& def);
+
+} // namespace ko
