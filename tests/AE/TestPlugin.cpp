@@ -25,8 +25,19 @@ TestPlugin::~TestPlugin()
     --TestPluginScript::Get().mLiveObjects;
 }
 
+OwningPtr<ParameterCurrentValueGetter> TestPlugin::MakeCurrentValueGetter()
+{
+    if (const auto& factory = TestPluginScript::Get().mGetterFactory) {
+        return factory();
+    }
+    return TestPluginBase::MakeCurrentValueGetter();
+}
+
 OwningPtr<ParameterValueSetter> TestPlugin::MakeValueSetter()
 {
+    if (const auto& factory = TestPluginScript::Get().mSetterFactory) {
+        return factory();
+    }
     KO_FAIL("The test plug-in has no value setter");
 }
 

@@ -25,6 +25,9 @@ struct TestPluginScript {
     int mLiveObjects = 0;
     // The record of the EVENT being handled; null outside HandleEvent.
     PF_EventExtra* mEventExtra = nullptr;
+    // Make the plug-in's value getter and setter when set.
+    std::function<OwningPtr<ParameterCurrentValueGetter>()> mGetterFactory;
+    std::function<OwningPtr<ParameterValueSetter>()> mSetterFactory;
 };
 
 class TestPlugin : public TestPluginBase {
@@ -32,6 +35,7 @@ public:
     TestPlugin();
     ~TestPlugin() override;
 
+    OwningPtr<ParameterCurrentValueGetter> MakeCurrentValueGetter() override;
     OwningPtr<ParameterValueSetter> MakeValueSetter() override;
     TextFileLoader& GetTextFileLoader() override { return mTextFiles; }
 

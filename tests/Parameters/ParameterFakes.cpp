@@ -200,6 +200,49 @@ void RecordingSetter::DoSetCustom(const ParameterDescription& description, const
     mCalls.push_back(fmt::format("Custom {} {} {}", description.uniqueID, typeName, json));
 }
 
+void StoringSetter::DoSetInt(const ParameterDescription& description, int32_t value) const
+{
+    RecordingSetter::DoSetInt(description, value);
+    mStore.mInts[description.uniqueID] = value;
+}
+
+void StoringSetter::DoSetDouble(const ParameterDescription& description, double value) const
+{
+    RecordingSetter::DoSetDouble(description, value);
+    mStore.mDoubles[description.uniqueID] = value;
+}
+
+void StoringSetter::DoSetVec2(const ParameterDescription& description, const glm::vec2& value) const
+{
+    RecordingSetter::DoSetVec2(description, value);
+    mStore.mVec2s[description.uniqueID] = value;
+}
+
+void StoringSetter::DoSetVec3(const ParameterDescription& description, const glm::vec3& value) const
+{
+    RecordingSetter::DoSetVec3(description, value);
+    mStore.mVec3s[description.uniqueID] = value;
+}
+
+void StoringSetter::DoSetBool(const ParameterDescription& description, bool value) const
+{
+    RecordingSetter::DoSetBool(description, value);
+    mStore.mBools[description.uniqueID] = value;
+}
+
+void StoringSetter::DoSetPopup(const ParameterDescription& description, int32_t item) const
+{
+    RecordingSetter::DoSetPopup(description, item);
+    mStore.mPopups[description.uniqueID] = item;
+}
+
+void StoringSetter::DoSetCustom(const ParameterDescription& description, const std::string& typeName,
+                                const std::string& json) const
+{
+    RecordingSetter::DoSetCustom(description, typeName, json);
+    mStore.mCustoms[description.uniqueID] = json;
+}
+
 bool RecordingProperties::DoIsVisible(const ParameterDescription& description)
 {
     mCalls.push_back(fmt::format("IsVisible {}", description.uniqueID));

@@ -130,6 +130,29 @@ public:
     mutable std::vector<std::string> mCalls;
 };
 
+// A recording setter that also stores each value it sets into a recording getter, which then reads
+// it back: a parameter store for gestures that read what the step before wrote.
+class StoringSetter : public RecordingSetter {
+public:
+    StoringSetter(const ParametersManagerBase& manager, RecordingGetter& store)
+        : RecordingSetter(manager)
+        , mStore(store)
+    {
+    }
+
+    void DoSetInt(const ParameterDescription& description, int32_t value) const override;
+    void DoSetDouble(const ParameterDescription& description, double value) const override;
+    void DoSetVec2(const ParameterDescription& description, const glm::vec2& value) const override;
+    void DoSetVec3(const ParameterDescription& description, const glm::vec3& value) const override;
+    void DoSetBool(const ParameterDescription& description, bool value) const override;
+    void DoSetPopup(const ParameterDescription& description, int32_t item) const override;
+    void DoSetCustom(const ParameterDescription& description, const std::string& typeName,
+                     const std::string& json) const override;
+
+private:
+    RecordingGetter& mStore;
+};
+
 // Records every Do call as "<operation> <uniqueID> [value]"; answers visible, enabled and "label".
 class RecordingProperties : public ParameterProperties {
 public:

@@ -35,6 +35,9 @@ bool HasColorPicker(HostApplication host)
     }
 }
 
+// What a key naming a parameter's position holds when it names none.
+constexpr int32_t kNoParameter = -1;
+
 // A key naming another parameter's position.
 int32_t ReadPosition(const json& object, const char* key, int32_t position)
 {
@@ -100,7 +103,7 @@ CustomParameterType GradientType(HostApplication host)
         const int32_t gradient = description.index;
         const int32_t color = ReadPosition(object, "colorIndex", gradient);
         const int32_t show = ReadPosition(object, "showControlIndex", gradient);
-        if (usePicker) {
+        if (usePicker || color == kNoParameter) {
             return;
         }
         manager.RegisterParameterChangedHandler(
@@ -146,13 +149,16 @@ CustomParameterType GradientColorSpaceType(HostApplication host)
         const int32_t hue = ReadPosition(object, "hueInterpolationIndex", gradient);
         // The popups only redraw the control; their handlers claim the positions.
         const auto nothing = [](const ParameterCurrentValueGetter&, const ParameterValueSetter&, int32_t) {};
-        manager.RegisterParameterChangedHandler(space, nothing);
-        manager.RegisterParameterChangedHandler(hue, nothing);
+        for (const int32_t popup : {space, hue}) {
+            if (popup != kNoParameter) {
+                manager.RegisterParameterChangedHandler(popup, nothing);
+            }
+        }
         manager.RegisterUpdateUIHandler(
             [=](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
                 UpdateGradientColorSpaceParametersUI(getter, properties, gradient, color, show, space, hue);
             });
-        if (usePicker) {
+        if (usePicker || color == kNoParameter) {
             return;
         }
         manager.RegisterParameterChangedHandler(

@@ -398,14 +398,13 @@ TEST(CompositionInteractsTest, OverlayAndItsCompositionControlBothTakePart)
     EXPECT_THAT(manager.GetParameterIndices(), ElementsAre(0, 0));
 }
 
-// The controls that arrive later answer every operation with a cleared result for now.
-TEST(CustomInteractsTest, AnswerClearedResultsWithTheirIndicesAndSwitches)
+// Each control names the parameters it depends on, and its Checkbox switches it in the effect panel
+// only when the Checkbox has a host slot.
+TEST(CustomInteractsTest, KnowTheirIndicesAndSwitches)
 {
     TestManager parameters(Document({Param("Checkbox", 1), Param("Checkbox", 2, {{"flags", {"Skip"}}})}));
     parameters.InitFor(HostApplication::AfterEffects);
     RecordingGetter getter(parameters);
-    RecordingSetter setter(parameters);
-    RecordingGraphics graphics;
     getter.mBools[1] = false;
 
     struct Case {
@@ -426,20 +425,7 @@ TEST(CustomInteractsTest, AnswerClearedResultsWithTheirIndicesAndSwitches)
         EXPECT_EQ(interact.IsEnabled(0, getter), c.mEnabledInPanel);
         EXPECT_EQ(interact.IsEnabled(1, getter), c.mEnabledInPanel);
         EXPECT_TRUE(interact.IsEnabled(2, getter));
-
-        InteractResult result = Capturing();
-        InteractEventInfo event;
-        interact.Draw(result, getter, event, graphics);
-        EXPECT_FALSE(result.mHandled);
-        result = Capturing();
-        interact.OnClick(result, getter, setter, event, 1);
-        EXPECT_FALSE(result.mHandled || result.mCapture);
-        EXPECT_EQ(result.mParameterIndex, -1);
-        result = Handled();
-        interact.OnDrag(result, getter, setter, event);
-        EXPECT_FALSE(result.mHandled);
     }
-    EXPECT_THAT(graphics.mCalls, IsEmpty());
 }
 
 } // namespace

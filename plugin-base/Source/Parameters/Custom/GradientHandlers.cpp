@@ -21,6 +21,8 @@ GradientKey* FindKey(GradientKeys& keys, int32_t selected)
     return &std::next(keys.begin(), selected)->second;
 }
 
+constexpr int32_t kNoParameter = -1;
+
 bool HasHostSlot(const ParameterCurrentValueGetter& getter, int32_t position)
 {
     return getter.GetDescription(position).hostIndex != -1;
@@ -29,6 +31,9 @@ bool HasHostSlot(const ParameterCurrentValueGetter& getter, int32_t position)
 void ShowIfDefined(const ParameterCurrentValueGetter& getter, ParameterProperties& properties, int32_t position,
                    bool visible)
 {
+    if (position == kNoParameter) {
+        return;
+    }
     const ParameterDescription& description = getter.GetDescription(position);
     if (description.hostIndex != -1) {
         properties.Show(description, visible);
@@ -45,11 +50,45 @@ void ShowColor(const ParameterCurrentValueGetter& getter, ParameterProperties& p
     }
 }
 
+int32_t PopupItem(const ParameterCurrentValueGetter& getter, int32_t position)
+{
+    return position == kNoParameter ? 0 : getter.GetPopup(position);
+}
+
 } // namespace
+
+GradientColorChoice ReadGradientColorChoice(const ParameterCurrentValueGetter& getter, int32_t colorSpaceIndex,
+                                            int32_t hueInterpolationIndex)
+{
+    GradientColorChoice choice;
+    switch (const int32_t item = PopupItem(getter, colorSpaceIndex)) {
+    case 0:
+    case 2:
+        choice.colorSpace = item;
+        break;
+    default:
+        choice.colorSpace = static_cast<int32_t>(ColorInterpolationSpace::Oklab);
+        break;
+    }
+    switch (const int32_t item = PopupItem(getter, hueInterpolationIndex)) {
+    case 1:
+    case 2:
+    case 3:
+        choice.hueMode = item;
+        break;
+    default:
+        choice.hueMode = static_cast<int32_t>(HueInterpolationMode::Shorter);
+        break;
+    }
+    return choice;
+}
 
 void SetSelectedGradientKeyColor(const ParameterCurrentValueGetter& getter, const ParameterValueSetter& setter,
                                  int32_t index, int32_t colorIndex)
 {
+    if (colorIndex == kNoParameter) {
+        return;
+    }
     const auto gradient = GetGradient(getter, index);
     GradientKey* key = FindKey(gradient->keys, GetSelectedKey(gradient->interactInfo));
     if (key == nullptr) {
@@ -63,12 +102,16 @@ void SetSelectedGradientColorSpaceKeyColor(const ParameterCurrentValueGetter& ge
                                            const ParameterValueSetter& setter, int32_t index, int32_t colorIndex,
                                            int32_t colorSpaceIndex, int32_t hueInterpolationIndex)
 {
+    if (colorIndex == kNoParameter) {
+        return;
+    }
     const auto gradient = GetGradientColorSpace(getter, index);
     const int32_t selected = GetSelectedKey(gradient->interactInfo);
     if (selected == -1) {
         return;
     }
-    gradient->BakeInterpolation(getter.GetPopup(colorSpaceIndex), getter.GetPopup(hueInterpolationIndex));
+    const GradientColorChoice choice = ReadGradientColorChoice(getter, colorSpaceIndex, hueInterpolationIndex);
+    gradient->BakeInterpolation(choice.colorSpace, choice.hueMode);
     GradientKey* key = FindKey(gradient->keys, selected);
     if (key == nullptr) {
         return;
@@ -80,7 +123,10 @@ void SetSelectedGradientColorSpaceKeyColor(const ParameterCurrentValueGetter& ge
 void UpdateGradientParametersUI(const ParameterCurrentValueGetter& getter, ParameterProperties& properties,
                                 int32_t index, int32_t colorIndex, int32_t showControlIndex)
 {
-    const bool shown = getter.GetBool(showControlIndex);
+    if (colorIndex == kNoParameter) {
+        return;
+    }
+    const bool shown = showControlIndex == kNoParameter || getter.GetBool(showControlIndex);
     const int32_t selected = shown ? GetSelectedKey(GetGradient(getter, index)->interactInfo) : -1;
     ShowColor(getter, properties, colorIndex, shown, selected);
 }
@@ -93,12 +139,15 @@ void UpdateGradientColorSpaceParametersUI(const ParameterCurrentValueGetter& get
     ShowIfDefined(getter, properties, colorSpaceIndex, visible);
     ShowIfDefined(getter, properties, showControlIndex, visible);
     const bool lchuv = visible &&
-        static_cast<ColorInterpolationSpace>(getter.GetPopup(colorSpaceIndex)) == ColorInterpolationSpace::LChUV;
+        static_cast<ColorInterpolationSpace>(ReadGradientColorChoice(getter, colorSpaceIndex, hueInterpolationIndex)
+                                                 .colorSpace) == ColorInterpolationSpace::LChUV;
     ShowIfDefined(getter, properties, hueInterpolationIndex, lchuv);
-    if (!HasHostSlot(getter, colorIndex)) {
+    if (colorIndex == kNoParameter || !HasHostSlot(getter, colorIndex)) {
         return;
     }
-    const bool shown = visible && HasHostSlot(getter, showControlIndex) && getter.GetBool(showControlIndex);
+    const bool checked = showControlIndex == kNoParameter ||
+        (HasHostSlot(getter, showControlIndex) && getter.GetBool(showControlIndex));
+    const bool shown = visible && checked;
     const int32_t selected = shown ? GetSelectedKey(GetGradientColorSpace(getter, index)->interactInfo) : -1;
     ShowColor(getter, properties, colorIndex, shown, selected);
 }

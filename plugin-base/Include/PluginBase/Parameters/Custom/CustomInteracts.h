@@ -4,109 +4,11 @@
 #include <PluginBase/Parameters/Custom/InteractBase.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace ko {
 
 // The editor controls of the built-in custom parameter types, with the parameter positions they
-// work with (-1 names no parameter). Their editing arrives with the controls themselves; until
-// then every drawing and pointer operation answers a cleared result.
-class CustomInteractBase : public InteractBase {
-public:
-    void ResetState() override { }
-    void Draw(InteractResult& result, const ParameterCurrentValueGetter& getter, const InteractDrawInfo& info,
-              ui::Graphics& graphics) override;
-    void OnClick(InteractResult& result, const ParameterCurrentValueGetter& getter, const ParameterValueSetter& setter,
-                 const InteractEventInfo& info, int32_t clickCount) override;
-    void OnMouseMove(InteractResult& result, const ParameterCurrentValueGetter& getter,
-                     const ParameterValueSetter& setter, const InteractEventInfo& info) override;
-    void OnMouseExit(InteractResult& result, const ParameterCurrentValueGetter& getter,
-                     const ParameterValueSetter& setter, const InteractEventInfo& info) override;
-    void OnDrag(InteractResult& result, const ParameterCurrentValueGetter& getter, const ParameterValueSetter& setter,
-                const InteractEventInfo& info) override;
-};
-
-class RampInteract : public CustomInteractBase {
-public:
-    RampInteract(int32_t parameterIndex, int32_t showControlIndex);
-
-    bool IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const override;
-    std::vector<int32_t> GetParameterIndices() const override;
-
-private:
-    int32_t mParameterIndex;
-    // The Checkbox that switches the control on.
-    int32_t mShowControlIndex;
-    int32_t mDraggedKey = -1;
-    float mGrabOffsetX = 0.0f;
-    float mGrabOffsetY = 0.0f;
-    int32_t mHoveredKey = -1;
-};
-
-class GradientInteract : public CustomInteractBase {
-public:
-    GradientInteract(int32_t parameterIndex, int32_t colorIndex, int32_t showControlIndex, bool usePicker);
-
-    bool IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const override;
-    // The colour, then the switch.
-    std::vector<int32_t> GetParameterIndices() const override;
-
-private:
-    int32_t mParameterIndex;
-    // The companion Color that shows the selected key where the host has no colour picker.
-    int32_t mColorIndex;
-    int32_t mShowControlIndex;
-    // Keys are recoloured through the host's colour picker.
-    bool mUsePicker;
-    bool mDragging = false;
-    int32_t mActiveKey = -1;
-    float mGrabOffset = 0.0f;
-    int32_t mSavedKeyType = 0;
-    float mSavedKeyColor[3]{};
-};
-
-class GradientColorSpaceInteract : public CustomInteractBase {
-public:
-    GradientColorSpaceInteract(int32_t parameterIndex, int32_t colorIndex, int32_t showControlIndex,
-                               int32_t colorSpaceIndex, int32_t hueInterpolationIndex, bool usePicker);
-
-    bool IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const override;
-    // The colour, the switch, the colour-space popup and the hue popup.
-    std::vector<int32_t> GetParameterIndices() const override;
-
-private:
-    int32_t mParameterIndex;
-    int32_t mColorIndex;
-    int32_t mShowControlIndex;
-    // The popups that choose the colour space and the hue interpolation.
-    int32_t mColorSpaceIndex;
-    int32_t mHueInterpolationIndex;
-    bool mUsePicker;
-    bool mDragging = false;
-    int32_t mActiveKey = -1;
-    float mGrabOffset = 0.0f;
-    int32_t mSavedKeyType = 0;
-    float mSavedKeyColor[3]{};
-};
-
-// Edits vector paths in the effect panel and on the composition.
-class VectorPath2DInteract : public CustomInteractBase {
-public:
-    explicit VectorPath2DInteract(int32_t parameterIndex);
-
-    bool IsEnabled(int32_t areaKind, const ParameterCurrentValueGetter& getter) const override;
-    std::vector<int32_t> GetParameterIndices() const override;
-
-private:
-    int32_t mParameterIndex;
-    int32_t mTool = 0;
-    int32_t mSelectedPath = -1;
-    int32_t mSelectedVertex = -1;
-    int32_t mDragKind = 0;
-    float mAnchorX = 0.0f;
-    float mAnchorY = 0.0f;
-};
-
+// work with (-1 names no parameter): RampInteract.h, GradientInteract.h, VectorPath2DInteract.h.
 OwningPtr<InteractBase> MakeRampInteract(int32_t parameterIndex, int32_t showControlIndex);
 OwningPtr<InteractBase> MakeGradientInteract(int32_t parameterIndex, int32_t colorIndex, int32_t showControlIndex,
                                              bool usePicker);
