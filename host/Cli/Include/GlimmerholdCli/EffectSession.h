@@ -1,0 +1,45 @@
+#pragma once
+
+#include <GlimmerholdCli/ParameterTable.h>
+
+#include <GlimmerholdHost/EffectHost.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace host::cli {
+
+// One effect instance in the host stand-in, through the commands a host sends for one layer: the
+// module loaded, GLOBAL_SETUP and PARAMS_SETUP on construction, SEQUENCE_SETUP when asked, and the
+// set-downs of what was set up at the end. Every failure throws HostError with the host's message.
+class EffectSession {
+public:
+    explicit EffectSession(const std::filesystem::path& module);
+    // Sets down what Close did not, ignoring failures: the program is failing already.
+    ~EffectSession();
+    EffectSession(const EffectSession&) = delete;
+    EffectSession& operator=(const EffectSession&) = delete;
+
+    EffectHost& Host() { return *mHost; }
+    // The parameters the effect defined at PARAMS_SETUP.
+    const ParameterTable& Parameters() const { return *mParameters; }
+
+    void SetUpSequence();
+    // Sends cmd with the parameters at in_data's current time; named in the message of a failure.
+    void SendWithParams(PF_Cmd cmd, std::string_view name, void* extra = nullptr);
+    // SEQUENCE_SETDOWN when the sequence is set up, then GLOBAL_SETDOWN.
+    void Close();
+
+private:
+    void Send(PF_Cmd cmd, std::string_view name);
+    [[noreturn]] void ThrowFailure(std::string_view name, PF_Err result) const;
+
+    std::unique_ptr<EffectHost> mHost;
+    std::optional<ParameterTable> mParameters;
+    bool mGlobal = false;
+    bool mSequence = false;
+};
+
+} // namespace host::cli

@@ -1,0 +1,76 @@
+#include <GlimmerholdCli/EffectSession.h>
+
+#include <GlimmerholdCli/CliError.h>
+
+#include <fmt/format.h>
+
+namespace host::cli {
+
+EffectSession::EffectSession(const std::filesystem::path& module)
+{
+    try {
+        mHost = std::make_unique<EffectHost>(Module::Load(module));
+    } catch (const std::exception& error) {
+        throw HostError(error.what());
+    }
+    Send(PF_Cmd_GLOBAL_SETUP, "Global set-up");
+    mGlobal = true;
+    Send(PF_Cmd_PARAMS_SETUP, "Parameter set-up");
+    mParameters.emplace(mHost->Params().Definitions());
+}
+
+EffectSession::~EffectSession()
+{
+    if (mSequence) {
+        mHost->Send(PF_Cmd_SEQUENCE_SETDOWN);
+    }
+    if (mGlobal) {
+        mHost->Send(PF_Cmd_GLOBAL_SETDOWN);
+    }
+    if (mHost) {
+        mHost->DiscardSequenceData();
+    }
+}
+
+void EffectSession::SetUpSequence()
+{
+    Send(PF_Cmd_SEQUENCE_SETUP, "Sequence set-up");
+    mSequence = true;
+}
+
+void EffectSession::SendWithParams(PF_Cmd cmd, std::string_view name, void* extra)
+{
+    if (const PF_Err result = mHost->SendWithParams(cmd, extra)) {
+        ThrowFailure(name, result);
+    }
+}
+
+void EffectSession::Close()
+{
+    if (mSequence) {
+        mSequence = false;
+        Send(PF_Cmd_SEQUENCE_SETDOWN, "Sequence set-down");
+    }
+    if (mGlobal) {
+        mGlobal = false;
+        Send(PF_Cmd_GLOBAL_SETDOWN, "Global set-down");
+    }
+}
+
+void EffectSession::Send(PF_Cmd cmd, std::string_view name)
+{
+    if (const PF_Err result = mHost->Send(cmd)) {
+        ThrowFailure(name, result);
+    }
+}
+
+void EffectSession::ThrowFailure(std::string_view name, PF_Err result) const
+{
+    const std::string message = mHost->LastMessage();
+    if (message.empty()) {
+        throw HostError(fmt::format("{} failed with error {}", name, result));
+    }
+    throw HostError(fmt::format("{} failed: {}", name, message));
+}
+
+} // namespace host::cli
