@@ -49,6 +49,9 @@ bool WritePngGuarded(PngWrite& write)
     png_set_write_fn(write.mPng, write.mOutput, &AppendBytes, &Flush);
     png_set_IHDR(write.mPng, write.mInfo, write.mWidth, write.mHeight, write.mBits, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The channels are stored as the input layer gave them, which an 8-bit PNG without a colour
+    // chunk means as sRGB; said outright, readers take 16-bit channels the same way, not as linear.
+    png_set_sRGB(write.mPng, write.mInfo, PNG_sRGB_INTENT_PERCEPTUAL);
     png_write_info(write.mPng, write.mInfo);
     png_write_image(write.mPng, write.mRows);
     png_write_end(write.mPng, nullptr);

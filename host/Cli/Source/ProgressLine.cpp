@@ -54,14 +54,14 @@ void ProgressLine::Finish()
 
 void ProgressLine::Run(std::stop_token stop)
 {
+    const auto stopped = [&stop] { return stop.stop_requested(); };
     std::unique_lock lock(mMutex);
-    if (mWake.wait_for(lock, stop, mDelay, [] { return false; })) {
+    if (mWake.wait_for(lock, stop, mDelay, stopped)) {
         return;
     }
-    while (!stop.stop_requested()) {
+    do {
         Print(false);
-        mWake.wait_for(lock, stop, kRefresh, [] { return false; });
-    }
+    } while (!mWake.wait_for(lock, stop, kRefresh, stopped));
 }
 
 void ProgressLine::Print(bool final)
