@@ -204,12 +204,29 @@ AegpHost::AegpHost(EffectHost& host)
     AddStreamSuites(mHost);
     AddPathSuites(mHost);
     mHost.AddAudit("AEGP", [this] { return Audit(); });
+    FollowParameters();
 }
 
 AegpHost::~AegpHost()
 {
+    mHost.Params().SetAddHook({});
+    mHost.Params().SetUIUpdateHook({});
     mHost.AddAudit("AEGP", {});
     gActive.store(nullptr);
+}
+
+// Every parameter the plug-in adds has a stream. A UI update renames the stream to the
+// definition's name, as the host does, dropping a name the user gave it.
+void AegpHost::FollowParameters()
+{
+    mHost.Params().SetAddHook(
+        [this](PF_ParamIndex index, const PF_ParamDef& def) { mProject.AddParamStream(index, def); });
+    mHost.Params().SetUIUpdateHook([this](PF_ParamIndex index, const PF_ParamDef& def) {
+        std::vector<EffectStream>& streams = mProject.EffectStreams();
+        if (static_cast<std::size_t>(index) < streams.size()) {
+            streams[static_cast<std::size_t>(index)].mName.assign(def.name, strnlen(def.name, sizeof(def.name)));
+        }
+    });
 }
 
 AegpHost& AegpHost::Active()

@@ -292,7 +292,7 @@ A_Err GetFootageNumFiles(AEGP_FootageH footage, A_long* numFiles, A_long* filesP
     return 0;
 }
 
-A_Err GetFootagePath(AEGP_FootageH footage, A_long, A_long, AEGP_MemHandle* path)
+A_Err GetFootagePath(AEGP_FootageH footage, A_long frame, A_long, AEGP_MemHandle* path)
 {
     if (const A_Err failure = AegpThunks::Fault("AEGP Footage Suite.AEGP_GetFootagePath")) {
         return failure;
@@ -301,7 +301,14 @@ A_Err GetFootagePath(AEGP_FootageH footage, A_long, A_long, AEGP_MemHandle* path
     if (!found) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
-    *path = found->mPath.empty() ? nullptr : AegpThunks::NewUtf16Memory(found->mPath);
+    if (found->mFrames.empty()) {
+        *path = found->mPath.empty() ? nullptr : AegpThunks::NewUtf16Memory(found->mPath);
+        return 0;
+    }
+    if (frame < 0 || static_cast<std::size_t>(frame) >= found->mFrames.size()) {
+        return PF_Err_INVALID_INDEX;
+    }
+    *path = AegpThunks::NewUtf16Memory(found->mFrames[static_cast<std::size_t>(frame)]);
     return 0;
 }
 
@@ -363,7 +370,7 @@ bool CanAdd(const Item& item, const Comp& comp)
 {
     const bool layerType = item.mType == AEGP_ItemType_FOOTAGE || item.mType == AEGP_ItemType_SOLID ||
                            item.mType == AEGP_ItemType_COMP;
-    return layerType && item.mComp != &comp;
+    return layerType && item.mAddable && item.mComp != &comp;
 }
 
 A_Err IsAddLayerValid(AEGP_ItemH item, AEGP_CompH comp, A_Boolean* valid)

@@ -104,6 +104,9 @@ PF_Err ParamStore::Add(const PF_ParamDef& def)
     }
     mDefinitions.push_back(def);
     mValues.push_back(def);
+    if (mAddHook) {
+        mAddHook(static_cast<PF_ParamIndex>(mDefinitions.size()), def);
+    }
     return PF_Err_NONE;
 }
 

@@ -3,6 +3,7 @@
 #include <utf8cpp/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace host {
@@ -76,13 +77,22 @@ Comp& Project::AddComp(const std::string& name, A_long width, A_long height, A_R
 Item& Project::AddFootageItem(const std::string& name, const std::u16string& path, A_long width, A_long height,
                               Item* parent)
 {
-    Item& item = NewItem(path.empty() ? AEGP_ItemType_SOLID : AEGP_ItemType_FOOTAGE, name, parent);
+    Item& item = NewItem(AEGP_ItemType_FOOTAGE, name, parent);
     item.mWidth = width;
     item.mHeight = height;
     item.mFootage = &NewFootage(path);
     if (path.empty()) {
         item.mFootage->mNumFiles = 0;
     }
+    return item;
+}
+
+Item& Project::AddSequenceItem(const std::string& name, const std::vector<std::u16string>& frames, A_long width,
+                               A_long height, Item* parent)
+{
+    Item& item = AddFootageItem(name, frames.empty() ? std::u16string() : frames.front(), width, height, parent);
+    item.mFootage->mNumFiles = static_cast<A_long>(frames.size());
+    item.mFootage->mFrames = frames;
     return item;
 }
 
@@ -136,6 +146,23 @@ Item& Project::AddFootage(Footage& footage, Item& folder)
     Item& item = NewItem(AEGP_ItemType_FOOTAGE, name, &folder);
     item.mFootage = &footage;
     return item;
+}
+
+EffectStream& Project::AddParamStream(PF_ParamIndex index, const PF_ParamDef& def)
+{
+    if (mEffectStreams.empty()) {
+        EffectStream& input = mEffectStreams.emplace_back();
+        input.mName = "Input Layer";
+        input.mValue.layer_id = mEffectLayer ? mEffectLayer->mId : 0;
+    }
+    if (mEffectStreams.size() <= static_cast<std::size_t>(index)) {
+        mEffectStreams.resize(static_cast<std::size_t>(index) + 1);
+    }
+    EffectStream& stream = mEffectStreams[static_cast<std::size_t>(index)];
+    stream = {};
+    stream.mName.assign(def.name, strnlen(def.name, sizeof(def.name)));
+    stream.mFlags = (def.ui_flags & PF_PUI_INVISIBLE) != 0 ? AEGP_DynStreamFlag_HIDDEN : 0;
+    return stream;
 }
 
 Layer* Project::FindLayer(Comp& comp, AEGP_LayerIDVal id)

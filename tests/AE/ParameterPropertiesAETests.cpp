@@ -17,12 +17,10 @@ std::string Name(const PF_ParamDef& def)
     return std::string(def.name, strnlen(def.name, sizeof(def.name)));
 }
 
-class ParameterPropertiesEditorTest : public ParamsHostTest {
+// Host slots: 1 and 2 sliders named "Parameter 2" and "Parameter 3".
+class PropertiesHostTest : public ParamsHostTest {
 protected:
-    ParameterPropertiesEditorTest()
-        : ParamsHostTest(host::kApplIdPremierePro)
-    {
-    }
+    using ParamsHostTest::ParamsHostTest;
 
     void SetUp() override
     {
@@ -38,6 +36,14 @@ protected:
     }
 
     bool ForcedRerender() const { return (mHost.LastOutData().out_flags & PF_OutFlag_FORCE_RERENDER) != 0; }
+};
+
+class ParameterPropertiesEditorTest : public PropertiesHostTest {
+protected:
+    ParameterPropertiesEditorTest()
+        : PropertiesHostTest(host::kApplIdPremierePro)
+    {
+    }
 };
 
 TEST_F(ParameterPropertiesEditorTest, DisablingIsSentOnceAndAnsweredFromTheCommandsDefinitions)
@@ -117,6 +123,128 @@ TEST_F(ParameterPropertiesEditorTest, AFailedUIUpdateFailsTheCommand)
               }),
               PF_Err_OUT_OF_MEMORY);
     EXPECT_THAT(mHost.LastMessage(), ::testing::HasSubstr("PF_UpdateParamUI"));
+}
+
+// The compositor keeps visibility and names in the effect's streams.
+class ParameterPropertiesAETest : public PropertiesHostTest {
+protected:
+    host::EffectStream& Stream(int hostIndex) { return mAegp.GetProject().EffectStreams().at(hostIndex); }
+    bool Hidden(int hostIndex) { return (Stream(hostIndex).mFlags & AEGP_DynStreamFlag_HIDDEN) != 0; }
+
+    int Calls(const std::string& function)
+    {
+        const auto& calls = mHost.GetFaults().Calls();
+        const auto found = calls.find(function);
+        return found == calls.end() ? 0 : found->second;
+    }
+    int FlagWrites() { return Calls("AEGP Dynamic Stream Suite.AEGP_SetDynamicStreamFlag"); }
+    int NameWrites() { return Calls("AEGP Dynamic Stream Suite.AEGP_SetStreamName"); }
+
+    PF_Err Hide(int position)
+    {
+        return UpdateUI([position](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
+            properties.Show(getter.GetDescription(position), false);
+        });
+    }
+};
+
+TEST_F(ParameterPropertiesAETest, VisibilityIsTheStreamsHiddenFlag)
+{
+    EXPECT_EQ(Stream(2).mName, "Parameter 3");
+    bool visible = true;
+    ASSERT_EQ(UpdateUI([&](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
+                  properties.Show(getter.GetDescription(2), false);
+                  visible = properties.DoIsVisible(getter.GetDescription(2));
+              }),
+              PF_Err_NONE)
+        << mHost.LastMessage();
+    EXPECT_FALSE(visible);
+    EXPECT_TRUE(Hidden(2));
+    EXPECT_FALSE(Hidden(1));
+    EXPECT_TRUE(ForcedRerender());
+    EXPECT_THAT(mHost.Params().UIUpdates(), IsEmpty());
+
+    // Hiding what is hidden writes nothing and leaves the frame alone.
+    const int writes = FlagWrites();
+    ASSERT_EQ(Hide(2), PF_Err_NONE);
+    EXPECT_EQ(FlagWrites(), writes);
+    EXPECT_FALSE(ForcedRerender());
+
+    ASSERT_EQ(UpdateUI([](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
+                  properties.Show(getter.GetDescription(2), true);
+              }),
+              PF_Err_NONE);
+    EXPECT_FALSE(Hidden(2));
+    EXPECT_TRUE(ForcedRerender());
+}
+
+TEST_F(ParameterPropertiesAETest, AMigrationSetsTheHiddenFlagOfAHiddenParameterAnew)
+{
+    ParamsScript::Get().mUIVersion = 1;
+    ASSERT_EQ(mHost.Send(PF_Cmd_SEQUENCE_SETUP), PF_Err_NONE) << mHost.LastMessage();
+    ParamsScript::Get().mUIVersion = 2;
+    Stream(2).mFlags = AEGP_DynStreamFlag_HIDDEN;
+
+    int writes = FlagWrites();
+    ASSERT_EQ(Hide(2), PF_Err_NONE) << mHost.LastMessage();
+    EXPECT_EQ(FlagWrites() - writes, 2);
+    EXPECT_TRUE(Hidden(2));
+    EXPECT_TRUE(ForcedRerender());
+
+    // The migration is done once.
+    writes = FlagWrites();
+    ASSERT_EQ(Hide(2), PF_Err_NONE) << mHost.LastMessage();
+    EXPECT_EQ(FlagWrites(), writes);
+    EXPECT_FALSE(ForcedRerender());
+}
+
+TEST_F(ParameterPropertiesAETest, ANameTheUserGaveSurvivesAnEnableChange)
+{
+    Stream(1).mName = "Glow Strength";
+    ASSERT_EQ(UpdateUI([](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
+                  properties.Enable(getter.GetDescription(1), false);
+              }),
+              PF_Err_NONE)
+        << mHost.LastMessage();
+    ASSERT_EQ(mHost.Params().UIUpdates().size(), 1u);
+    EXPECT_EQ(mHost.Params().Value(1).ui_flags & PF_PUI_DISABLED, PF_PUI_DISABLED);
+    // The host renamed the stream to the definition's name; the plug-in gave the user's back.
+    EXPECT_EQ(NameWrites(), 1);
+    EXPECT_EQ(Stream(1).mName, "Glow Strength");
+}
+
+TEST_F(ParameterPropertiesAETest, LabelsAreStreamNamesCutToTheHostsLength)
+{
+    struct Case {
+        std::string label;
+        std::string name;
+    };
+    const Case cases[] = {
+        {std::string(40, 'x'), std::string(31, 'x')},
+        {std::string(30, 'y') + "\xC3\xA9", std::string(30, 'y')},
+        {"Short", "Short"},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        ASSERT_EQ(UpdateUI([&](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
+                      properties.DoSetLabel(getter.GetDescription(1), c.label);
+                      label = properties.DoGetLabel(getter.GetDescription(1));
+                  }),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+        EXPECT_EQ(label, c.name);
+        EXPECT_EQ(Stream(1).mName, c.name);
+        EXPECT_TRUE(ForcedRerender());
+    }
+    EXPECT_THAT(mHost.Params().UIUpdates(), IsEmpty());
+
+    const int writes = NameWrites();
+    ASSERT_EQ(UpdateUI([](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
+                  properties.DoSetLabel(getter.GetDescription(1), "Short");
+              }),
+              PF_Err_NONE);
+    EXPECT_EQ(NameWrites(), writes);
+    EXPECT_FALSE(ForcedRerender());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Render/RenderFactory.h>
 
+#include <GlimmerholdHost/AegpHost.h>
 #include <GlimmerholdHost/EffectHost.h>
 
 #include <gmock/gmock.h>
@@ -19,19 +20,28 @@
 namespace ko::test {
 
 // The parameter test plug-in driven by the host stand-in, with the per-user folder in a temporary
-// folder and the fake render standing in for Vulkan. Every test ends with balanced books.
+// folder and the fake render standing in for Vulkan. The project holds a composition "Main" of the
+// host's frame size whose layer "Glow" holds the effect. Every test ends with balanced books.
 class ParamsHostTest : public ::testing::Test {
 protected:
     explicit ParamsHostTest(A_long applId = host::kApplIdAfterEffects)
         : mHost(host::Module::FromEntryPoints(&EffectMainAE), {.mApplId = applId})
+        , mAegp(mHost)
     {
         ParamsScript::Get().Reset();
+        host::Project& project = mAegp.GetProject();
+        mComp = &project.AddComp("Main", mHost.InData().width, mHost.InData().height);
+        mEffectLayer = &project.AddLayer(*mComp, "Glow");
+        project.PlaceEffect(*mEffectLayer);
     }
     ~ParamsHostTest() override { ParamsScript::Get().Reset(); }
 
     void TearDown() override
     {
         ReleaseCustomDefaults();
+        if (mHost.GetSequenceData()) {
+            EXPECT_EQ(mHost.Send(PF_Cmd_SEQUENCE_SETDOWN), PF_Err_NONE) << mHost.LastMessage();
+        }
         if (mHost.GetGlobalData()) {
             EXPECT_EQ(mHost.Send(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE) << mHost.LastMessage();
         }
@@ -83,6 +93,9 @@ protected:
                                                       return MakeOwningAs<render::Render, FakeRender>(mode);
                                                   }};
     host::EffectHost mHost;
+    host::AegpHost mAegp;
+    host::Comp* mComp = nullptr;
+    host::Layer* mEffectLayer = nullptr;
 
 private:
     // The host owns the default values of custom parameters and the notes of the test; it ends

@@ -16,6 +16,8 @@ namespace host {
 // layers, compositions, items, footage, streams, mask paths, memory handles), script execution and
 // undo groups, the application suite's colour picker and the progress callback's reports.
 //
+// The effect's streams follow the parameters the plug-in adds and the UI updates it sends.
+//
 // It keeps books of every object it hands out that the plug-in must give back (effects, owned
 // footage, streams, stream values, memory handles, path check-outs, prepared segments): a release of
 // something not out is a problem, and whatever is still out at the end shows in the effect host's
@@ -72,6 +74,7 @@ private:
     };
 
     static AegpHost& Active();
+    void FollowParameters();
     // A new record; one that mustReturn is in the books until the plug-in gives it back.
     Record& Make(const std::string& kind, bool mustReturn);
     // The live record of kind (any kind when empty) behind handle, or null (a problem).

@@ -18,6 +18,7 @@ namespace host {
 class ParamStore {
 public:
     using ProblemSink = std::function<void(std::string)>;
+    using AddHook = std::function<void(PF_ParamIndex index, const PF_ParamDef& def)>;
     using UIUpdateHook = std::function<void(PF_ParamIndex index, const PF_ParamDef& def)>;
 
     // One UI update the plug-in sent, as sent.
@@ -63,6 +64,8 @@ public:
     // The definitions as added, with the pointers in them (names of items, texts) as given. The
     // first is parameter 1: parameter 0 is the effect's input layer, which the host defines.
     const std::vector<PF_ParamDef>& Definitions() const { return mDefinitions; }
+    // Called after each parameter the host added; the project model gives it a stream with it.
+    void SetAddHook(AddHook hook) { mAddHook = std::move(hook); }
     const std::vector<PF_CustomUIInfo>& UIRegistrations() const { return mRegistrations; }
     const std::vector<UIUpdate>& UIUpdates() const { return mUIUpdates; }
     // Called after each UI update the host took; the project model follows name changes with it.
@@ -97,6 +100,7 @@ private:
     std::map<PF_ParamIndex, std::map<double, PF_ParamDefUnion>> mKeyframes;
     std::vector<PF_CustomUIInfo> mRegistrations;
     std::vector<UIUpdate> mUIUpdates;
+    AddHook mAddHook;
     UIUpdateHook mUIUpdateHook;
     CheckoutHooks mHooks;
     Ledger mCheckouts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Host/EffectRecords.h>
 #include <Host/HostValues.h>
 #include <Host/Suites.h>
 
@@ -22,12 +23,16 @@ struct Item {
     A_long mHeight = 0;
     Comp* mComp = nullptr;       // a composition's own
     Footage* mFootage = nullptr; // footage and solids
+    // False for an item that no composition takes as a layer.
+    bool mAddable = true;
 };
 
 // Footage; a path of none is footage that is not a file (a solid).
 struct Footage {
     std::u16string mPath;
     A_long mNumFiles = 1;
+    // An image sequence's files in frame order, the first being mPath; empty for one file.
+    std::vector<std::u16string> mFrames;
 };
 
 // A layer of a composition. Times are composition times; stream values and the transform hold at
@@ -89,8 +94,13 @@ public:
     Item& AddFolder(const std::string& name, Item* parent = nullptr);
     Comp& AddComp(const std::string& name, A_long width, A_long height, A_Ratio frameRate = {24, 1},
                   Item* parent = nullptr);
+    // Footage of the file at path; an empty path makes a solid, footage that is no file, as the host
+    // keeps solids.
     Item& AddFootageItem(const std::string& name, const std::u16string& path, A_long width, A_long height,
                          Item* parent = nullptr);
+    // Footage of an image sequence, one file per frame.
+    Item& AddSequenceItem(const std::string& name, const std::vector<std::u16string>& frames, A_long width,
+                          A_long height, Item* parent = nullptr);
     // A new layer below the comp's others.
     Layer& AddLayer(Comp& comp, const std::string& name, AEGP_ObjectType type = AEGP_ObjectType_AV,
                     Item* source = nullptr);
@@ -110,6 +120,10 @@ public:
     void PlaceEffect(Layer& layer) { mEffectLayer = &layer; }
     Layer* EffectLayer() const { return mEffectLayer; }
     std::vector<EffectStream>& EffectStreams() { return mEffectStreams; }
+    // The stream of the parameter the host added at index, named as defined and hidden when defined
+    // invisible; the streams before it that are missing are made first, the input layer's (0)
+    // choosing the effect's layer.
+    EffectStream& AddParamStream(PF_ParamIndex index, const PF_ParamDef& def);
     std::vector<MaskPath>& MaskPaths() { return mMaskPaths; }
 
 private:

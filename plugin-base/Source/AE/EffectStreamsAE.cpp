@@ -1,27 +1,49 @@
 #include "AE/EffectStreamsAE.h"
 
-#include <PluginBase/Exception.h>
+#include <PluginBase/AE/AEGP/Effect.h>
+#include <PluginBase/AE/AEGP/Stream.h>
+#include <PluginBase/AE/AEGP/Suites.h>
+
+#include <Host/HostValues.h>
 
 namespace ko {
+namespace {
 
-bool IsEffectStreamHidden(int32_t)
+// Runs use on the stream of the effect's parameter at hostIndex; the stream and the effect are
+// given back when it returns.
+template <typename Use>
+auto WithEffectStream(int32_t hostIndex, Use use)
 {
-    KO_FAIL("Effect streams are not available on this host yet");
+    AEGP::Suites suites;
+    AEGP::Effect effect = suites.GetEffect();
+    AEGP::Stream stream = effect.GetNewEffectStreamByIndex(hostIndex);
+    return use(stream);
 }
 
-void SetEffectStreamHidden(int32_t, bool)
+} // namespace
+
+bool IsEffectStreamHidden(int32_t hostIndex)
 {
-    KO_FAIL("Effect streams are not available on this host yet");
+    return WithEffectStream(hostIndex, [](AEGP::Stream& stream) {
+        return (stream.GetDynamicStreamFlags() & AEGP_DynStreamFlag_HIDDEN) != 0;
+    });
 }
 
-std::string GetEffectStreamName(int32_t)
+void SetEffectStreamHidden(int32_t hostIndex, bool hidden)
 {
-    KO_FAIL("Effect streams are not available on this host yet");
+    WithEffectStream(hostIndex, [hidden](AEGP::Stream& stream) {
+        stream.SetDynamicStreamFlag(AEGP_DynStreamFlag_HIDDEN, false, hidden);
+    });
 }
 
-void SetEffectStreamName(int32_t, const std::string&)
+std::string GetEffectStreamName(int32_t hostIndex)
 {
-    KO_FAIL("Effect streams are not available on this host yet");
+    return WithEffectStream(hostIndex, [](AEGP::Stream& stream) { return stream.GetStreamName(); });
+}
+
+void SetEffectStreamName(int32_t hostIndex, const std::string& name)
+{
+    WithEffectStream(hostIndex, [&name](AEGP::Stream& stream) { stream.SetStreamName(name); });
 }
 
 } // namespace ko
