@@ -12,6 +12,7 @@ constexpr std::chrono::milliseconds kRefresh(250);
 ProgressLine::ProgressLine(std::ostream& out, bool enabled, std::chrono::milliseconds delay)
     : mOut(out)
     , mDelay(delay)
+    , mEnabled(enabled)
 {
     if (enabled) {
         mThread = std::jthread([this](std::stop_token stop) { Run(stop); });
@@ -46,7 +47,7 @@ void ProgressLine::Finish()
 {
     Stop();
     std::lock_guard lock(mMutex);
-    if (!mFinished && mPrinted > 0) {
+    if (!mFinished && (mPrinted > 0 || (mEnabled && std::chrono::steady_clock::now() - mStart >= mDelay))) {
         Print(true);
     }
     mFinished = true;

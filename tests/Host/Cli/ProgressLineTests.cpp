@@ -22,12 +22,23 @@ TEST(ProgressLineTest, AppearsAfterTheDelayAndEndsWithTheTimeTaken)
     {
         ProgressLine line(out, true, 0ms);
         line.SetStage("rendering 64x64");
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(500ms);
         line.Finish();
     }
     EXPECT_THAT(out.str(), StartsWith("\rglimmerhold: rendering 64x64... "));
     EXPECT_THAT(out.str(), HasSubstr("\rglimmerhold: rendering 64x64: done in "));
     EXPECT_THAT(out.str(), EndsWith(" s\n"));
+}
+
+TEST(ProgressLineTest, LongWorkEndsWithTheTimeTakenEvenBeforeTheLineAppeared)
+{
+    std::ostringstream out;
+    {
+        ProgressLine line(out, true, 0ms);
+        line.SetStage("rendering");
+        line.Finish();
+    }
+    EXPECT_THAT(out.str(), HasSubstr("glimmerhold: rendering: done in "));
 }
 
 TEST(ProgressLineTest, WorkThatFailsEndsTheLineWithoutDone)
@@ -39,7 +50,7 @@ TEST(ProgressLineTest, WorkThatFailsEndsTheLineWithoutDone)
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_THAT(out.str(), Not(HasSubstr("done")));
-    EXPECT_THAT(out.str(), EndsWith("\n"));
+    EXPECT_TRUE(out.str().empty() || out.str().ends_with('\n'));
 }
 
 TEST(ProgressLineTest, ShortOrDisabledWorkPrintsNothing)

@@ -22,7 +22,7 @@ public:
 
     // What is being done now.
     void SetStage(std::string stage);
-    // Ends the line, if it appeared, with the total time.
+    // Ends the line with the total time when the work took longer than the delay.
     void Finish();
 
 private:
@@ -32,6 +32,7 @@ private:
 
     std::ostream& mOut;
     std::chrono::milliseconds mDelay;
+    bool mEnabled;
     std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
     std::mutex mMutex;
     std::condition_variable_any mWake;
