@@ -15,21 +15,31 @@ EffectSession::EffectSession(const std::filesystem::path& module)
     }
     Send(PF_Cmd_GLOBAL_SETUP, "Global set-up");
     mGlobal = true;
-    Send(PF_Cmd_PARAMS_SETUP, "Parameter set-up");
-    mParameters.emplace(mHost->Params().Definitions());
+    try {
+        Send(PF_Cmd_PARAMS_SETUP, "Parameter set-up");
+        mParameters.emplace(mHost->Params().Definitions());
+    } catch (...) {
+        SetDownQuietly();
+        throw;
+    }
 }
 
 EffectSession::~EffectSession()
 {
+    SetDownQuietly();
+}
+
+void EffectSession::SetDownQuietly()
+{
     if (mSequence) {
+        mSequence = false;
         mHost->Send(PF_Cmd_SEQUENCE_SETDOWN);
     }
     if (mGlobal) {
+        mGlobal = false;
         mHost->Send(PF_Cmd_GLOBAL_SETDOWN);
     }
-    if (mHost) {
-        mHost->DiscardSequenceData();
-    }
+    mHost->DiscardSequenceData();
 }
 
 void EffectSession::SetUpSequence()

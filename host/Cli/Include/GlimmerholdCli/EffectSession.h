@@ -17,7 +17,7 @@ namespace host::cli {
 class EffectSession {
 public:
     explicit EffectSession(const std::filesystem::path& module);
-    // Sets down what Close did not, ignoring failures: the program is failing already.
+    // Sets down what Close did not.
     ~EffectSession();
     EffectSession(const EffectSession&) = delete;
     EffectSession& operator=(const EffectSession&) = delete;
@@ -34,6 +34,8 @@ public:
 
 private:
     void Send(PF_Cmd cmd, std::string_view name);
+    // The set-downs of what is set up, their failures ignored: the program is failing already.
+    void SetDownQuietly();
     [[noreturn]] void ThrowFailure(std::string_view name, PF_Err result) const;
 
     std::unique_ptr<EffectHost> mHost;
