@@ -18,6 +18,11 @@ struct FrameRequest {
     int mDownsample = 1;
 };
 
+// The image at 1/factor of its size in each direction, as a host hands layers to a preview: each
+// pixel the average of a factor x factor block (smaller at the right and bottom edges), colours
+// weighted by their alpha.
+Image DownsampleImage(const Image& image, int factor);
+
 // Renders the frame through smart rendering (SMART_PRE_RENDER, then SMART_RENDER into an output
 // world) on a session whose sequence is set up, and answers the output world's pixels. Throws
 // HostError with the host's message.
