@@ -12,6 +12,10 @@ namespace {
 
 std::atomic<EffectHost*> gActive{nullptr};
 
+// Suites acquired and not yet released on this thread: a command checks only its own thread's, as
+// other threads may be inside commands of their own.
+thread_local int tSuitesHeld = 0;
+
 std::string SuiteKey(std::string_view name, int32_t version)
 {
     return fmt::format("{} v{}", name, version);
@@ -36,6 +40,7 @@ struct HostThunks {
             return kSPSuiteNotFoundError;
         }
         host.mSuitesOut.Out(SuiteKey(name, version));
+        ++tSuitesHeld;
         *suite = found->second;
         return 0;
     }
@@ -49,6 +54,7 @@ struct HostThunks {
             host.Problem(fmt::format("Release of {}, which is not acquired", SuiteKey(name, version)));
             return kSPSuiteNotFoundError;
         }
+        --tSuitesHeld;
         return 0;
     }
 
@@ -364,14 +370,14 @@ PF_Err EffectHost::Send(PF_Cmd cmd, void* extra, PF_ParamList params, PF_LayerDe
         inData.sequence_data = mSequenceData;
         outData.global_data = mGlobalData;
         outData.sequence_data = mSequenceData;
-        suitesBefore = mSuitesOut.Total();
+        suitesBefore = tSuitesHeld;
         ++mDepth;
     }
     const PF_Err result = mModule.GetEffectMain()(cmd, &inData, &outData, params, output, extra);
 
     std::lock_guard lock(mMutex);
     --mDepth;
-    if (mSuitesOut.Total() > suitesBefore) {
+    if (tSuitesHeld > suitesBefore) {
         Problem(fmt::format("Command {} ended with suites still acquired: {}", cmd,
                             fmt::join(mSuitesOut.Outstanding(), ", ")));
     }

@@ -4,27 +4,32 @@ namespace host {
 
 void Faults::FailCall(std::string function, int n, int32_t code)
 {
+    std::lock_guard lock(mMutex);
     mFailures[{std::move(function), n}] = code;
 }
 
 void Faults::FailNextCall(const std::string& function, int32_t code)
 {
+    std::lock_guard lock(mMutex);
     const auto calls = mCalls.find(function);
-    FailCall(function, (calls == mCalls.end() ? 0 : calls->second) + 1, code);
+    mFailures[{function, (calls == mCalls.end() ? 0 : calls->second) + 1}] = code;
 }
 
 void Faults::RemoveSuite(const SuiteId& suite)
 {
+    std::lock_guard lock(mMutex);
     mRemovedSuites.emplace(suite.mName, suite.mVersion);
 }
 
 bool Faults::IsRemoved(std::string_view name, int32_t version) const
 {
+    std::lock_guard lock(mMutex);
     return mRemovedSuites.contains({std::string(name), version});
 }
 
 int32_t Faults::Call(const std::string& function)
 {
+    std::lock_guard lock(mMutex);
     const int n = ++mCalls[function];
     const auto failure = mFailures.find({function, n});
     return failure == mFailures.end() ? 0 : failure->second;

@@ -249,6 +249,19 @@ World& Layers::Keep(std::unique_ptr<World> world)
     return *mWorlds.back();
 }
 
+PF_LRect Layers::LayerBounds(PF_ParamIndex index, A_long time) const
+{
+    std::lock_guard lock(mMutex);
+    const Image* image = FindLayer(index, time);
+    return image ? BoundsOf(*image) : PF_LRect{0, 0, 0, 0};
+}
+
+World& Layers::LayerWorld(PF_ParamIndex index, A_long time, const PF_LRect* request)
+{
+    std::lock_guard lock(mMutex);
+    return MakeLayerWorld(index, time, request);
+}
+
 PF_PreRenderExtra* Layers::PreRenderExtra(const PF_LRect& request)
 {
     std::lock_guard lock(mMutex);

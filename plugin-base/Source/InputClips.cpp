@@ -4,6 +4,7 @@
 #include <PluginBase/Parameters/ClipContentProvider.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
+#include <PluginBase/StateDump.h>
 
 namespace ko {
 namespace {
@@ -44,7 +45,7 @@ OwningPtr<ImageInfo> MakeTextureContent(const InputClipRequest& request, int32_t
 } // namespace
 
 void GatherInputClips(GatheredClips& clips, ClipContentProvider& provider, const ParametersManagerBase& manager,
-                      const std::vector<InputClipRequest>& requests)
+                      const std::vector<InputClipRequest>& requests, StateDump* dump)
 {
     for (std::size_t position = 0; position < requests.size(); ++position) {
         const InputClipRequest& request = requests[position];
@@ -57,14 +58,19 @@ void GatherInputClips(GatheredClips& clips, ClipContentProvider& provider, const
         }
         GetClipDescription(manager, request.mIndex);
         for (int32_t frame = 0; frame < FrameCount(request); ++frame) {
-            images.push_back(provider.MakeContent(request, static_cast<int32_t>(position), frame));
+            OwningPtr<ImageInfo> image = provider.MakeContent(request, static_cast<int32_t>(position), frame);
+            if (dump) {
+                dump->DumpInput(request, frame, *image);
+            }
+            images.push_back(std::move(image));
         }
     }
 }
 
 void MakeInputTextures(std::unordered_map<int32_t, InputClipTexture>& textures, ClipsTextures& clipsTextures,
                        ClipContentProvider& provider, const CustomInputContentFactory& makeCustomContent,
-                       const ParametersManagerBase& manager, const std::vector<InputClipRequest>& requests)
+                       const ParametersManagerBase& manager, const std::vector<InputClipRequest>& requests,
+                       StateDump* dump)
 {
     std::vector<int32_t> present;
     std::vector<int32_t> empty;
@@ -91,6 +97,9 @@ void MakeInputTextures(std::unordered_map<int32_t, InputClipTexture>& textures, 
         const ParameterDescription& description = GetClipDescription(manager, request.mIndex);
         clipsTextures.Update(request.mIndex, "Clip" + description.fullName, entry.mFrameIndex, FrameCount(request),
                              *entry.mImage, kAtlasOptions);
+        if (dump) {
+            dump->DumpInput(request, entry.mFrameIndex, *entry.mImage);
+        }
     }
     textures = clipsTextures.GetTextures(present, empty, kAtlasOptions.mFormat);
 }

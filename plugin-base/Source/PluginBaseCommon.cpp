@@ -333,21 +333,22 @@ void PluginBaseCommon::WriteStatePart(PluginState& state, const ParameterCurrent
 }
 
 void PluginBaseCommon::GatherInputClips(GatheredClips& clips, ClipContentProvider& provider,
-                                        const std::vector<InputClipRequest>& requests)
+                                        const std::vector<InputClipRequest>& requests, StateDump* dump)
 {
-    ko::GatherInputClips(clips, provider, RequireParametersManager(), requests);
+    ko::GatherInputClips(clips, provider, RequireParametersManager(), requests, dump);
 }
 
 void PluginBaseCommon::MakeInputTextures(std::unordered_map<int32_t, InputClipTexture>& textures,
                                          const nlohmann::json& preDraw, ClipsTextures& clipsTextures,
-                                         ClipContentProvider& provider, const std::vector<InputClipRequest>& requests)
+                                         ClipContentProvider& provider, const std::vector<InputClipRequest>& requests,
+                                         StateDump* dump)
 {
     const CustomInputContentFactory makeCustomContent = [&](const InputClipRequest& request, int32_t requestIndex,
                                                             int32_t frameIndex) {
         return MakeCustomInputContent(preDraw, request, requestIndex, frameIndex);
     };
     ko::MakeInputTextures(textures, clipsTextures, provider, makeCustomContent, RequireParametersManager(),
-                          requests);
+                          requests, dump);
 }
 
 ParametersManagerBase& PluginBaseCommon::RequireParametersManager() const

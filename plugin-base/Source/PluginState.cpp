@@ -1,6 +1,8 @@
 #include <PluginBase/PluginState.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/VectorJSON.h>
+#include <PluginBase/StateJSON.h>
 
 #include <nlohmann/json.hpp>
 
@@ -204,6 +206,44 @@ ParameterPacker::UnpackedStructs PluginState::UnpackParameters() const
         return {};
     }
     return ParameterPacker::UnpackStructs(part.mData, part.mSize);
+}
+
+nlohmann::json PluginState::ToJson(const ParameterPacker& packer) const
+{
+    nlohmann::json json;
+    json["NeedCamera"] = NeedsCamera();
+    if (NeedsCamera()) {
+        const CameraInfo camera = GetCamera();
+        nlohmann::json& cameraJson = json["Camera"];
+        cameraJson = {
+            {"View", camera.mView},
+            {"CameraType", camera.mCameraType},
+            {"FocalLength", camera.mFocalLength},
+            {"Near", camera.mNear},
+            {"Far", camera.mFar},
+            {"Zoom", camera.mZoom},
+            {"UseAperture", camera.mUseAperture},
+        };
+        if (camera.mUseAperture != 0) {
+            cameraJson["Horizontal"] = camera.mAperture.mHorizontal;
+            cameraJson["Vertical"] = camera.mAperture.mVertical;
+        }
+    }
+    json["CommonData"] = {
+        {"GlobalTransform", GetGlobalTransform()},
+        {"MSAA", IsMSAA()},
+        {"TransitionCompletion", GetTransitionCompletion()},
+    };
+    json["NeedLights"] = NeedsLights();
+    if (NeedsLights()) {
+        json["Lights"] = GetLights();
+    }
+    json["PackedParameters"] = packer.PackedToJSON(UnpackParameters());
+    json["PreDraw"] = GetPreDraw();
+    json["Draw"] = GetDraw();
+    const std::span<const unsigned char> binary = GetPart(Part::DrawBinary).Bytes();
+    json["DrawBinary"] = nlohmann::json::binary(std::vector<std::uint8_t>(binary.begin(), binary.end()));
+    return json;
 }
 
 nlohmann::json PluginState::ParseJSONPart(Part part) const

@@ -57,7 +57,10 @@ protected:
 
     void SetUp() override { ASSERT_EQ(SetUpParameters(Controls()), PF_Err_NONE) << mHost.LastMessage(); }
 
-    host::Layer& AddLayerOf(host::Item& item) { return mAegp.GetProject().AddLayer(*mComp, item.mName, AEGP_ObjectType_AV, &item); }
+    host::Layer& AddLayerOf(host::Item& item)
+    {
+        return mAegp.GetProject().AddLayer(*mComp, item.mName, AEGP_ObjectType_AV, &item);
+    }
 
     AEGP_LayerIDVal& Chosen(int hostIndex)
     {
@@ -134,15 +137,14 @@ TEST_F(ParameterLayerAETest, APathIsReadFromTheChosenLayersFootage)
     for (const Case& c : cases) {
         Chosen(kFilePath) = c.layer ? c.layer->mId : 0;
         for (const bool reportErrors : {true, false}) {
-            ASSERT_EQ(Read([&](const ParameterCurrentValueGetter& current, const ParameterTemporalValueGetter& temporal) {
-                          const ParameterDescription& filePath = current.GetDescription(kFilePath);
-                          EXPECT_EQ(current.DoGetFilePath(filePath, reportErrors), c.path) << c.name;
-                          EXPECT_EQ(temporal.DoGetFilePath(filePath, GetCurrentTime(), reportErrors), c.path)
-                              << c.name;
-                          EXPECT_EQ(current.DoHasClip(filePath), c.layer != nullptr) << c.name;
-                      }),
-                      PF_Err_NONE)
-                << c.name;
+            const auto read = [&](const ParameterCurrentValueGetter& current,
+                                  const ParameterTemporalValueGetter& temporal) {
+                const ParameterDescription& filePath = current.GetDescription(kFilePath);
+                EXPECT_EQ(current.DoGetFilePath(filePath, reportErrors), c.path) << c.name;
+                EXPECT_EQ(temporal.DoGetFilePath(filePath, GetCurrentTime(), reportErrors), c.path) << c.name;
+                EXPECT_EQ(current.DoHasClip(filePath), c.layer != nullptr) << c.name;
+            };
+            ASSERT_EQ(Read(read), PF_Err_NONE) << c.name;
             EXPECT_EQ(mHost.LastMessage(), reportErrors ? c.message : "") << c.name;
         }
     }
@@ -242,11 +244,13 @@ TEST_F(ParameterLayerAETest, ANewFileIsImportedIntoThePlugInsFolder)
     ASSERT_EQ(SetPath("/media/other.png"), PF_Err_NONE) << mHost.LastMessage();
 
     const std::vector<host::Item*>& items = mAegp.GetProject().Items();
-    const auto named = [&](const std::string& name) {
-        return *std::find_if(items.begin(), items.end(), [&](const host::Item* item) { return item->mName == name; });
+    const auto isNamed = [](const std::string& name) {
+        return [name](const host::Item* item) { return item->mName == name; };
     };
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const host::Item* item) { return item->mName == "Imports"; }),
-              1);
+    const auto named = [&](const std::string& name) {
+        return *std::find_if(items.begin(), items.end(), isNamed(name));
+    };
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), isNamed("Imports")), 1);
     host::Item* folder = named("Imports");
     EXPECT_EQ(folder->mType, AEGP_ItemType_FOLDER);
     EXPECT_EQ(folder->mParent, &mAegp.GetProject().Root());

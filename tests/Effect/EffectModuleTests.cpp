@@ -1,6 +1,8 @@
+#include "Effect/EffectHostDefinitions.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 
+#include <GlimmerholdHost/AegpHost.h>
 #include <GlimmerholdHost/EffectHost.h>
 
 #include <gmock/gmock.h>
@@ -9,6 +11,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#ifndef KO_BUILD_CONFIGURATION
+#error "KO_BUILD_CONFIGURATION must name the build configuration"
+#endif
 
 namespace glimmerhold::test {
 namespace {
@@ -21,6 +27,7 @@ using ::testing::IsEmpty;
 constexpr uint32_t kVersionWord = 0x00080600;
 constexpr uint32_t kOutFlags = 0x02008050;
 constexpr uint32_t kOutFlags2 = 0x08801400;
+constexpr bool kReleaseConfiguration = std::string_view(KO_BUILD_CONFIGURATION) == "Release";
 
 // Glimmerhold.so itself in the host stand-in, rendering on the machine's Vulkan device.
 class EffectModuleTest : public ::testing::Test {
@@ -66,6 +73,34 @@ TEST_F(EffectModuleTest, AnInstanceLifeLeavesNothingBehind)
     ASSERT_FALSE(lines.empty());
     EXPECT_THAT(lines.front(), HasSubstr("Initializing plugin, host \"AfterEffects\""));
     EXPECT_THAT(lines.back(), HasSubstr("Plugin cleanup complete"));
+}
+
+TEST_F(EffectModuleTest, ParamsSetupDefinesTheEffectsParametersAndTheUIRulesReachTheHost)
+{
+    host::EffectHost host(mModule);
+    host::AegpHost aegp(host);
+    host::Project& project = aegp.GetProject();
+    project.PlaceEffect(project.AddLayer(project.AddComp("Main", 128, 128), "Glow"));
+    ASSERT_EQ(host.Send(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE) << host.LastMessage();
+    ASSERT_EQ(host.Send(PF_Cmd_PARAMS_SETUP), PF_Err_NONE) << host.LastMessage();
+
+    const std::vector<HostDefinition> expected = DefinedInThisBuild(kReleaseConfiguration);
+    const std::vector<PF_ParamDef>& added = host.GetAddedParams();
+    ASSERT_EQ(added.size(), expected.size());
+    EXPECT_EQ(host.LastOutData().num_params, static_cast<A_long>(expected.size()) + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ExpectDefinition(added[i], expected[i]);
+    }
+
+    // Brightness mode shows the lighting threshold, which the default mode hides.
+    constexpr std::size_t kLightingThreshold = 7;
+    EXPECT_NE(project.EffectStreams().at(kLightingThreshold).mFlags & AEGP_DynStreamFlag_HIDDEN, 0);
+    host.Params().Value(6).u.pd.value = 2;
+    ASSERT_EQ(host.SendWithParams(PF_Cmd_UPDATE_PARAMS_UI), PF_Err_NONE) << host.LastMessage();
+    EXPECT_EQ(project.EffectStreams().at(kLightingThreshold).mFlags & AEGP_DynStreamFlag_HIDDEN, 0);
+
+    ASSERT_EQ(host.Send(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE) << host.LastMessage();
+    EXPECT_THAT(host.Audit(), IsEmpty());
 }
 
 } // namespace

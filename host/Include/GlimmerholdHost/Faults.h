@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@ namespace host {
 
 // Failure injection: any host function the plug-in calls can be made to fail on its n-th call, and
 // any suite can be missing. Functions are named "<suite name>.<function>" or "inter.<callback>".
+// Calls may come from several render threads at once.
 class Faults {
 public:
     // The n-th call (from 1) of function answers code; functions that answer a pointer give null.
@@ -29,6 +31,7 @@ public:
     const std::map<std::string, int>& Calls() const { return mCalls; }
 
 private:
+    mutable std::mutex mMutex;
     std::map<std::string, int> mCalls;
     std::map<std::pair<std::string, int>, int32_t> mFailures;
     std::set<std::pair<std::string, int32_t>> mRemovedSuites;

@@ -44,6 +44,12 @@ public:
     // A world the world suite knows, kept while this object lives (output worlds of RENDER, worlds
     // of other pixel formats).
     World& Keep(std::unique_ptr<World> world);
+    // The bounds of the layer of a parameter at a time in layer space; all zero without a layer.
+    PF_LRect LayerBounds(PF_ParamIndex index, A_long time) const;
+    // A world of the layer's pixels inside request (all of them when null), in the depth set here,
+    // kept while this object lives.
+    World& LayerWorld(PF_ParamIndex index, A_long time, const PF_LRect* request);
+    WorldDepth GetDepth() const { return mDepth; }
 
     // The records of a SMART_PRE_RENDER asking for request; valid until the next call.
     PF_PreRenderExtra* PreRenderExtra(const PF_LRect& request);

@@ -43,6 +43,7 @@ class ParameterValueSetter;
 class ParametersManagerBase;
 class PersistentJsonData;
 class PluginState;
+class StateDump;
 class TextFileLoader;
 enum class ChannelFormat : std::int32_t;
 enum class PixelChannels : std::int32_t;
@@ -153,12 +154,18 @@ public:
                    const ParameterTemporalValueGetter& temporalGetter, std::vector<int32_t> parts);
     // The CPU images of the requests that want them (InputClips.h), through provider.
     void GatherInputClips(GatheredClips& clips, ClipContentProvider& provider,
-                          const std::vector<InputClipRequest>& requests);
+                          const std::vector<InputClipRequest>& requests, StateDump* dump = nullptr);
     // The clip textures of the requests that want them (InputClips.h); content of the plug-in's own
     // comes from MakeCustomInputContent with preDraw.
     void MakeInputTextures(std::unordered_map<int32_t, InputClipTexture>& textures, const nlohmann::json& preDraw,
                            ClipsTextures& clipsTextures, ClipContentProvider& provider,
-                           const std::vector<InputClipRequest>& requests);
+                           const std::vector<InputClipRequest>& requests, StateDump* dump = nullptr);
+    // Fills the output image with the plug-in's picture of drawInfo, drawn tile by tile on device
+    // (whose thread context the calling thread holds), converted to the output's format and alpha,
+    // and read back. An output without pixels to draw succeeds at once. Throws ko::Exception (512)
+    // for an output the drawing cannot fill and for a device limit below one pixel; failures of the
+    // plug-in's Draw and of the back end pass, leaving the tiles read back before them in place.
+    void DrawTiledToOutput(render::Device& device, const DrawInfo& drawInfo, const ImageInfo& output);
 
     // The render to draw with: the first one, or the second (made on first use) in render mode 2.
     render::Render& GetRender();

@@ -119,6 +119,10 @@ public:
     // outlive the table and not grow while it is used. Empty when the part is.
     ParameterPacker::UnpackedStructs UnpackParameters() const;
 
+    // The header and parts as the render-state dump writes them, the packed structs read through
+    // packer. Throws as the part readers do, and the JSON library's type error for invalid UTF-8.
+    nlohmann::json ToJson(const ParameterPacker& packer) const;
+
 private:
     nlohmann::json ParseJSONPart(Part part) const;
     void WriteSlot(Part part, uint64_t offset, uint64_t size);

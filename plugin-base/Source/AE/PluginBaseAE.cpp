@@ -499,8 +499,5 @@ OwningPtr<ClipContentProvider> PluginBaseAE::MakeClipContentProvider()
 // ---- Operations that later host work fills in ---------------------------------------------------
 
 void PluginBaseAE::ArbitraryCallback(PF_ArbParamsExtra*) { }
-void PluginBaseAE::PreRender(PF_PreRenderExtra*) { }
-void PluginBaseAE::SmartRender(PF_SmartRenderExtra*) { }
-void PluginBaseAE::Render() { }
 
 } // namespace ko

@@ -1,0 +1,292 @@
+#include "Effect/EffectHostDefinitions.h"
+#include "Render/Fake/FakeRender.h"
+#include "Support/ScopedEnv.h"
+#include "Support/TempDir.h"
+
+#include <PluginBase/AE/EffectMainAE.h>
+#include <PluginBase/Render/RenderFactory.h>
+
+#include <GlimmerholdHost/AegpHost.h>
+#include <GlimmerholdHost/EffectHost.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifndef KO_BUILD_CONFIGURATION
+#error "KO_BUILD_CONFIGURATION must name the build configuration"
+#endif
+
+namespace glimmerhold::test {
+namespace {
+
+using host::ScriptEngine;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr bool kReleaseConfiguration = std::string_view(KO_BUILD_CONFIGURATION) == "Release";
+
+// Positions in the description.
+constexpr int32_t kIntensity = 7;
+constexpr int32_t kLightingMode = 9;
+constexpr int32_t kLightingThreshold = 10;
+constexpr int32_t kDrawSource = 13;
+constexpr int32_t kSkySunEnabled = 16;
+constexpr int32_t kSkyColor = 17;
+constexpr int32_t kSunAngle = 21;
+constexpr int32_t kSunSize = 22;
+constexpr int32_t kProbeSpacing = 26;
+constexpr int32_t kAngularQuality = 29;
+constexpr int32_t kRenderInfo = 33;
+constexpr int32_t kSaveParameters = 39;
+constexpr int32_t kLoadParameters = 40;
+constexpr int32_t kResetParameters = 41;
+
+// The effect's own plug-in class through EffectMain in the host stand-in, with the fake render in
+// place of Vulkan: a 128 x 128 composition whose layer "Glow" holds the effect, between
+// SEQUENCE_SETUP and GLOBAL_SETDOWN. The books must balance when the test ends.
+class EffectHostTest : public ::testing::Test {
+protected:
+    EffectHostTest()
+    {
+        host::Project& project = mAegp.GetProject();
+        host::Comp& comp = project.AddComp("Main", 128, 128);
+        project.PlaceEffect(project.AddLayer(comp, "Glow"));
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(mHost.Send(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE) << mHost.LastMessage();
+        ASSERT_EQ(mHost.Send(PF_Cmd_PARAMS_SETUP), PF_Err_NONE) << mHost.LastMessage();
+        mNumParams = mHost.LastOutData().num_params;
+        ASSERT_EQ(mHost.Send(PF_Cmd_SEQUENCE_SETUP), PF_Err_NONE) << mHost.LastMessage();
+    }
+
+    void TearDown() override
+    {
+        if (mHost.GetSequenceData()) {
+            EXPECT_EQ(mHost.Send(PF_Cmd_SEQUENCE_SETDOWN), PF_Err_NONE) << mHost.LastMessage();
+        }
+        if (mHost.GetGlobalData()) {
+            EXPECT_EQ(mHost.Send(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE) << mHost.LastMessage();
+        }
+        EXPECT_EQ(mHost.Params().CheckedOut(), 0);
+        EXPECT_THAT(mHost.Audit(), IsEmpty());
+    }
+
+    static int32_t HostIndex(int32_t position)
+    {
+        return EffectParameters()[static_cast<std::size_t>(position)].afterEffectsHostIndex;
+    }
+
+    PF_ParamDef& Value(int32_t position) { return mHost.Params().Value(HostIndex(position)); }
+
+    bool Hidden(int32_t position)
+    {
+        const auto& stream = mAegp.GetProject().EffectStreams().at(static_cast<std::size_t>(HostIndex(position)));
+        return (stream.mFlags & AEGP_DynStreamFlag_HIDDEN) != 0;
+    }
+
+    bool Disabled(int32_t position) { return (Value(position).ui_flags & PF_PUI_DISABLED) != 0; }
+
+    PF_Err UpdateUI() { return mHost.SendWithParams(PF_Cmd_UPDATE_PARAMS_UI); }
+
+    // The user presses the button at position; the dialogs it shows run for real.
+    void Press(int32_t position)
+    {
+        mAegp.Scripts().SetAnswer(ScriptEngine::Run());
+        PF_UserChangedParamExtra extra{HostIndex(position)};
+        ASSERT_EQ(mHost.SendWithParams(PF_Cmd_USER_CHANGED_PARAM, &extra), PF_Err_NONE) << mHost.LastMessage();
+    }
+
+    // The title and text of the one window the latest script showed.
+    std::pair<std::string, std::string> ShownWindow()
+    {
+        const std::vector<ScriptEngine::Shown>& shown = mAegp.Scripts().ShownByLastRun();
+        if (shown.size() != 1 || shown.front().mKind != "window") {
+            ADD_FAILURE() << "Expected one window, " << shown.size() << " shown";
+            return {};
+        }
+        return {shown.front().mTitle, shown.front().mText};
+    }
+
+    std::filesystem::path ParametersFile() const
+    {
+        return mConfig.Path() / "Veltrano" / "Plugins" / "GlimmerholdAE" / "Parameters.kop";
+    }
+
+    ko::test::TempDir mConfig;
+    ko::test::ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
+    ko::render::RenderCreatorRegistration mFakeRender{
+        ko::render::kRenderTypeVulkan,
+        [](uint32_t, int32_t mode) { return ko::MakeOwningAs<ko::render::Render, ko::test::FakeRender>(mode); }};
+    host::EffectHost mHost{host::Module::FromEntryPoints(&ko::EffectMainAE)};
+    host::AegpHost mAegp{mHost};
+    A_long mNumParams = 0;
+};
+
+// The buttons of the Debug group, which only builds of the debug configuration define.
+class EffectHostDebugTest : public EffectHostTest {
+protected:
+    void SetUp() override
+    {
+        if (kReleaseConfiguration) {
+            GTEST_SKIP() << "The Debug group and its buttons are left out of release builds";
+        }
+        EffectHostTest::SetUp();
+    }
+};
+
+TEST_F(EffectHostTest, ParamsSetupDefinesExactlyTheEffectsParameters)
+{
+    const std::vector<HostDefinition> expected = DefinedInThisBuild(kReleaseConfiguration);
+    const std::vector<PF_ParamDef>& added = mHost.GetAddedParams();
+    ASSERT_EQ(added.size(), expected.size());
+    EXPECT_EQ(mNumParams, static_cast<A_long>(expected.size()) + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(HostIndex(expected[i].position), static_cast<int32_t>(i) + 1) << expected[i].position;
+        ExpectDefinition(added[i], expected[i]);
+    }
+    // Only the version label draws itself.
+    ASSERT_EQ(mHost.Params().UIRegistrations().size(), 1u);
+    EXPECT_EQ(mHost.Params().UIRegistrations()[0].events,
+              PF_CustomEFlag_COMP | PF_CustomEFlag_LAYER | PF_CustomEFlag_EFFECT);
+}
+
+TEST_F(EffectHostTest, TheLightingThresholdIsShownOnlyInBrightnessMode)
+{
+    EXPECT_TRUE(Hidden(kLightingThreshold));
+
+    Value(kLightingMode).u.pd.value = 2;
+    ASSERT_EQ(UpdateUI(), PF_Err_NONE) << mHost.LastMessage();
+    EXPECT_FALSE(Hidden(kLightingThreshold));
+    EXPECT_NE(mHost.LastOutData().out_flags & PF_OutFlag_FORCE_RERENDER, 0);
+
+    Value(kLightingMode).u.pd.value = 1;
+    ASSERT_EQ(UpdateUI(), PF_Err_NONE) << mHost.LastMessage();
+    EXPECT_TRUE(Hidden(kLightingThreshold));
+}
+
+TEST_F(EffectHostTest, TheSkyAndSunSwitchEnablesExactlyItsSixControls)
+{
+    const auto disabled = [&] {
+        std::vector<int32_t> positions;
+        for (const HostDefinition& definition : DefinedInThisBuild(kReleaseConfiguration)) {
+            if (Disabled(definition.position)) {
+                positions.push_back(definition.position);
+            }
+        }
+        return positions;
+    };
+    ASSERT_EQ(UpdateUI(), PF_Err_NONE) << mHost.LastMessage();
+    EXPECT_THAT(disabled(), ElementsAre(17, 18, 19, 20, 21, 22));
+
+    Value(kSkySunEnabled).u.bd.value = 1;
+    ASSERT_EQ(UpdateUI(), PF_Err_NONE) << mHost.LastMessage();
+    EXPECT_THAT(disabled(), IsEmpty());
+    // Names stay as defined through the updates.
+    EXPECT_EQ(mAegp.GetProject().EffectStreams().at(static_cast<std::size_t>(HostIndex(kSkyColor))).mName,
+              "Sky Color");
+}
+
+TEST_F(EffectHostTest, RenderInfoShowsTheRendersDescription)
+{
+    Press(kRenderInfo);
+    const auto [title, text] = ShownWindow();
+    EXPECT_EQ(title, "Render Info");
+    EXPECT_FALSE(text.empty());
+}
+
+TEST_F(EffectHostDebugTest, SaveThenLoadRestoresEveryValue)
+{
+    Value(kIntensity).u.fs_d.value = 250.0;
+    Value(kLightingMode).u.pd.value = 2;
+    Value(kDrawSource).u.bd.value = 0;
+    Value(kSkyColor).u.cd.value = {255, 10, 20, 30};
+    Value(kSunAngle).u.ad.value = 45 << 16;
+    Value(kProbeSpacing).u.sd.value = 4;
+    Value(kAngularQuality).u.pd.value = 3;
+    std::vector<PF_ParamDef> saved;
+    for (int32_t index = 1; index < mNumParams; ++index) {
+        saved.push_back(mHost.Params().Value(index));
+    }
+    Press(kSaveParameters);
+    ASSERT_TRUE(std::filesystem::exists(ParametersFile()));
+    EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+
+    Press(kResetParameters);
+    EXPECT_EQ(Value(kIntensity).u.fs_d.value, 100.0);
+    Press(kLoadParameters);
+    EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+    for (int32_t index = 1; index < mNumParams; ++index) {
+        const PF_ParamDef& now = mHost.Params().Value(index);
+        EXPECT_EQ(std::memcmp(&now.u, &saved[static_cast<std::size_t>(index - 1)].u, sizeof(now.u)), 0)
+            << "host index " << index;
+    }
+    EXPECT_THAT(mAegp.UndoLog(), ElementsAre("start Reset Values", "end", "start Load Values", "end"));
+}
+
+TEST_F(EffectHostDebugTest, ResetRestoresTheDefaultsInOneUndoGroup)
+{
+    Value(kIntensity).u.fs_d.value = 250.0;
+    Value(kSkySunEnabled).u.bd.value = 1;
+    Value(kSkyColor).u.cd.value = {255, 10, 20, 30};
+    Value(kSunAngle).u.ad.value = 45 << 16;
+    Value(kSunSize).u.fs_d.value = 40.0;
+    Value(kAngularQuality).u.pd.value = 3;
+
+    Press(kResetParameters);
+    EXPECT_THAT(mAegp.UndoLog(), ElementsAre("start Reset Values", "end"));
+    for (const HostDefinition& definition : DefinedInThisBuild(kReleaseConfiguration)) {
+        const PF_ParamDef& value = Value(definition.position);
+        SCOPED_TRACE(::testing::Message() << "position " << definition.position);
+        switch (definition.type) {
+        case PF_Param_FLOAT_SLIDER:
+            EXPECT_FLOAT_EQ(static_cast<float>(value.u.fs_d.value), static_cast<float>(definition.dephault));
+            break;
+        case PF_Param_SLIDER:
+            EXPECT_EQ(value.u.sd.value, definition.dephault);
+            break;
+        case PF_Param_POPUP:
+            EXPECT_EQ(value.u.pd.value, definition.dephault);
+            break;
+        case PF_Param_CHECKBOX:
+            EXPECT_EQ(value.u.bd.value, definition.dephault);
+            break;
+        case PF_Param_ANGLE:
+            EXPECT_EQ(value.u.ad.value, definition.dephault);
+            break;
+        case PF_Param_COLOR:
+            EXPECT_EQ(value.u.cd.value.red, definition.colour.red);
+            EXPECT_EQ(value.u.cd.value.green, definition.colour.green);
+            EXPECT_EQ(value.u.cd.value.blue, definition.colour.blue);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+TEST_F(EffectHostDebugTest, LoadSaysWhatIsWrongWithTheFileAndChangesNothing)
+{
+    Value(kIntensity).u.fs_d.value = 250.0;
+    Press(kLoadParameters);
+    EXPECT_EQ(ShownWindow(),
+              std::make_pair(std::string("Load Parameters"),
+                             std::string("Cannot open Parameters.kop in the project directory.")));
+
+    std::filesystem::create_directories(ParametersFile().parent_path());
+    std::ofstream(ParametersFile()) << R"({"id": 313, "value": 0.5})";
+    Press(kLoadParameters);
+    EXPECT_EQ(ShownWindow(), std::make_pair(std::string("Load Parameters"),
+                                            std::string("Parameters.kop must contain an array of parameters.")));
+    EXPECT_EQ(Value(kIntensity).u.fs_d.value, 250.0);
+    EXPECT_THAT(mAegp.UndoLog(), IsEmpty());
+}
+
+} // namespace
+} // namespace glimmerhold::test
