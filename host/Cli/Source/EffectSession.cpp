@@ -10,6 +10,7 @@ EffectSession::EffectSession(const std::filesystem::path& module)
 {
     try {
         mHost = std::make_unique<EffectHost>(Module::Load(module));
+        mAegp = std::make_unique<AegpHost>(*mHost);
     } catch (const std::exception& error) {
         throw HostError(error.what());
     }
@@ -42,15 +43,21 @@ void EffectSession::SetDownQuietly()
     mHost->DiscardSequenceData();
 }
 
+void EffectSession::PlaceOnLayer(const std::string& name, A_long width, A_long height)
+{
+    Project& project = mAegp->GetProject();
+    project.PlaceEffect(project.AddLayer(project.AddComp("Composition", width, height), name));
+}
+
 void EffectSession::SetUpSequence()
 {
     Send(PF_Cmd_SEQUENCE_SETUP, "Sequence set-up");
     mSequence = true;
 }
 
-void EffectSession::SendWithParams(PF_Cmd cmd, std::string_view name, void* extra)
+void EffectSession::Check(PF_Err result, std::string_view name) const
 {
-    if (const PF_Err result = mHost->SendWithParams(cmd, extra)) {
+    if (result != PF_Err_NONE) {
         ThrowFailure(name, result);
     }
 }
@@ -69,9 +76,7 @@ void EffectSession::Close()
 
 void EffectSession::Send(PF_Cmd cmd, std::string_view name)
 {
-    if (const PF_Err result = mHost->Send(cmd)) {
-        ThrowFailure(name, result);
-    }
+    Check(mHost->Send(cmd), name);
 }
 
 void EffectSession::ThrowFailure(std::string_view name, PF_Err result) const

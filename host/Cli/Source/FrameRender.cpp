@@ -3,6 +3,7 @@
 #include <GlimmerholdCli/CliError.h>
 
 #include <GlimmerholdHost/Layers.h>
+#include <GlimmerholdHost/SmartRender.h>
 
 #include <fmt/format.h>
 
@@ -86,15 +87,14 @@ Image RenderFrame(EffectSession& session, const FrameRequest& request)
 
     const PF_LRect rect{0, 0, DownsampledSize(request.mInput.mWidth, factor),
                         DownsampledSize(request.mInput.mHeight, factor)};
-    session.SendWithParams(PF_Cmd_SMART_PRE_RENDER, "Smart pre-render", layers.PreRenderExtra(rect));
-    session.SendWithParams(PF_Cmd_SMART_RENDER, "Smart render", layers.SmartRenderExtra());
-    const World* output = layers.Output();
+    SmartRenderFrame frame(host, layers);
+    session.Check(frame.PreRender(rect), "Smart pre-render");
+    session.Check(frame.Render(), "Smart render");
+    const World* output = frame.Output();
     if (!output || output->Get()->width == 0 || output->Get()->height == 0) {
         throw HostError("The effect rendered no pixels");
     }
-    Image image = ReadWorld(*output);
-    layers.EndSmartRender();
-    return image;
+    return ReadWorld(*output);
 }
 
 } // namespace host::cli

@@ -82,6 +82,7 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
     }
     frame.mOcclusionIndex = parameters.Find(kOcclusionName).mIndex;
     ApplyChanges(session.Host().Params(), changes);
+    session.PlaceOnLayer(render.mInput.filename().string(), frame.mInput.mWidth, frame.mInput.mHeight);
     session.SetUpSequence();
 
     progress.SetStage(fmt::format("rendering {}x{} at depth {}", frame.mInput.mWidth, frame.mInput.mHeight,
