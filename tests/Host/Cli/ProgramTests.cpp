@@ -4,6 +4,10 @@
 #include <GlimmerholdCli/PngOutput.h>
 #include <GlimmerholdCli/Program.h>
 
+#include <GlimmerholdHost/AegpHost.h>
+#include <GlimmerholdHost/Layers.h>
+#include <GlimmerholdHost/SmartRender.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -191,6 +195,109 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
     EXPECT_EQ(Run({"render", mScene, "-o", (mFolder.Path() / "nowhere" / "lit.png").string()}), 2);
     EXPECT_THAT(mErr.str(), HasSubstr("The output folder"));
     EXPECT_FALSE(std::filesystem::exists(mFolder.Path() / "nowhere"));
+}
+
+
+// The frame the host stand-in renders itself, with the values set straight in its parameter store.
+class DirectRender {
+public:
+    explicit DirectRender(const Image& source)
+        : mHost(host::Module::Load(GLIMMERHOLD_MODULE_PATH))
+        , mAegp(mHost)
+        , mLayers(mHost)
+        , mSource(source)
+    {
+        host::Project& project = mAegp.GetProject();
+        project.PlaceEffect(project.AddLayer(project.AddComp("Main", source.mWidth, source.mHeight), "Scene"));
+        EXPECT_EQ(mHost.Send(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE) << mHost.LastMessage();
+        EXPECT_EQ(mHost.Send(PF_Cmd_PARAMS_SETUP), PF_Err_NONE) << mHost.LastMessage();
+        EXPECT_EQ(mHost.Send(PF_Cmd_SEQUENCE_SETUP), PF_Err_NONE) << mHost.LastMessage();
+    }
+
+    ~DirectRender()
+    {
+        EXPECT_EQ(mHost.Send(PF_Cmd_SEQUENCE_SETDOWN), PF_Err_NONE) << mHost.LastMessage();
+        EXPECT_EQ(mHost.Send(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE) << mHost.LastMessage();
+        EXPECT_THAT(mLayers.Audit(), IsEmpty());
+        EXPECT_THAT(mHost.Audit(), IsEmpty());
+    }
+
+    // The stored value of the parameter with the unique id.
+    PF_ParamDefUnion& Value(A_long id)
+    {
+        const std::vector<PF_ParamDef>& defs = mHost.GetAddedParams();
+        for (std::size_t i = 0; i < defs.size(); ++i) {
+            if (defs[i].uu.id == id) {
+                return mHost.Params().Value(static_cast<PF_ParamIndex>(i + 1)).u;
+            }
+        }
+        ADD_FAILURE() << "No parameter has id " << id;
+        return mHost.Params().Value(0).u;
+    }
+
+    Image Render()
+    {
+        mHost.InData().width = mSource.mWidth;
+        mHost.InData().height = mSource.mHeight;
+        mLayers.SetLayer(0, mSource);
+        const std::vector<PF_ParamDef>& defs = mHost.GetAddedParams();
+        for (std::size_t i = 0; i < defs.size(); ++i) {
+            if (defs[i].param_type == PF_Param_LAYER) {
+                mLayers.SetNoLayer(static_cast<PF_ParamIndex>(i + 1));
+            }
+        }
+        host::SmartRenderFrame frame(mHost, mLayers);
+        EXPECT_EQ(frame.PreRender({0, 0, mSource.mWidth, mSource.mHeight}), PF_Err_NONE) << mHost.LastMessage();
+        EXPECT_EQ(frame.Render(), PF_Err_NONE) << mHost.LastMessage();
+        EXPECT_THAT(frame.Audit(), IsEmpty());
+        const World& output = *frame.Output();
+        Image picture = Image::Filled(output.Get()->width, output.Get()->height, {});
+        for (int y = 0; y < picture.mHeight; ++y) {
+            for (int x = 0; x < picture.mWidth; ++x) {
+                picture.At(x, y) = output.Read(x, y);
+            }
+        }
+        return picture;
+    }
+
+private:
+    host::EffectHost mHost;
+    host::AegpHost mAegp;
+    host::Layers mLayers;
+    Image mSource;
+};
+
+TEST_F(ProgramTest, RendersTheFrameTheHostStandInRendersWithTheSameValues)
+{
+    const std::filesystem::path folder(KO_CLI_RENDERS_DIR);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path picture = folder / "ProgramScene.png";
+    ASSERT_EQ(Run({"render", mScene, "-o", picture, "--set", "intensity=150%", "--set", "Sky & Sun/Enabled=on",
+                   "--set", "Sun Angle=30", "--set", "Sky Color=20,40,200", "--set", "Angular Quality=Low"}),
+              0)
+        << mErr.str();
+    const Image rendered = Image::LoadPNG(picture);
+
+    Image expected;
+    {
+        DirectRender direct(Scene(64));
+        direct.Value(313).fs_d.value = 150.0;
+        direct.Value(333).bd.value = 1;
+        direct.Value(342).ad.value = 30 << 16;
+        direct.Value(334).cd.value = {255, 20, 40, 200};
+        direct.Value(326).pd.value = 1;
+        expected = direct.Render();
+    }
+    WritePng(folder / "ProgramSceneExpected.png", expected);
+    ASSERT_EQ(rendered.mWidth, 64);
+    ASSERT_EQ(rendered.mHeight, 64);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                ASSERT_EQ(rendered.At(x, y)[c], expected.At(x, y)[c]) << x << "," << y << " channel " << c;
+            }
+        }
+    }
 }
 
 } // namespace
