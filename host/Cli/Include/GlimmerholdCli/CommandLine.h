@@ -1,0 +1,51 @@
+#pragma once
+
+#include <GlimmerholdHost/Worlds.h>
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace host::cli {
+
+// glimmerhold render IN.png -o OUT.png [options]
+struct RenderArguments {
+    std::filesystem::path mInput;
+    std::filesystem::path mOutput;
+    std::optional<std::filesystem::path> mOcclusion;
+    // "Name=value" texts in the order given; they apply after the parameters file.
+    std::vector<std::string> mSettings;
+    std::optional<std::filesystem::path> mParamsFile;
+    WorldDepth mDepth = WorldDepth::Bits8;
+    int mDownsample = 1;
+    bool mProgress = false;
+};
+
+// glimmerhold params [--json]
+struct ParamsArguments {
+    bool mJson = false;
+};
+
+// --help of the program or of one command: the text to print.
+struct HelpRequest {
+    std::string mText;
+};
+
+struct Arguments {
+    std::variant<HelpRequest, RenderArguments, ParamsArguments> mCommand;
+    // The plug-in module to load; empty for the one built with the program.
+    std::filesystem::path mModule;
+};
+
+// Reads the arguments after the program's name. Throws UsageError naming what is wrong.
+Arguments ParseCommandLine(std::span<const std::string> arguments);
+
+// The usage texts that --help prints.
+extern const char* const kProgramUsage;
+extern const char* const kRenderUsage;
+extern const char* const kParamsUsage;
+
+} // namespace host::cli

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <GlimmerholdCli/ParameterTable.h>
+
+#include <GlimmerholdHost/ParamStore.h>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::cli {
+
+// A checked new value of one parameter in the host's units: the definition's value fields with the
+// value replaced.
+struct ValueChange {
+    PF_ParamIndex mIndex = 0;
+    PF_ParamDefUnion mValue{};
+};
+
+// The value a user typed, in the units the host shows: numbers (a percentage may end in "%"),
+// degrees (may end in "°"), on/off, popup items by name, colours as #rrggbb or r,g,b. Throws
+// InputError for text of the wrong form, a value out of the parameter's range, or a parameter
+// that takes no value.
+ValueChange ParseValueText(const Parameter& parameter, std::string_view text);
+
+// Each "Name=value" setting, checked before anything is applied.
+std::vector<ValueChange> ParseSettings(const ParameterTable& table, std::span<const std::string> settings);
+
+// A value as the effect's parameters file holds it (the values the effect reads: a percentage as a
+// fraction, angles in radians, colours as three numbers from 0 to 1, popup items from 0). Throws
+// InputError as ParseValueText does.
+ValueChange ParseFileValue(const Parameter& parameter, const nlohmann::json& value);
+
+// Makes each change the parameter's value, in order.
+void ApplyChanges(ParamStore& store, std::span<const ValueChange> changes);
+
+// A value of the parameter as a user types it; empty for a parameter without a value.
+std::string FormatValue(const Parameter& parameter, const PF_ParamDefUnion& value);
+// The values the parameter accepts ("0% to 2000%", "Alpha, Brightness"); empty when any value of
+// its type is accepted.
+std::string FormatRange(const Parameter& parameter);
+// The parameter's type as the listing shows it.
+std::string_view TypeName(const Parameter& parameter);
+
+} // namespace host::cli

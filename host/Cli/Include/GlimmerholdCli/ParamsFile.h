@@ -1,0 +1,18 @@
+#pragma once
+
+#include <GlimmerholdCli/ParameterTable.h>
+#include <GlimmerholdCli/ParameterValues.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace host::cli {
+
+// The values of an effect parameters file (what the effect's Save Parameters button writes: a JSON
+// array of {"id": unique id, "value": value}), checked before anything is applied. Ids no parameter
+// has are passed over, as the effect's own loading does; so are parameters without a value here,
+// such as layers, whose images come from the command line. Throws InputError for a file that cannot be read, is no JSON array, or holds an
+// element without an id or value, or with a value that does not fit its parameter.
+std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file);
+
+} // namespace host::cli

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <GlimmerholdCli/ParameterTable.h>
+
+#include <ostream>
+
+namespace host::cli {
+
+// Every parameter one per line, in aligned columns: name, group, type, default, range or items.
+void WriteParamsText(std::ostream& out, const ParameterTable& table);
+// The same as a JSON array of objects, one per parameter.
+void WriteParamsJson(std::ostream& out, const ParameterTable& table);
+
+} // namespace host::cli

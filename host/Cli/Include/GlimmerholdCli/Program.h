@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace host::cli {
+
+// What the program takes from where it runs.
+struct ProgramEnvironment {
+    // The module loaded when no --module is given.
+    std::filesystem::path mDefaultModule;
+    // Whether the progress line is wanted without --progress.
+    bool mErrorIsTerminal = false;
+};
+
+// The glimmerhold program: runs the command in arguments (those after the program's name), writes
+// results to out and messages to err, and answers the exit code.
+int RunProgram(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+               const ProgramEnvironment& environment);
+
+} // namespace host::cli

@@ -1,0 +1,280 @@
+#include <GlimmerholdCli/CommandLine.h>
+
+#include <GlimmerholdCli/CliError.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <set>
+#include <string_view>
+
+namespace host::cli {
+
+const char* const kProgramUsage = R"(Usage: glimmerhold COMMAND [OPTIONS]
+
+Renders images through the Glimmerhold effect (Glimmerhold.so) as an effect host would.
+
+Commands:
+  render    render a PNG image through the effect into another PNG image
+  params    list the effect's parameters with their groups, types, defaults and ranges
+
+Run 'glimmerhold COMMAND --help' for the options of a command.
+
+Exit codes: 0 done, 1 the host or the effect failed, 2 wrong usage or unusable input.
+)";
+
+const char* const kRenderUsage = R"(Usage: glimmerhold render IN.png -o OUT.png [OPTIONS]
+
+Lights IN.png (its transparent pixels are empty space) with the effect and writes the picture,
+alpha included, to OUT.png. Nothing is written to OUT.png when anything fails.
+
+Options:
+  -o, --output OUT.png      the picture to write (its folder must exist)
+  --occlusion OCC.png       a layer whose opaque pixels absorb light; same size as IN.png
+  --set "Name=value"        sets a parameter; repeat for more. Names as 'glimmerhold params'
+                            lists them, in any case, as "Group/Name" when two share a name.
+                            Values in the units shown there: numbers (a percentage may end in
+                            %), angles in degrees, on/off, popup items by name, colours as
+                            #rrggbb or r,g,b (0 to 255)
+  --params FILE             parameter values from a file of the effect's Save Parameters format
+                            (a JSON array of {"id", "value"}); --set values apply after it
+  --depth 8|16|32           channel depth of the host's worlds (default 8); the picture is
+                            written with 8 bits per channel at depth 8, 16 bits otherwise
+  --downsample N            renders at 1/N of the size in each direction, as a host's preview
+  --progress                prints progress on standard error even when it is not a terminal
+  --module FILE             the plug-in module to load instead of the one built with glimmerhold
+  -h, --help                prints this help
+)";
+
+const char* const kParamsUsage = R"(Usage: glimmerhold params [--json]
+
+Lists every parameter the effect defines for the host, one per line: name, group, type, default
+and range or items, in the units that 'glimmerhold render --set' takes.
+
+Options:
+  --json                    prints the same as a JSON array
+  --module FILE             the plug-in module to load instead of the one built with glimmerhold
+  -h, --help                prints this help
+)";
+
+namespace {
+
+struct OptionSpec {
+    std::string_view mName;  // long form, with its dashes
+    std::string_view mShort; // short form or empty
+    bool mTakesValue = false;
+};
+
+constexpr std::array kRenderOptions{
+    OptionSpec{"--output", "-o", true},    OptionSpec{"--occlusion", "", true}, OptionSpec{"--set", "", true},
+    OptionSpec{"--params", "", true},      OptionSpec{"--depth", "", true},     OptionSpec{"--downsample", "", true},
+    OptionSpec{"--progress", "", false},   OptionSpec{"--module", "", true},    OptionSpec{"--help", "-h", false},
+};
+
+constexpr std::array kParamsOptions{
+    OptionSpec{"--json", "", false},
+    OptionSpec{"--module", "", true},
+    OptionSpec{"--help", "-h", false},
+};
+
+// Options that may be given more than once.
+constexpr std::array kRepeatable{std::string_view("--set")};
+
+struct ParsedOption {
+    std::string_view mName; // long form
+    std::string mValue;
+};
+
+struct ParsedCommand {
+    std::vector<ParsedOption> mOptions;
+    std::vector<std::string> mPositionals;
+
+    bool Has(std::string_view name) const
+    {
+        return std::any_of(mOptions.begin(), mOptions.end(), [&](const ParsedOption& o) { return o.mName == name; });
+    }
+
+    std::optional<std::string> Value(std::string_view name) const
+    {
+        for (const ParsedOption& option : mOptions) {
+            if (option.mName == name) {
+                return option.mValue;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+const OptionSpec* FindOption(std::span<const OptionSpec> specs, std::string_view token)
+{
+    const auto found = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& spec) {
+        return token == spec.mName || (!spec.mShort.empty() && token == spec.mShort);
+    });
+    return found == specs.end() ? nullptr : &*found;
+}
+
+// Splits the arguments of one command into options and positional arguments: "--name value",
+// "--name=value", "-o value"; everything after "--" is positional.
+ParsedCommand ReadCommand(std::string_view command, std::span<const std::string> arguments,
+                          std::span<const OptionSpec> specs)
+{
+    ParsedCommand parsed;
+    std::set<std::string_view> seen;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& token = arguments[i];
+        if (token == "--") {
+            parsed.mPositionals.insert(parsed.mPositionals.end(), arguments.begin() + i + 1, arguments.end());
+            break;
+        }
+        if (token.size() < 2 || token[0] != '-') {
+            parsed.mPositionals.push_back(token);
+            continue;
+        }
+        const std::size_t equals = token.starts_with("--") ? token.find('=') : std::string::npos;
+        const std::string_view name = std::string_view(token).substr(0, equals);
+        const OptionSpec* spec = FindOption(specs, name);
+        if (!spec) {
+            throw UsageError(std::string(command), fmt::format("unknown option {}", name));
+        }
+        ParsedOption option{spec->mName, {}};
+        if (spec->mTakesValue) {
+            if (equals != std::string::npos) {
+                option.mValue = token.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                option.mValue = arguments[++i];
+            } else {
+                throw UsageError(std::string(command), fmt::format("{} needs a value", name));
+            }
+        } else if (equals != std::string::npos) {
+            throw UsageError(std::string(command), fmt::format("{} takes no value", spec->mName));
+        }
+        const bool repeatable = std::find(kRepeatable.begin(), kRepeatable.end(), spec->mName) != kRepeatable.end();
+        if (!seen.insert(spec->mName).second && !repeatable) {
+            throw UsageError(std::string(command), fmt::format("{} is given more than once", spec->mName));
+        }
+        parsed.mOptions.push_back(std::move(option));
+    }
+    return parsed;
+}
+
+int ParseDownsample(const std::string& text)
+{
+    int factor = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+    if (error != std::errc() || end != text.data() + text.size() || factor < 1) {
+        throw UsageError("render", fmt::format("--downsample takes a whole number of at least 1, not \"{}\"", text));
+    }
+    return factor;
+}
+
+WorldDepth ParseDepth(const std::string& text)
+{
+    constexpr std::array<std::pair<std::string_view, WorldDepth>, 3> kDepths{{
+        {"8", WorldDepth::Bits8},
+        {"16", WorldDepth::Bits16},
+        {"32", WorldDepth::Float},
+    }};
+    for (const auto& [name, depth] : kDepths) {
+        if (text == name) {
+            return depth;
+        }
+    }
+    throw UsageError("render", fmt::format("--depth takes 8, 16 or 32, not \"{}\"", text));
+}
+
+std::filesystem::path NonEmptyPath(const std::string& text, std::string_view what)
+{
+    if (text.empty()) {
+        throw UsageError("render", fmt::format("{} needs a file name", what));
+    }
+    return text;
+}
+
+Arguments ParseRender(std::span<const std::string> arguments)
+{
+    const ParsedCommand parsed = ReadCommand("render", arguments, kRenderOptions);
+    Arguments result;
+    if (parsed.Has("--help")) {
+        result.mCommand = HelpRequest{kRenderUsage};
+        return result;
+    }
+    if (parsed.mPositionals.empty()) {
+        throw UsageError("render", "no input image given");
+    }
+    if (parsed.mPositionals.size() > 1) {
+        throw UsageError("render", fmt::format("one input image expected, {} given", parsed.mPositionals.size()));
+    }
+    RenderArguments render;
+    render.mInput = NonEmptyPath(parsed.mPositionals.front(), "the input");
+    const std::optional<std::string> output = parsed.Value("--output");
+    if (!output) {
+        throw UsageError("render", "no output given (-o OUT.png)");
+    }
+    render.mOutput = NonEmptyPath(*output, "-o");
+    for (const ParsedOption& option : parsed.mOptions) {
+        if (option.mName == "--set") {
+            if (option.mValue.find('=') == std::string::npos) {
+                throw UsageError("render", fmt::format("--set takes \"Name=value\", not \"{}\"", option.mValue));
+            }
+            render.mSettings.push_back(option.mValue);
+        }
+    }
+    if (const auto occlusion = parsed.Value("--occlusion")) {
+        render.mOcclusion = NonEmptyPath(*occlusion, "--occlusion");
+    }
+    if (const auto params = parsed.Value("--params")) {
+        render.mParamsFile = NonEmptyPath(*params, "--params");
+    }
+    if (const auto depth = parsed.Value("--depth")) {
+        render.mDepth = ParseDepth(*depth);
+    }
+    if (const auto downsample = parsed.Value("--downsample")) {
+        render.mDownsample = ParseDownsample(*downsample);
+    }
+    render.mProgress = parsed.Has("--progress");
+    result.mModule = parsed.Value("--module").value_or("");
+    result.mCommand = std::move(render);
+    return result;
+}
+
+Arguments ParseParams(std::span<const std::string> arguments)
+{
+    const ParsedCommand parsed = ReadCommand("params", arguments, kParamsOptions);
+    Arguments result;
+    if (parsed.Has("--help")) {
+        result.mCommand = HelpRequest{kParamsUsage};
+        return result;
+    }
+    if (!parsed.mPositionals.empty()) {
+        throw UsageError("params", fmt::format("unexpected argument \"{}\"", parsed.mPositionals.front()));
+    }
+    result.mModule = parsed.Value("--module").value_or("");
+    result.mCommand = ParamsArguments{parsed.Has("--json")};
+    return result;
+}
+
+} // namespace
+
+Arguments ParseCommandLine(std::span<const std::string> arguments)
+{
+    if (arguments.empty()) {
+        throw UsageError("", "no command given");
+    }
+    const std::string& command = arguments.front();
+    const std::span<const std::string> rest = arguments.subspan(1);
+    if (command == "--help" || command == "-h") {
+        return {HelpRequest{kProgramUsage}, {}};
+    }
+    if (command == "render") {
+        return ParseRender(rest);
+    }
+    if (command == "params") {
+        return ParseParams(rest);
+    }
+    throw UsageError("", fmt::format("unknown command \"{}\"", command));
+}
+
+} // namespace host::cli

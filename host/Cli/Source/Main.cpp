@@ -1,0 +1,16 @@
+#include <GlimmerholdCli/Program.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    host::cli::ProgramEnvironment environment;
+    environment.mDefaultModule = GLIMMERHOLD_MODULE_PATH;
+    environment.mErrorIsTerminal = ::isatty(STDERR_FILENO) != 0;
+    return host::cli::RunProgram(arguments, std::cout, std::cerr, environment);
+}

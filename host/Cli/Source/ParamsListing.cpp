@@ -1,0 +1,128 @@
+#include <GlimmerholdCli/ParamsListing.h>
+
+#include <GlimmerholdCli/ParameterValues.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace host::cli {
+namespace {
+
+using nlohmann::json;
+using Row = std::array<std::string, 6>;
+
+constexpr Row kHeader{"NAME", "GROUP", "TYPE", "DEFAULT", "RANGE OR ITEMS", "IN THE PANEL"};
+
+// Characters on screen of UTF-8 text: every byte but continuation bytes.
+std::size_t DisplayWidth(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string PanelState(const Parameter& parameter)
+{
+    return parameter.mHidden ? "hidden" : parameter.mDisabled ? "disabled" : "";
+}
+
+Row MakeRow(const Parameter& parameter)
+{
+    return {parameter.mName,
+            parameter.mGroup,
+            std::string(TypeName(parameter)),
+            FormatValue(parameter, parameter.mDefault),
+            FormatRange(parameter),
+            PanelState(parameter)};
+}
+
+// The default in the JSON type of its kind; null for a parameter without a value.
+json DefaultJson(const Parameter& parameter)
+{
+    const PF_ParamDefUnion& u = parameter.mDefault;
+    switch (parameter.mKind) {
+    case ParameterKind::FloatSlider:
+        return u.fs_d.value;
+    case ParameterKind::IntSlider:
+        return u.sd.value;
+    case ParameterKind::Angle:
+        return static_cast<double>(u.ad.value) / 65536.0;
+    case ParameterKind::Checkbox:
+        return u.bd.value != 0;
+    case ParameterKind::Colour:
+    case ParameterKind::Popup:
+        return FormatValue(parameter, u);
+    case ParameterKind::Layer:
+    case ParameterKind::Button:
+    case ParameterKind::Other:
+        break;
+    }
+    return nullptr;
+}
+
+json ParameterJson(const Parameter& parameter)
+{
+    json entry{
+        {"name", parameter.mName},
+        {"group", parameter.mGroup},
+        {"type", TypeName(parameter)},
+        {"id", parameter.mId},
+        {"hidden", parameter.mHidden},
+        {"disabled", parameter.mDisabled},
+    };
+    if (parameter.HasValue()) {
+        entry["default"] = DefaultJson(parameter);
+    }
+    const PF_ParamDefUnion& u = parameter.mDefault;
+    if (parameter.mKind == ParameterKind::FloatSlider) {
+        entry["min"] = u.fs_d.valid_min;
+        entry["max"] = u.fs_d.valid_max;
+    } else if (parameter.mKind == ParameterKind::IntSlider) {
+        entry["min"] = u.sd.valid_min;
+        entry["max"] = u.sd.valid_max;
+    } else if (parameter.mKind == ParameterKind::Popup) {
+        entry["items"] = parameter.mItems;
+    }
+    return entry;
+}
+
+} // namespace
+
+void WriteParamsText(std::ostream& out, const ParameterTable& table)
+{
+    std::vector<Row> rows{kHeader};
+    for (const Parameter& parameter : table.All()) {
+        rows.push_back(MakeRow(parameter));
+    }
+    std::array<std::size_t, kHeader.size()> widths{};
+    for (const Row& row : rows) {
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            widths[column] = std::max(widths[column], DisplayWidth(row[column]));
+        }
+    }
+    for (const Row& row : rows) {
+        std::string line;
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            line += row[column];
+            if (column + 1 < row.size()) {
+                line.append(widths[column] - DisplayWidth(row[column]) + 2, ' ');
+            }
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << '\n';
+    }
+}
+
+void WriteParamsJson(std::ostream& out, const ParameterTable& table)
+{
+    json list = json::array();
+    for (const Parameter& parameter : table.All()) {
+        list.push_back(ParameterJson(parameter));
+    }
+    out << list.dump(2) << '\n';
+}
+
+} // namespace host::cli

@@ -1,0 +1,119 @@
+#include <GlimmerholdCli/CliError.h>
+#include <GlimmerholdCli/CommandLine.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace host::cli {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+Arguments Parse(std::vector<std::string> arguments)
+{
+    return ParseCommandLine(arguments);
+}
+
+RenderArguments ParseRender(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "render");
+    return std::get<RenderArguments>(Parse(arguments).mCommand);
+}
+
+TEST(CommandLineTest, RenderTakesItsOptionsInAnyOrderAndForm)
+{
+    const RenderArguments render =
+        ParseRender({"--set", "Intensity=150", "in.png", "--occlusion=occ.png", "-o", "out.png", "--set=Sun Angle=45",
+                     "--params", "values.kop", "--depth", "16", "--downsample=4", "--progress"});
+    EXPECT_EQ(render.mInput, "in.png");
+    EXPECT_EQ(render.mOutput, "out.png");
+    EXPECT_EQ(render.mOcclusion, std::filesystem::path("occ.png"));
+    EXPECT_THAT(render.mSettings, ElementsAre("Intensity=150", "Sun Angle=45"));
+    EXPECT_EQ(render.mParamsFile, std::filesystem::path("values.kop"));
+    EXPECT_EQ(render.mDepth, WorldDepth::Bits16);
+    EXPECT_EQ(render.mDownsample, 4);
+    EXPECT_TRUE(render.mProgress);
+}
+
+TEST(CommandLineTest, RenderDefaults)
+{
+    const RenderArguments render = ParseRender({"in.png", "--output", "out.png"});
+    EXPECT_FALSE(render.mOcclusion);
+    EXPECT_TRUE(render.mSettings.empty());
+    EXPECT_FALSE(render.mParamsFile);
+    EXPECT_EQ(render.mDepth, WorldDepth::Bits8);
+    EXPECT_EQ(render.mDownsample, 1);
+    EXPECT_FALSE(render.mProgress);
+}
+
+TEST(CommandLineTest, DepthsAndDashedFileNames)
+{
+    EXPECT_EQ(ParseRender({"in.png", "-o", "o.png", "--depth", "8"}).mDepth, WorldDepth::Bits8);
+    EXPECT_EQ(ParseRender({"in.png", "-o", "o.png", "--depth", "32"}).mDepth, WorldDepth::Float);
+    const RenderArguments dashed = ParseRender({"-o", "-out.png", "--", "-in.png"});
+    EXPECT_EQ(dashed.mInput, "-in.png");
+    EXPECT_EQ(dashed.mOutput, "-out.png");
+}
+
+TEST(CommandLineTest, ParamsHelpAndModule)
+{
+    EXPECT_FALSE(std::get<ParamsArguments>(Parse({"params"}).mCommand).mJson);
+    const Arguments json = Parse({"params", "--json", "--module", "/x/Other.so"});
+    EXPECT_TRUE(std::get<ParamsArguments>(json.mCommand).mJson);
+    EXPECT_EQ(json.mModule, "/x/Other.so");
+    EXPECT_TRUE(Parse({"render", "in.png", "-o", "o.png"}).mModule.empty());
+
+    const std::pair<std::vector<std::string>, const char*> helps[] = {
+        {{"--help"}, kProgramUsage},
+        {{"-h"}, kProgramUsage},
+        {{"render", "--help"}, kRenderUsage},
+        {{"render", "in.png", "-h"}, kRenderUsage},
+        {{"params", "--help"}, kParamsUsage},
+    };
+    for (const auto& [arguments, text] : helps) {
+        EXPECT_EQ(std::get<HelpRequest>(Parse(arguments).mCommand).mText, text) << arguments.back();
+    }
+}
+
+TEST(CommandLineTest, WrongUsageNamesWhatIsWrong)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* command;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "", "no command given"},
+        {{"draw"}, "", "unknown command \"draw\""},
+        {{"render"}, "render", "no input image given"},
+        {{"render", "in.png"}, "render", "no output given (-o OUT.png)"},
+        {{"render", "a.png", "b.png", "-o", "o.png"}, "render", "one input image expected, 2 given"},
+        {{"render", "in.png", "-o"}, "render", "-o needs a value"},
+        {{"render", "in.png", "-o", ""}, "render", "-o needs a file name"},
+        {{"render", "in.png", "-o", "o.png", "--colour"}, "render", "unknown option --colour"},
+        {{"render", "in.png", "-o", "o.png", "--json"}, "render", "unknown option --json"},
+        {{"render", "in.png", "-o", "o.png", "-o", "p.png"}, "render", "--output is given more than once"},
+        {{"render", "in.png", "-o", "o.png", "--set", "Intensity"}, "render", "--set takes \"Name=value\""},
+        {{"render", "in.png", "-o", "o.png", "--depth", "12"}, "render", "--depth takes 8, 16 or 32, not \"12\""},
+        {{"render", "in.png", "-o", "o.png", "--downsample", "0"}, "render", "--downsample takes a whole number"},
+        {{"render", "in.png", "-o", "o.png", "--downsample", "2x"}, "render", "--downsample takes a whole number"},
+        {{"render", "in.png", "-o", "o.png", "--downsample", "99999999999"}, "render", "--downsample takes"},
+        {{"render", "in.png", "-o", "o.png", "--progress=yes"}, "render", "--progress takes no value"},
+        {{"params", "extra"}, "params", "unexpected argument \"extra\""},
+        {{"params", "--set", "A=1"}, "params", "unknown option --set"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Parse(c.arguments);
+            ADD_FAILURE() << "no error for " << testing::PrintToString(c.arguments);
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.Command(), c.command);
+            EXPECT_THAT(error.what(), HasSubstr(c.error));
+            EXPECT_EQ(error.Code(), ExitCode::Usage);
+        }
+    }
+}
+
+} // namespace
+} // namespace host::cli

@@ -1,0 +1,70 @@
+#include "Support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <sys/wait.h>
+
+namespace host::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// The glimmerhold program itself: its exit codes and where its texts go.
+class MainTest : public ::testing::Test {
+protected:
+    int Run(const std::string& arguments)
+    {
+        const std::string command = std::string("'") + GLIMMERHOLD_PROGRAM_PATH + "' " + arguments + " >'" +
+                                    (mFolder.Path() / "out.txt").string() + "' 2>'" +
+                                    (mFolder.Path() / "err.txt").string() + "' </dev/null";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Out() const { return Read(mFolder.Path() / "out.txt"); }
+    std::string Err() const { return Read(mFolder.Path() / "err.txt"); }
+
+    static std::string Read(const std::filesystem::path& path)
+    {
+        std::ifstream file(path);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+
+    ko::test::TempDir mFolder;
+};
+
+TEST_F(MainTest, HelpGoesToStandardOutput)
+{
+    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_THAT(Out(), StartsWith("Usage: glimmerhold COMMAND"));
+    EXPECT_EQ(Run("render --help"), 0);
+    EXPECT_THAT(Out(), StartsWith("Usage: glimmerhold render IN.png -o OUT.png"));
+    EXPECT_EQ(Run("params -h"), 0);
+    EXPECT_THAT(Out(), StartsWith("Usage: glimmerhold params"));
+}
+
+TEST_F(MainTest, WrongUsageExitsWithTwo)
+{
+    EXPECT_EQ(Run(""), 2);
+    EXPECT_THAT(Err(), HasSubstr("glimmerhold: no command given\nRun 'glimmerhold --help' for usage."));
+    EXPECT_EQ(Run("render in.png -o out.png --colour red"), 2);
+    EXPECT_THAT(Err(), HasSubstr("glimmerhold render: unknown option --colour\n"
+                                 "Run 'glimmerhold render --help' for its options."));
+}
+
+TEST_F(MainTest, AHostFailureExitsWithOne)
+{
+    const std::string module = (mFolder.Path() / "Missing.so").string();
+    EXPECT_EQ(Run("params --module '" + module + "'"), 1);
+    EXPECT_THAT(Err(), StartsWith("glimmerhold: "));
+    EXPECT_THAT(Err(), HasSubstr("Missing.so"));
+}
+
+} // namespace
+} // namespace host::cli

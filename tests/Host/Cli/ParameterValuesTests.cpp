@@ -1,0 +1,244 @@
+#include "Host/Cli/CliFixtures.h"
+
+#include <GlimmerholdCli/CliError.h>
+#include <GlimmerholdCli/ParameterValues.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace host::cli::test {
+namespace {
+
+using ::testing::HasSubstr;
+using nlohmann::json;
+
+const Parameter& Named(std::string_view name)
+{
+    return SampleTable().Find(name);
+}
+
+// The value text gives, as the listing shows it back.
+std::string Typed(std::string_view name, std::string_view text)
+{
+    const Parameter& parameter = Named(name);
+    return FormatValue(parameter, ParseValueText(parameter, text).mValue);
+}
+
+std::string TypedError(std::string_view name, std::string_view text)
+{
+    try {
+        Typed(name, text);
+    } catch (const InputError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+std::string FromFile(std::string_view name, const json& value)
+{
+    const Parameter& parameter = Named(name);
+    return FormatValue(parameter, ParseFileValue(parameter, value).mValue);
+}
+
+std::string FromFileError(std::string_view name, const json& value)
+{
+    try {
+        FromFile(name, value);
+    } catch (const InputError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(ParameterValuesTest, TextInTheHostsUnits)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Intensity", "150", "150%"},
+        {"Intensity", "150%", "150%"},
+        {"Intensity", " 12.5 % ", "12.5%"},
+        {"Intensity", "+0", "0%"},
+        {"Intensity", "2000", "2000%"},
+        {"Alpha Threshold", "0.1", "0.1%"},
+        {"Sun Size", "90.5", "90.5"},
+        {"Lighting Mode", "brightness", "Brightness"},
+        {"Working Resolution", "1/4", "1/4"},
+        {"Probe Spacing", "8", "8"},
+        {"Sky & Sun/Enabled", "ON", "on"},
+        {"Sky & Sun/Enabled", "no", "off"},
+        {"Render Settings/Enabled", "0", "off"},
+        {"Sky Color", "#FF8000", "#ff8000"},
+        {"Sky Color", "10, 20 ,30", "#0a141e"},
+        {"Sun Angle", "45", "45\u00b0"},
+        {"Sun Angle", "-90\u00b0", "-90\u00b0"},
+        {"Sun Angle", "30 deg", "30\u00b0"},
+        {"Sun Angle", "720.25", "720.25\u00b0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Typed(c.name, c.text), c.value) << c.name << " = " << c.text;
+    }
+}
+
+TEST(ParameterValuesTest, TextOfTheWrongFormOrOutOfRangeIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Intensity", "2000.5", "\"Intensity\" takes a number from 0% to 2000%, not \"2000.5\""},
+        {"Intensity", "-1", "from 0% to 2000%"},
+        {"Intensity", "abc", "from 0% to 2000%"},
+        {"Intensity", "nan", "from 0% to 2000%"},
+        {"Intensity", "inf", "from 0% to 2000%"},
+        {"Intensity", "", "not \"\""},
+        {"Intensity", "150%%", "from 0% to 2000%"},
+        {"Intensity", "1e400", "from 0% to 2000%"},
+        {"Sun Size", "50%", "a number from 10 to 180"},
+        {"Alpha Threshold", "0.05", "from 0.1% to 100%"},
+        {"Probe Spacing", "1.5", "a whole number from 1 to 8"},
+        {"Probe Spacing", "9", "a whole number from 1 to 8"},
+        {"Probe Spacing", "0", "a whole number from 1 to 8"},
+        {"Lighting Mode", "Neither", "one of Alpha, Brightness"},
+        {"Lighting Mode", "1", "one of Alpha, Brightness"},
+        {"Sky & Sun/Enabled", "maybe", "takes on or off"},
+        {"Sky Color", "#ff80", "#rrggbb or r,g,b"},
+        {"Sky Color", "#gg0000", "#rrggbb or r,g,b"},
+        {"Sky Color", "256,0,0", "#rrggbb or r,g,b"},
+        {"Sky Color", "-1,0,0", "#rrggbb or r,g,b"},
+        {"Sky Color", "1,2", "#rrggbb or r,g,b"},
+        {"Sky Color", "1,2,3,4", "#rrggbb or r,g,b"},
+        {"Sky Color", "1,,3", "#rrggbb or r,g,b"},
+        {"Sun Angle", "40000", "an angle in degrees from -32767 to 32767"},
+        {"Occlusion", "x.png", "\"Occlusion\" is a layer: give its image with --occlusion"},
+        {"Documentation", "1", "\"Documentation\" is a button and takes no value"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(TypedError(c.name, c.text), HasSubstr(c.error)) << c.name << " = " << c.text;
+    }
+}
+
+TEST(ParameterValuesTest, SettingsAreAllCheckedBeforeAnyIsUsed)
+{
+    const std::vector<std::string> settings{"Intensity=150", " Sun Angle = 10 ", "Lighting Mode=Brightness"};
+    const std::vector<ValueChange> changes = ParseSettings(SampleTable(), settings);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].mIndex, 2);
+    EXPECT_EQ(changes[0].mValue.fs_d.value, 150.0);
+    EXPECT_EQ(changes[1].mIndex, 9);
+    EXPECT_EQ(changes[1].mValue.ad.value, 10 << 16);
+    EXPECT_EQ(changes[2].mValue.pd.value, 2);
+
+    const std::vector<std::string> bad{"Intensity=150", "Nope=1"};
+    EXPECT_THROW(ParseSettings(SampleTable(), bad), InputError);
+}
+
+TEST(ParameterValuesTest, FileValuesInTheUnitsTheEffectReads)
+{
+    struct Case {
+        const char* name;
+        json value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Intensity", 1.5, "150%"},
+        {"Intensity", 0, "0%"},
+        {"Sun Size", 20, "20"},
+        {"Sun Angle", -0.42920367, "-24.5916\u00b0"},
+        {"Sky Color", json::array({0.2, 0.5, 1.0}), "#337fff"},
+        {"Lighting Mode", 1, "Brightness"},
+        {"Working Resolution", 2, "1/4"},
+        {"Sky & Sun/Enabled", true, "on"},
+        {"Probe Spacing", 4, "4"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FromFile(c.name, c.value), c.shown) << c.name << " = " << c.value.dump();
+    }
+}
+
+TEST(ParameterValuesTest, FileValuesOfTheWrongTypeOrOutOfRangeAreRefused)
+{
+    struct Case {
+        const char* name;
+        json value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Intensity", 25, "\"Intensity\" (id 313) takes a number from 0 to 20 (0% to 2000%), not 25"},
+        {"Intensity", "1", "takes a number from 0 to 20"},
+        {"Intensity", nullptr, "takes a number from 0 to 20"},
+        {"Sun Angle", "10", "an angle in radians"},
+        {"Sky Color", json::array({1.2, 0, 0}), "[red, green, blue] with channels from 0 to 1"},
+        {"Sky Color", json::array({0, 0}), "[red, green, blue]"},
+        {"Sky Color", "#ffffff", "[red, green, blue]"},
+        {"Lighting Mode", 2, "an item number from 0 to 1 (Alpha, Brightness)"},
+        {"Lighting Mode", -1, "an item number from 0 to 1"},
+        {"Lighting Mode", 1.0, "an item number from 0 to 1"},
+        {"Sky & Sun/Enabled", 1, "true or false"},
+        {"Probe Spacing", 9, "a whole number from 1 to 8"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(FromFileError(c.name, c.value), HasSubstr(c.error)) << c.name << " = " << c.value.dump();
+    }
+}
+
+TEST(ParameterValuesTest, EveryColourChannelTheEffectSavesReadsBackTheSame)
+{
+    const Parameter& sky = Named("Sky Color");
+    for (int channel = 0; channel < 256; ++channel) {
+        const float saved = static_cast<float>(channel) / 255.0f;
+        const ValueChange change = ParseFileValue(sky, json::array({saved, saved, saved}));
+        EXPECT_EQ(change.mValue.cd.value.red, channel);
+        EXPECT_EQ(change.mValue.cd.value.alpha, 255);
+    }
+}
+
+TEST(ParameterValuesTest, ChangesBecomeTheStoredValues)
+{
+    Faults faults;
+    ParamStore store(faults, [](std::string problem) { ADD_FAILURE() << problem; });
+    for (const PF_ParamDef& def : SampleDefinitions()) {
+        store.Add(def);
+    }
+    const std::vector<std::string> settings{"Intensity=150", "Sky Color=#102030", "Intensity=20"};
+    ApplyChanges(store, ParseSettings(SampleTable(), settings));
+    EXPECT_EQ(store.Value(2).u.fs_d.value, 20.0);
+    EXPECT_EQ(store.Value(2).u.fs_d.valid_max, 2000.0f);
+    EXPECT_EQ(store.Value(8).u.cd.value.green, 0x20);
+    EXPECT_EQ(store.Value(8).u.cd.value.alpha, 255);
+    EXPECT_EQ(store.Value(9).u.ad.value, -1611633);
+}
+
+TEST(ParameterValuesTest, RangesAndTypeNamesAsListed)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* range;
+    };
+    const Case cases[] = {
+        {"Intensity", "percent", "0% to 2000%"},
+        {"Alpha Threshold", "percent", "0.1% to 100%"},
+        {"Sun Size", "number", "10 to 180"},
+        {"Probe Spacing", "integer", "1 to 8"},
+        {"Working Resolution", "popup", "Full, 1/2, 1/4"},
+        {"Sun Angle", "angle", ""},
+        {"Sky Color", "colour", ""},
+        {"Sky & Sun/Enabled", "checkbox", ""},
+        {"Occlusion", "layer", ""},
+        {"Documentation", "button", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TypeName(Named(c.name)), c.type) << c.name;
+        EXPECT_EQ(FormatRange(Named(c.name)), c.range) << c.name;
+    }
+}
+
+} // namespace
+} // namespace host::cli::test

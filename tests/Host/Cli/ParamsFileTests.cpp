@@ -1,0 +1,120 @@
+#include "Host/Cli/CliFixtures.h"
+#include "Support/TempDir.h"
+
+#include <GlimmerholdCli/CliError.h>
+#include <GlimmerholdCli/ParamsFile.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace host::cli::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class ParamsFileTest : public ::testing::Test {
+protected:
+    std::filesystem::path Write(const std::string& content)
+    {
+        const std::filesystem::path path = mFolder.Path() / "Parameters.kop";
+        std::ofstream(path) << content;
+        return path;
+    }
+
+    std::string Error(const std::string& content)
+    {
+        try {
+            ReadParamsFile(SampleTable(), Write(content));
+        } catch (const InputError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
+
+    ko::test::TempDir mFolder;
+};
+
+TEST_F(ParamsFileTest, ReadsAFileAsTheEffectSavesIt)
+{
+    const std::vector<ValueChange> changes = ReadParamsFile(SampleTable(), Write(R"([
+  {
+    "id": 323,
+    "value": ""
+  },
+  {
+    "id": 313,
+    "value": 2.5
+  },
+  {
+    "id": 329,
+    "value": 1
+  },
+  {
+    "id": 334,
+    "value": [1.0, 0.0, 0.5]
+  },
+  {
+    "id": 4242,
+    "value": "a parameter of another version"
+  },
+  {
+    "id": 342,
+    "value": 0.0
+  }
+])"));
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_EQ(changes[0].mIndex, 2);
+    EXPECT_EQ(changes[0].mValue.fs_d.value, 250.0);
+    EXPECT_EQ(changes[1].mValue.pd.value, 2);
+    EXPECT_EQ(changes[2].mValue.cd.value.red, 255);
+    EXPECT_EQ(changes[2].mValue.cd.value.blue, 127);
+    EXPECT_EQ(changes[3].mIndex, 9);
+    EXPECT_EQ(changes[3].mValue.ad.value, 0);
+}
+
+TEST_F(ParamsFileTest, NothingToApplyFromNullOrAnEmptyObjectOrArray)
+{
+    for (const char* content : {"null", "{}", "[]", "[{\"id\": 9999}]"}) {
+        EXPECT_THAT(ReadParamsFile(SampleTable(), Write(content)), IsEmpty()) << content;
+    }
+}
+
+TEST_F(ParamsFileTest, RefusesFilesThatAreNotParameterArrays)
+{
+    struct Case {
+        const char* content;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[{\"id\": 313, \"value\": 1}", "is not valid JSON"},
+        {"// comment\n[]", "is not valid JSON"},
+        {"", "is not valid JSON"},
+        {"{\"id\": 313}", "must contain an array of parameters."},
+        {"42", "must contain an array of parameters."},
+        {"[{\"id\": 313, \"value\": 1}, 5]", "Element 1 of the parameters file"},
+        {"[{\"value\": 1}]", "Element 0 of the parameters file"},
+        {"[{\"id\": \"313\", \"value\": 1}]", "has no whole-number \"id\""},
+        {"[{\"id\": 313}]", "has no \"value\""},
+        {"[{\"id\": 313, \"value\": 30}]", "\"Intensity\" (id 313) takes a number from 0 to 20"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(Error(c.content), HasSubstr(c.error)) << c.content;
+    }
+}
+
+TEST_F(ParamsFileTest, AMissingFileIsNamed)
+{
+    try {
+        ReadParamsFile(SampleTable(), mFolder.Path() / "missing.kop");
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("Cannot read the parameters file"));
+        EXPECT_THAT(error.what(), HasSubstr("missing.kop: No such file or directory"));
+    }
+}
+
+} // namespace
+} // namespace host::cli::test

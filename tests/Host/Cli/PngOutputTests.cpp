@@ -1,0 +1,121 @@
+#include "Support/TempDir.h"
+
+#include <GlimmerholdCli/CliError.h>
+#include <GlimmerholdCli/PngOutput.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace host::cli {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path().filename());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string Read(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+Image Sample()
+{
+    Image image = Image::Filled(3, 2, {});
+    image.At(0, 0) = {1.0f, 1.0f, 0.0f, 0.0f};
+    image.At(1, 0) = {0.5f, 0.0f, 1.0f, 0.0f};
+    image.At(2, 0) = {0.0f, 0.0f, 0.0f, 1.0f};
+    image.At(0, 1) = {1.0f, 0.25f, 0.5f, 0.75f};
+    image.At(1, 1) = {1.0f, 2.0f, -1.0f, 1.0f}; // out of range: clamped
+    image.At(2, 1) = {0.2f, 0.2f, 0.4f, 0.6f};
+    return image;
+}
+
+class PngOutputTest : public ::testing::TestWithParam<int> {
+protected:
+    ko::test::TempDir mFolder;
+};
+
+TEST_P(PngOutputTest, StraightColourAndAlphaSurviveAtEitherDepth)
+{
+    const std::vector<uint8_t> png = EncodePng(Sample(), GetParam());
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], GetParam()); // bit depth in the header
+    EXPECT_EQ(png[25], 6);          // RGBA
+
+    const std::filesystem::path path = mFolder.Path() / "picture.png";
+    WriteFileReplacing(path, png);
+    const Image read = Image::LoadPNG(path);
+    ASSERT_EQ(read.mWidth, 3);
+    ASSERT_EQ(read.mHeight, 2);
+    Image expected = Sample();
+    expected.At(1, 1) = {1.0f, 1.0f, 0.0f, 1.0f};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                EXPECT_NEAR(read.At(x, y)[c], expected.At(x, y)[c], 0.5 / 255.0 + 1e-6) << x << "," << y << " " << c;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, PngOutputTest, ::testing::Values(8, 16));
+
+TEST(WriteFileReplacingTest, ReplacesTheFileAndLeavesNothingElse)
+{
+    ko::test::TempDir folder;
+    const std::filesystem::path path = folder.Path() / "out.png";
+    std::ofstream(path) << "an older picture, longer than the new one";
+    const std::vector<uint8_t> bytes{'n', 'e', 'w'};
+    WriteFileReplacing(path, bytes);
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_THAT(FilesIn(folder.Path()), ElementsAre("out.png"));
+}
+
+TEST(WriteFileReplacingTest, AFailedReplacementRemovesTheTemporaryFile)
+{
+    ko::test::TempDir folder;
+    const std::filesystem::path path = folder.Path() / "out.png";
+    std::filesystem::create_directories(path / "inside");
+    const std::vector<uint8_t> bytes{'n', 'e', 'w'};
+    EXPECT_THROW(WriteFileReplacing(path, bytes), HostError);
+    EXPECT_THAT(FilesIn(folder.Path()), ElementsAre("out.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+}
+
+TEST(CheckOutputPathTest, NeedsAnExistingFolderAndNoFolderInThePlace)
+{
+    ko::test::TempDir folder;
+    EXPECT_NO_THROW(CheckOutputPath(folder.Path() / "out.png"));
+    struct Case {
+        std::filesystem::path path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {folder.Path() / "missing" / "out.png", "The output folder"},
+        {folder.Path(), "is a folder"},
+    };
+    for (const Case& c : cases) {
+        try {
+            CheckOutputPath(c.path);
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const InputError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.error));
+        }
+    }
+}
+
+} // namespace
+} // namespace host::cli
