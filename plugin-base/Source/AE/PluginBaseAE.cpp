@@ -415,7 +415,7 @@ void PluginBaseAE::RegisterHostTransition()
 
 OwningPtr<ParameterTemporalValueGetter> PluginBaseAE::MakeTemporalValueGetter()
 {
-    return MakeOwningAs<ParameterTemporalValueGetter, ParameterTemporalValueGetterAE>(*GetParametersManager(),
+    return MakeOwningAs<ParameterTemporalValueGetter, ParameterTemporalValueGetterAE>(RequireParametersManager(),
                                                                                       GetSpatialValues());
 }
 
@@ -423,12 +423,12 @@ OwningPtr<ParameterCurrentValueGetter> PluginBaseAE::MakeCurrentValueGetter()
 {
     const SpatialValues spatialValues = GetSpatialValues();
     return MakeOwningAs<ParameterCurrentValueGetter, ParameterCurrentValueGetterFromTemporal>(
-        *GetParametersManager(), spatialValues, MakeTemporalValueGetter());
+        RequireParametersManager(), spatialValues, MakeTemporalValueGetter());
 }
 
 OwningPtr<ParameterValueSetter> PluginBaseAE::MakeValueSetter()
 {
-    return MakeOwningAs<ParameterValueSetter, ParameterValueSetterAE>(*GetParametersManager(), GetSpatialValues());
+    return MakeOwningAs<ParameterValueSetter, ParameterValueSetterAE>(RequireParametersManager(), GetSpatialValues());
 }
 
 void PluginBaseAE::UpdateParametersUI(PF_ParamDef** params)

@@ -30,7 +30,8 @@ protected:
             {3, true, {{0, 0, 0, 0, 0, 0}, {30, 40, 0, 0, 0, 0}, {30, 0, 0, 0, 0, 0}}},
             {8, false, {{10, 10, 0, 0, 0, 0}, {20, 10, 0, 0, 0, 0.00002}, {20, 20, -5, 0, 0, 0}}},
         };
-        SetUpPlugin();
+        // The getters read through the plug-in's parameters, so it needs a description.
+        SetUpPlugin({Slider("IntSlider", 1)});
     }
 
     // Runs body with the query of the current call's getter; the call must succeed.
