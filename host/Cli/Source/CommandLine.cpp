@@ -62,22 +62,22 @@ Options:
 
 namespace {
 
-struct OptionSpec {
+struct OptionForm {
     std::string_view mName;  // long form, with its dashes
     std::string_view mShort; // short form or empty
     bool mTakesValue = false;
 };
 
 constexpr std::array kRenderOptions{
-    OptionSpec{"--output", "-o", true},    OptionSpec{"--occlusion", "", true}, OptionSpec{"--set", "", true},
-    OptionSpec{"--params", "", true},      OptionSpec{"--depth", "", true},     OptionSpec{"--downsample", "", true},
-    OptionSpec{"--progress", "", false},   OptionSpec{"--module", "", true},    OptionSpec{"--help", "-h", false},
+    OptionForm{"--output", "-o", true},    OptionForm{"--occlusion", "", true}, OptionForm{"--set", "", true},
+    OptionForm{"--params", "", true},      OptionForm{"--depth", "", true},     OptionForm{"--downsample", "", true},
+    OptionForm{"--progress", "", false},   OptionForm{"--module", "", true},    OptionForm{"--help", "-h", false},
 };
 
 constexpr std::array kParamsOptions{
-    OptionSpec{"--json", "", false},
-    OptionSpec{"--module", "", true},
-    OptionSpec{"--help", "-h", false},
+    OptionForm{"--json", "", false},
+    OptionForm{"--module", "", true},
+    OptionForm{"--help", "-h", false},
 };
 
 // Options that may be given more than once.
@@ -108,18 +108,18 @@ struct ParsedCommand {
     }
 };
 
-const OptionSpec* FindOption(std::span<const OptionSpec> specs, std::string_view token)
+const OptionForm* FindOption(std::span<const OptionForm> forms, std::string_view token)
 {
-    const auto found = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& spec) {
-        return token == spec.mName || (!spec.mShort.empty() && token == spec.mShort);
+    const auto found = std::find_if(forms.begin(), forms.end(), [&](const OptionForm& form) {
+        return token == form.mName || (!form.mShort.empty() && token == form.mShort);
     });
-    return found == specs.end() ? nullptr : &*found;
+    return found == forms.end() ? nullptr : &*found;
 }
 
 // Splits the arguments of one command into options and positional arguments: "--name value",
 // "--name=value", "-o value"; everything after "--" is positional.
 ParsedCommand ReadCommand(std::string_view command, std::span<const std::string> arguments,
-                          std::span<const OptionSpec> specs)
+                          std::span<const OptionForm> forms)
 {
     ParsedCommand parsed;
     std::set<std::string_view> seen;
@@ -135,12 +135,12 @@ ParsedCommand ReadCommand(std::string_view command, std::span<const std::string>
         }
         const std::size_t equals = token.starts_with("--") ? token.find('=') : std::string::npos;
         const std::string_view name = std::string_view(token).substr(0, equals);
-        const OptionSpec* spec = FindOption(specs, name);
-        if (!spec) {
+        const OptionForm* form = FindOption(forms, name);
+        if (!form) {
             throw UsageError(std::string(command), fmt::format("unknown option {}", name));
         }
-        ParsedOption option{spec->mName, {}};
-        if (spec->mTakesValue) {
+        ParsedOption option{form->mName, {}};
+        if (form->mTakesValue) {
             if (equals != std::string::npos) {
                 option.mValue = token.substr(equals + 1);
             } else if (i + 1 < arguments.size()) {
@@ -149,11 +149,11 @@ ParsedCommand ReadCommand(std::string_view command, std::span<const std::string>
                 throw UsageError(std::string(command), fmt::format("{} needs a value", name));
             }
         } else if (equals != std::string::npos) {
-            throw UsageError(std::string(command), fmt::format("{} takes no value", spec->mName));
+            throw UsageError(std::string(command), fmt::format("{} takes no value", form->mName));
         }
-        const bool repeatable = std::find(kRepeatable.begin(), kRepeatable.end(), spec->mName) != kRepeatable.end();
-        if (!seen.insert(spec->mName).second && !repeatable) {
-            throw UsageError(std::string(command), fmt::format("{} is given more than once", spec->mName));
+        const bool repeatable = std::find(kRepeatable.begin(), kRepeatable.end(), form->mName) != kRepeatable.end();
+        if (!seen.insert(form->mName).second && !repeatable) {
+            throw UsageError(std::string(command), fmt::format("{} is given more than once", form->mName));
         }
         parsed.mOptions.push_back(std::move(option));
     }
