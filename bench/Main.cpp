@@ -5,8 +5,13 @@
 #include "PassesBenchmark.h"
 #include "RatioReporter.h"
 
+#include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/Render.h>
+#include <PluginBase/Render/RenderFactory.h>
+
 #include <benchmark/benchmark.h>
 
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -31,6 +36,19 @@ void RegisterBenchmarks()
     }
 }
 
+// Names the device in the report's header; each benchmark makes a device of its own.
+void DescribeDevice()
+{
+    constexpr const char* kKey = "Vulkan device";
+    try {
+        const ko::OwningPtr<ko::render::Render> render =
+            ko::render::Render::Create(ko::render::kRenderTypeVulkan, 0, ko::render::kPresentationOffscreen);
+        benchmark::AddCustomContext(kKey, render->GetAnyDevice()->GetName());
+    } catch (const std::exception& error) {
+        benchmark::AddCustomContext(kKey, error.what());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,6 +57,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    DescribeDevice();
     RegisterBenchmarks();
     glimmerhold::bench::RatioReporter reporter(kFrameFamily, kPassesFamily);
     benchmark::RunSpecifiedBenchmarks(&reporter);
