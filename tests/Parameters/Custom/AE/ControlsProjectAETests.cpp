@@ -1,5 +1,6 @@
 #include "Parameters/Custom/AE/CustomDataHostFixture.h"
 
+#include <PluginBase/Parameters/Custom/CustomInteracts.h>
 #include <PluginBase/Parameters/Custom/Gradient.h>
 #include <PluginBase/Parameters/Custom/GradientColorSpace.h>
 #include <PluginBase/Parameters/Custom/VectorPath2DData.h>
@@ -271,6 +272,42 @@ TEST_F(ControlsProjectTest, AColorSpaceGradientBetweenKeyframesSurvivesSaveAndOp
     ASSERT_EQ(edited.keys.size(), 3u);
     EXPECT_EQ(edited.keys.begin()->second.type, 1) << "Linear in the blend, Sin after the ctrl-click";
     ExpectSurvivesSaveAndOpen(kSpaces, {panel}, "ProjectColorSpaceEdited");
+}
+
+// The selection of a host without colour picker: its control, driven inside a command with the
+// host's parameter array, selects a key of the blended value, which it writes unbaked with the
+// selection.
+TEST_F(ControlsProjectTest, AColorSpaceGradientSelectedInInterpolationModeSurvivesSaveAndOpen)
+{
+    Write([](const ParameterValueSetter& setter) { setter.SetPopup(kSpacePopup, 2); });
+    ASSERT_EQ(mArbitrary.ScanKeyframe(HostIndex(kSpaces), 0, 24, R"({"keys":[[0.0,{"color":[1,0,0],"type":0}]]})"),
+              PF_Err_NONE);
+    ASSERT_EQ(mArbitrary.ScanKeyframe(HostIndex(kSpaces), 24, 24, R"({"keys":[[0.5,{"color":[0,0,1],"type":2}]]})"),
+              PF_Err_NONE);
+    mHost.InData().current_time = 5;
+    mHost.InData().time_scale = 24;
+    ASSERT_EQ(WithParams([](ParamsPlugin& plugin) {
+                  const OwningPtr<InteractBase> control =
+                      MakeGradientColorSpaceInteract(kSpaces, -1, -1, kSpacePopup, kHuePopup, false);
+                  InteractEventInfo click;
+                  click.mWidth = 150;
+                  click.mHeight = 50;
+                  // The blended key lies at 5 / 24 x 0.5 of the 138-column bar from x = 6.
+                  click.mMouseX = 6.0f + 138.0f * 0.5f * 5.0f / 24.0f;
+                  click.mMouseY = 20.0f;
+                  InteractResult result;
+                  control->OnClick(result, *plugin.MakeCurrentValueGetter(), *plugin.MakeValueSetter(), click, 1);
+                  EXPECT_TRUE(result.mCapture);
+              }),
+              PF_Err_NONE)
+        << mHost.LastMessage();
+
+    mHost.InData().current_time = 20;
+    const GradientColorSpace selected = ReadAs(kSpaces, GradientColorSpace(0, glm::vec3(1.0f), glm::vec3(1.0f)));
+    EXPECT_TRUE(selected.interpolationMode);
+    EXPECT_EQ(selected.interpolationT, double(5.0f / 24.0f));
+    EXPECT_EQ(selected.interactInfo, "0");
+    ExpectSurvivesSaveAndOpen(kSpaces, {OpenPanel(kSpaces, {10, 10, 160, 60})}, "ProjectColorSpaceSelected");
 }
 
 // Layer point p shows at p x 0.75 + (8, 4) in the composition window.
