@@ -252,7 +252,8 @@ PF_EventExtra UserInterface::MakeEvent(PF_ContextH context, A_long type)
 PF_Err UserInterface::Send(PF_EventExtra& extra)
 {
     const int objectsBefore = mDrawbot.LiveObjects();
-    const PF_Err result = mHost.Send(PF_Cmd_EVENT, &extra, mParams);
+    const PF_Err result = mHostParams && !mParams ? mHost.SendWithParams(PF_Cmd_EVENT, &extra)
+                                                  : mHost.Send(PF_Cmd_EVENT, &extra, mParams);
     if (mDrawbot.LiveObjects() > objectsBefore) {
         mProblems.push_back(fmt::format("Event {} left {} Drawbot objects alive", extra.e_type,
                                         mDrawbot.LiveObjects() - objectsBefore));

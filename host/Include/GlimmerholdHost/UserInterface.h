@@ -62,6 +62,10 @@ public:
     void SetEffectArea(PF_ContextH context, const EffectArea& area);
     // The parameter array sent with events.
     void SetParams(PF_ParamList params) { mParams = params; }
+    // Without an array of SetParams, events carry the host's parameter array at in_data's current
+    // time, and the values an event changed become the parameters' values, as a host keeps what
+    // the user edits in its windows.
+    bool mHostParams = false;
     // Sends the drags of a captured press as DO_CLICK with send_drag still set, not as DRAG.
     bool mDragsAsClicks = false;
 
