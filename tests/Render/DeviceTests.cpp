@@ -347,6 +347,7 @@ TEST_F(DeviceTest, BaseRenderPassKeepsTheDescription)
     EXPECT_EQ(pass->mDescription.colorAttachmentsCount, 2);
     EXPECT_EQ(pass->mDescription.colorAttachments[1].format, Format::RGBA16Float);
     EXPECT_FALSE(device.Device::GetVideoMemoryInfo().valid);
+    EXPECT_FALSE(device.Device::GetMemoryUsage().valid);
 }
 
 TEST(RenderWithDevicesTest, DescriptionAndAnyDevice)

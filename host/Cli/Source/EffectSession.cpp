@@ -4,12 +4,32 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace host::cli {
 
-EffectSession::EffectSession(const std::filesystem::path& module)
+namespace {
+
+Module LoadModule(const std::filesystem::path& file)
 {
     try {
-        mHost = std::make_unique<EffectHost>(Module::Load(module));
+        return Module::Load(file);
+    } catch (const std::exception& error) {
+        throw HostError(error.what());
+    }
+}
+
+} // namespace
+
+EffectSession::EffectSession(const std::filesystem::path& module)
+    : EffectSession(LoadModule(module))
+{
+}
+
+EffectSession::EffectSession(Module module)
+{
+    try {
+        mHost = std::make_unique<EffectHost>(std::move(module));
         mAegp = std::make_unique<AegpHost>(*mHost);
     } catch (const std::exception& error) {
         throw HostError(error.what());

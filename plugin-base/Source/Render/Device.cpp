@@ -36,6 +36,13 @@ VideoMemoryInfo Device::GetVideoMemoryInfo()
     return {};
 }
 
+MemoryUsage Device::GetMemoryUsage()
+{
+    return {};
+}
+
+void Device::ResetPeakMemoryUsage() {}
+
 std::string Device::GetDescription()
 {
     std::size_t contextCount = 0;

@@ -111,6 +111,28 @@ TEST_F(BufferVulkanTest, BuffersKeepTheirDescriptionAndState)
     EXPECT_NE(AsVulkan(buffer).GetNativeBuffer(), VK_NULL_HANDLE);
 }
 
+TEST_F(BufferVulkanTest, TheDeviceCountsTheMemoryOfItsBuffersAndKeepsThePeak)
+{
+    render::Device& device = GetDevice();
+    device.ResetPeakMemoryUsage();
+    const render::MemoryUsage before = device.GetMemoryUsage();
+    ASSERT_TRUE(before.valid);
+    EXPECT_EQ(before.peakBytes, before.currentBytes);
+    constexpr uint64_t kSize = 1 << 20;
+    {
+        auto storage = Create("Storage", kSize, MemoryType::GpuOnly, {BufferUsage::Storage});
+        auto readBack = Create("ReadBack", kSize, MemoryType::ReadBack);
+        const render::MemoryUsage held = device.GetMemoryUsage();
+        EXPECT_GE(held.currentBytes, before.currentBytes + 2 * kSize);
+        EXPECT_EQ(held.peakBytes, held.currentBytes);
+    }
+    const render::MemoryUsage after = device.GetMemoryUsage();
+    EXPECT_EQ(after.currentBytes, before.currentBytes);
+    EXPECT_GE(after.peakBytes, before.currentBytes + 2 * kSize);
+    device.ResetPeakMemoryUsage();
+    EXPECT_EQ(device.GetMemoryUsage().peakBytes, before.currentBytes);
+}
+
 class FakeRange : public render::DescriptorRange {};
 
 TEST_F(BufferVulkanTest, BufferViewsBecomeCheckedDescriptorRecords)

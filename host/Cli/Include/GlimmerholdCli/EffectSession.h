@@ -20,6 +20,8 @@ namespace host::cli {
 class EffectSession {
 public:
     explicit EffectSession(const std::filesystem::path& module);
+    // The same over a module already loaded or linked into the program.
+    explicit EffectSession(Module module);
     // Sets down what Close did not.
     ~EffectSession();
     EffectSession(const EffectSession&) = delete;

@@ -101,6 +101,10 @@ public:
     CreateComputePipelineState(const std::string& name, const ComputePipelineStateDescription& description) = 0;
     // All zero (not valid) unless the back end can tell.
     virtual VideoMemoryInfo GetVideoMemoryInfo();
+    // Not valid unless the back end counts its allocations.
+    virtual MemoryUsage GetMemoryUsage();
+    // Starts the peak of GetMemoryUsage again from the bytes held now.
+    virtual void ResetPeakMemoryUsage();
     // The name, limits, features, context count and video memory, one per line.
     virtual std::string GetDescription();
     // Hooks for an external frame-capture tool; begin and end only after availability answered true.

@@ -290,6 +290,14 @@ struct VideoMemoryInfo {
     bool valid = false;
 };
 
+// The bytes of GPU memory a device's buffers and textures hold now, and the most they held at once
+// since the device was made or its peak was last reset.
+struct MemoryUsage {
+    uint64_t currentBytes = 0;
+    uint64_t peakBytes = 0;
+    bool valid = false;
+};
+
 struct Viewport {
     float x = 0.0f;
     float y = 0.0f;

@@ -350,6 +350,23 @@ VideoMemoryInfo DeviceVulkan::GetVideoMemoryInfo()
     return GetVideoMemoryInfoFromBudgets(mMemoryProperties, budgets);
 }
 
+MemoryUsage DeviceVulkan::GetMemoryUsage()
+{
+    if (!mAllocator) {
+        return {};
+    }
+    VmaTotalUsage usage{};
+    vmaGetTotalUsage(mAllocator.Get(), &usage);
+    return {usage.usage, usage.peak, true};
+}
+
+void DeviceVulkan::ResetPeakMemoryUsage()
+{
+    if (mAllocator) {
+        vmaResetPeakUsage(mAllocator.Get());
+    }
+}
+
 bool DeviceVulkan::IsFrameCaptureAvailable()
 {
     return mRender.IsFrameCaptureAvailable();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ko::test {
@@ -381,6 +382,38 @@ TEST_F(MemoryAllocatorTest, HeapBudgetsCountLiveAllocations)
     vmaDestroyBuffer(mAllocator, mBuffers[1], host);
     vmaGetHeapBudgets(mAllocator, budgets);
     EXPECT_EQ(budgets[1].usage, 0u);
+}
+
+// The total over every heap: the peak follows the most bytes held at once, across heaps, until a
+// reset starts it from what is held then; a failed allocation counts nothing.
+TEST_F(MemoryAllocatorTest, TotalUsageKeepsItsPeakUntilReset)
+{
+    ASSERT_EQ(CreateAllocator(), VK_SUCCESS);
+    using Usage = std::pair<VkDeviceSize, VkDeviceSize>; // now, peak
+    const auto total = [&] {
+        VmaTotalUsage usage{};
+        vmaGetTotalUsage(mAllocator, &usage);
+        return Usage(usage.usage, usage.peak);
+    };
+    EXPECT_EQ(total(), Usage(0, 0));
+    VmaAllocation video = nullptr;
+    VmaAllocation host = nullptr;
+    ASSERT_EQ(CreateBuffer(VMA_MEMORY_USAGE_GPU_ONLY, video), VK_SUCCESS);
+    mDevice.requiredSize = 500;
+    ASSERT_EQ(CreateBuffer(VMA_MEMORY_USAGE_CPU_TO_GPU, host), VK_SUCCESS);
+    EXPECT_EQ(total(), Usage(1500, 1500));
+
+    vmaDestroyBuffer(mAllocator, mBuffers[0], video);
+    EXPECT_EQ(total(), Usage(500, 1500));
+    mDevice.fullTypes = {0, 1, 2, 3};
+    VmaAllocation failed = nullptr;
+    EXPECT_EQ(CreateBuffer(VMA_MEMORY_USAGE_GPU_ONLY, failed), VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    EXPECT_EQ(total(), Usage(500, 1500));
+
+    vmaResetPeakUsage(mAllocator);
+    EXPECT_EQ(total(), Usage(500, 500));
+    vmaDestroyBuffer(mAllocator, mBuffers[1], host);
+    EXPECT_EQ(total(), Usage(0, 500));
 }
 
 TEST_F(MemoryAllocatorTest, ImagesGetMemoryLikeBuffers)

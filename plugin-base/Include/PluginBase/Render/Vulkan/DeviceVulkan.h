@@ -62,6 +62,8 @@ public:
     OwningPtr<ComputePipelineState> CreateComputePipelineState(
         const std::string& name, const ComputePipelineStateDescription& description) override;
     VideoMemoryInfo GetVideoMemoryInfo() override;
+    MemoryUsage GetMemoryUsage() override;
+    void ResetPeakMemoryUsage() override;
     bool IsFrameCaptureAvailable() override;
     void BeginFrameCapture() override;
     void EndFrameCapture() override;

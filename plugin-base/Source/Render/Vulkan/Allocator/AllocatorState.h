@@ -40,9 +40,11 @@ struct VmaAllocator_T {
     ko::render::allocator::AllocatorFunctions functions;
     VkPhysicalDeviceMemoryProperties memoryProperties{};
     VkDeviceSize nonCoherentAtomSize = 1;
-    // Guards the heap usage and the mapping state of every allocation.
+    // Guards the usage counts and the mapping state of every allocation.
     std::mutex mutex;
     std::array<VkDeviceSize, VK_MAX_MEMORY_HEAPS> heapUsage{};
+    VkDeviceSize totalUsage = 0;
+    VkDeviceSize peakUsage = 0;
 };
 
 struct VmaAllocation_T {

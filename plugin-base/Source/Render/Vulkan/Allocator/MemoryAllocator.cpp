@@ -54,6 +54,7 @@ void FreeMemory(VmaAllocator allocator, VmaAllocation allocation)
     allocator->functions.vkFreeMemory(allocator->device, allocation->memory, nullptr);
     std::lock_guard lock(allocator->mutex);
     allocator->heapUsage[HeapOf(*allocator, allocation->memoryType)] -= allocation->size;
+    allocator->totalUsage -= allocation->size;
     delete allocation;
 }
 
@@ -61,6 +62,8 @@ void CountAllocation(VmaAllocator allocator, const VmaAllocation_T& allocation)
 {
     std::lock_guard lock(allocator->mutex);
     allocator->heapUsage[HeapOf(*allocator, allocation.memoryType)] += allocation.size;
+    allocator->totalUsage += allocation.size;
+    allocator->peakUsage = std::max(allocator->peakUsage, allocator->totalUsage);
 }
 
 void FillAllocationInfo(const VmaAllocation_T& allocation, VmaAllocationInfo* info)
@@ -189,6 +192,18 @@ void vmaGetHeapBudgets(VmaAllocator allocator, VmaBudget* pBudgets)
         // Without a budget query of the driver, the whole heap is taken as this process's budget.
         pBudgets[heap] = VmaBudget{allocator->heapUsage[heap], allocator->memoryProperties.memoryHeaps[heap].size};
     }
+}
+
+void vmaGetTotalUsage(VmaAllocator allocator, VmaTotalUsage* pUsage)
+{
+    std::lock_guard lock(allocator->mutex);
+    *pUsage = VmaTotalUsage{allocator->totalUsage, allocator->peakUsage};
+}
+
+void vmaResetPeakUsage(VmaAllocator allocator)
+{
+    std::lock_guard lock(allocator->mutex);
+    allocator->peakUsage = allocator->totalUsage;
 }
 
 VkResult vmaCreateBuffer(VmaAllocator allocator, const VkBufferCreateInfo* pBufferCreateInfo,

@@ -49,6 +49,13 @@ typedef struct VmaBudget {
     VkDeviceSize budget;
 } VmaBudget;
 
+// The bytes of all the allocator's allocations together: now, and the most they came to at once
+// since the allocator was made or its peak was last reset.
+typedef struct VmaTotalUsage {
+    VkDeviceSize usage;
+    VkDeviceSize peak;
+} VmaTotalUsage;
+
 // VK_ERROR_INITIALIZATION_FAILED when a needed function cannot be loaded.
 VkResult vmaCreateAllocator(const VmaAllocatorCreateInfo* pCreateInfo, VmaAllocator* pAllocator);
 // Every allocation must have been freed before.
@@ -56,6 +63,9 @@ void vmaDestroyAllocator(VmaAllocator allocator);
 
 // Fills one entry per memory heap of the physical device.
 void vmaGetHeapBudgets(VmaAllocator allocator, VmaBudget* pBudgets);
+void vmaGetTotalUsage(VmaAllocator allocator, VmaTotalUsage* pUsage);
+// Starts the peak again from the bytes allocated now.
+void vmaResetPeakUsage(VmaAllocator allocator);
 
 // Creates the resource, allocates its memory and binds it; on failure nothing is left behind and
 // the outputs are null. pAllocationInfo may be null.
