@@ -101,18 +101,28 @@ EffectMainRenderer::EffectMainRenderer(int32_t maxTextureSize)
     project.PlaceEffect(project.AddLayer(*mComp, "Lit"));
     Send(PF_Cmd_GLOBAL_SETUP, "Global set-up");
     mGlobal = true;
-    Send(PF_Cmd_PARAMS_SETUP, "Parameter set-up");
-    mParameters.emplace(mHost.Params().Definitions());
-    Send(PF_Cmd_SEQUENCE_SETUP, "Sequence set-up");
-    mSequence = true;
+    try {
+        Send(PF_Cmd_PARAMS_SETUP, "Parameter set-up");
+        mParameters.emplace(mHost.Params().Definitions());
+        Send(PF_Cmd_SEQUENCE_SETUP, "Sequence set-up");
+        mSequence = true;
+    } catch (...) {
+        SetDownQuietly();
+        throw;
+    }
 }
 
 EffectMainRenderer::~EffectMainRenderer()
 {
-    if (mSequence) {
+    SetDownQuietly();
+}
+
+void EffectMainRenderer::SetDownQuietly()
+{
+    if (std::exchange(mSequence, false)) {
         mHost.Send(PF_Cmd_SEQUENCE_SETDOWN);
     }
-    if (mGlobal) {
+    if (std::exchange(mGlobal, false)) {
         mHost.Send(PF_Cmd_GLOBAL_SETDOWN);
     }
 }
@@ -142,12 +152,15 @@ Picture EffectMainRenderer::Render(const Scene& scene, const EffectParameters& p
         host::SmartRenderFrame frame(mHost, layers);
         Check(frame.PreRender({0, 0, width, height}), "Smart pre-render");
         Check(frame.Render(), "Smart render");
-        const host::World& output = *frame.Output();
-        if (output.Get()->width != width || output.Get()->height != height) {
-            throw std::runtime_error(fmt::format("The output world is {} x {}, the layer {} x {}",
-                                                 output.Get()->width, output.Get()->height, width, height));
+        const host::World* output = frame.Output();
+        if (!output) {
+            throw std::runtime_error("The smart render checked out no output world");
         }
-        picture = ReadWorld(output);
+        if (output->Get()->width != width || output->Get()->height != height) {
+            throw std::runtime_error(fmt::format("The output world is {} x {}, the layer {} x {}",
+                                                 output->Get()->width, output->Get()->height, width, height));
+        }
+        picture = ReadWorld(*output);
         frame.End();
         Note("Frame", frame.Audit());
     }
@@ -157,19 +170,11 @@ Picture EffectMainRenderer::Render(const Scene& scene, const EffectParameters& p
 
 std::vector<std::string> EffectMainRenderer::Close()
 {
-    if (mSequence) {
-        mSequence = false;
-        const PF_Err result = mHost.Send(PF_Cmd_SEQUENCE_SETDOWN);
-        if (result != PF_Err_NONE) {
-            mProblems.push_back(fmt::format("Sequence set-down failed with {}: {}", result, mHost.LastMessage()));
-        }
+    if (std::exchange(mSequence, false)) {
+        NoteFailure(mHost.Send(PF_Cmd_SEQUENCE_SETDOWN), "Sequence set-down");
     }
-    if (mGlobal) {
-        mGlobal = false;
-        const PF_Err result = mHost.Send(PF_Cmd_GLOBAL_SETDOWN);
-        if (result != PF_Err_NONE) {
-            mProblems.push_back(fmt::format("Global set-down failed with {}: {}", result, mHost.LastMessage()));
-        }
+    if (std::exchange(mGlobal, false)) {
+        NoteFailure(mHost.Send(PF_Cmd_GLOBAL_SETDOWN), "Global set-down");
     }
     Note("Host", mHost.Audit());
     Note("Validation", mErrors.Take());
@@ -184,8 +189,20 @@ void EffectMainRenderer::Send(PF_Cmd cmd, std::string_view name)
 void EffectMainRenderer::Check(PF_Err result, std::string_view name) const
 {
     if (result != PF_Err_NONE) {
-        throw std::runtime_error(fmt::format("{} failed with {}: {}", name, result, mHost.LastMessage()));
+        throw std::runtime_error(Failure(result, name));
     }
+}
+
+void EffectMainRenderer::NoteFailure(PF_Err result, std::string_view name)
+{
+    if (result != PF_Err_NONE) {
+        mProblems.push_back(Failure(result, name));
+    }
+}
+
+std::string EffectMainRenderer::Failure(PF_Err result, std::string_view name) const
+{
+    return fmt::format("{} failed with {}: {}", name, result, mHost.LastMessage());
 }
 
 void EffectMainRenderer::SetValues(const EffectParameters& parameters)

@@ -48,7 +48,11 @@ public:
 
 private:
     void Send(PF_Cmd cmd, std::string_view name);
+    // The set-downs of what is set up, their results ignored: a failure is under way.
+    void SetDownQuietly();
     void Check(PF_Err result, std::string_view name) const;
+    void NoteFailure(PF_Err result, std::string_view name);
+    std::string Failure(PF_Err result, std::string_view name) const;
     void SetValues(const EffectParameters& parameters);
     void Note(std::string_view what, const std::vector<std::string>& problems);
 
