@@ -52,37 +52,47 @@ EffectParameters LightOnly()
 }
 
 // Scenes rendered by the effect as the host runs it: one frame of smart rendering per scene, with
-// the parameters set in the host's store, into a host world of 32-bit floats. The host's books must
-// balance and the validation layer stay silent.
+// the parameters set in the host's store, into a host world of 32-bit floats. The tests share one
+// effect instance, which renders their frames one after another as a host does; every frame's
+// books must balance, the validation layer stay silent and the host's books balance at the end.
 class EffectMainRenderTest : public ::testing::Test {
 protected:
-    void SetUp() override { mRenderer = std::make_unique<EffectMainRenderer>(); }
+    static void TearDownTestSuite() { CloseRenderer(); }
 
     void TearDown() override
     {
-        if (mRenderer) {
-            EXPECT_THAT(mRenderer->Close(), IsEmpty());
-            mRenderer.reset();
+        if (sRenderer) {
+            EXPECT_THAT(sRenderer->TakeProblems(), IsEmpty());
+        }
+    }
+
+    // The shared instance, set up on first use.
+    static EffectMainRenderer& Renderer()
+    {
+        if (!sRenderer) {
+            sRenderer = std::make_unique<EffectMainRenderer>();
+        }
+        return *sRenderer;
+    }
+
+    static void CloseRenderer()
+    {
+        if (sRenderer) {
+            EXPECT_THAT(sRenderer->Close(), IsEmpty());
+            sRenderer.reset();
         }
     }
 
     // Renders and writes the picture as <name>.png.
-    Picture Render(const std::string& name, const Scene& scene, const EffectParameters& parameters)
+    static Picture Render(const std::string& name, const Scene& scene, const EffectParameters& parameters,
+                          EffectMainRenderer& renderer = Renderer())
     {
-        Picture picture = mRenderer->Render(scene, parameters);
+        Picture picture = renderer.Render(scene, parameters);
         WritePng(picture, name);
         return picture;
     }
 
-    // Sets the effect down and up again on a device with that maximum texture size.
-    void RestartWithMaxTextureSize(int32_t maxTextureSize)
-    {
-        EXPECT_THAT(mRenderer->Close(), IsEmpty());
-        mRenderer.reset();
-        mRenderer = std::make_unique<EffectMainRenderer>(maxTextureSize);
-    }
-
-    std::unique_ptr<EffectMainRenderer> mRenderer;
+    static inline std::unique_ptr<EffectMainRenderer> sRenderer;
 };
 
 TEST_F(EffectMainRenderTest, LightInsideAnEmitterIsItsColourLessTheThresholdTimesTheIntensity)
@@ -338,9 +348,12 @@ TEST_F(EffectMainRenderTest, TilesAndLayersOfALowerMaximumTextureSizeGiveTheSame
     const Picture whole = Render("TilesWhole", scene, parameters);
 
     // Tiles of 80 and 48 pixels each way, seed textures of 2 x 2 layers, radiance textures of 4 x 4
-    // and layers split into atlas parts.
-    RestartWithMaxTextureSize(80);
-    const Picture tiled = Render("TilesLowered", scene, parameters);
+    // and layers split into atlas parts. The plug-in is one per process: the shared instance goes
+    // first.
+    CloseRenderer();
+    EffectMainRenderer lowered(80);
+    const Picture tiled = Render("TilesLowered", scene, parameters, lowered);
+    EXPECT_THAT(lowered.Close(), IsEmpty());
     for (std::size_t i = 0; i < whole.pixels.size(); ++i) {
         ExpectNear(tiled.pixels[i], whole.pixels[i], 1e-4f, "pixel " + std::to_string(i));
     }

@@ -168,6 +168,12 @@ Picture EffectMainRenderer::Render(const Scene& scene, const EffectParameters& p
     return picture;
 }
 
+std::vector<std::string> EffectMainRenderer::TakeProblems()
+{
+    Note("Validation", mErrors.Take());
+    return std::exchange(mProblems, {});
+}
+
 std::vector<std::string> EffectMainRenderer::Close()
 {
     if (std::exchange(mSequence, false)) {

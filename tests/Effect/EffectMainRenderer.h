@@ -25,7 +25,8 @@ namespace ko::test {
 // device under the validation layer. Construction sends GLOBAL_SETUP, PARAMS_SETUP and
 // SEQUENCE_SETUP with the effect placed on a layer of a composition; each scene renders as one frame
 // of smart rendering with the parameters set in the host's parameter store; Close sends the
-// set-downs. A command that fails throws std::runtime_error with the host's message.
+// set-downs. Frames of any size may follow one another, as a host renders them. A command that
+// fails throws std::runtime_error with the host's message.
 //
 // The effect's plug-in object is one per process: one renderer exists at a time.
 class EffectMainRenderer {
@@ -42,8 +43,10 @@ public:
     // straight colour, read from a world of 32-bit floats.
     Picture Render(const Scene& scene, const EffectParameters& parameters);
 
-    // The set-downs, then everything that went wrong on the way: failed set-downs, a frame's or the
-    // host's books out of balance, validation errors. Empty when all is well.
+    // What went wrong since the last call: a frame's books out of balance, validation errors.
+    std::vector<std::string> TakeProblems();
+    // The set-downs, then everything that went wrong since TakeProblems: failed set-downs, a frame's
+    // or the host's books out of balance, validation errors. Empty when all is well.
     std::vector<std::string> Close();
 
 private:
