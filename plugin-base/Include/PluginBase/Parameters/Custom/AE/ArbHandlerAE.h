@@ -71,6 +71,13 @@ extern template class ArbHandlerAE<GradientColorSpace>;
 extern template class ArbHandlerAE<VectorPath2DData>;
 extern template class ArbHandlerAE<TextData>;
 
+class ParameterCustomSettings;
+
+// Gives settings the handler of its built-in value type, named by settings.valueType ("Ramp",
+// "Gradient", "GradientColorSpace", "VectorPath2D", "Text"): the handler as the settings' host
+// handler, and its New for a default value's handle. Throws ko::Exception (512) for another name.
+void SetArbHandler(ParameterCustomSettings& settings);
+
 // Answers one ARBITRARY_CALLBACK: calls the operation that which_function names on the handler in
 // the request's refcon and writes its answer into the request. Other which_function values are
 // ignored. A failing operation throws and writes nothing.
