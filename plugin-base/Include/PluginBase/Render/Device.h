@@ -4,7 +4,7 @@
 #include <PluginBase/Render/DescriptorHeapSizes.h>
 #include <PluginBase/Render/ObjectWithName.h>
 #include <PluginBase/Render/RenderTypes.h>
-#include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 
 #include <array>
 #include <atomic>
