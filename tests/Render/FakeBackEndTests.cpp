@@ -1,9 +1,10 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/General/DescriptorHeapGeneral.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/Render/Texture.h>
 

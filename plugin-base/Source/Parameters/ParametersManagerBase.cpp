@@ -4,6 +4,7 @@
 #include <PluginBase/HostBinding.h>
 #include <PluginBase/HostCall.h>
 #include <PluginBase/Parameters/Custom/ContentProvider.h>
+#include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterDefiner.h>
 #include <PluginBase/Parameters/ParameterInitialProperties.h>

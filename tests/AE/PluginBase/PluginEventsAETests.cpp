@@ -6,7 +6,7 @@
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Misc/BinFileLoader.h>
-#include <PluginBase/Parameters/Custom/ContentProvider.h>
+#include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 #include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/EffectHost.h>

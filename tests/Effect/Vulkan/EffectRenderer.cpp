@@ -6,13 +6,14 @@
 
 #include <PluginBase/ClipsTextures.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/DescriptorHeap.h>
 #include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 #include <PluginBase/Render/RootSignature.h>
-#include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 #include <PluginBase/Render/Texture.h>
 
 #include <algorithm>

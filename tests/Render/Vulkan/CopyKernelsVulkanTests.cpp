@@ -2,9 +2,9 @@
 // checked by its pixels against the values their conversions give.
 #include <PluginBase/ClipsTextures.h>
 #include <PluginBase/ImageInfo.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/RenderUtils/CopyFromBufferToTexture.h>
 #include <PluginBase/RenderUtils/CopyFromTextureToBuffer.h>

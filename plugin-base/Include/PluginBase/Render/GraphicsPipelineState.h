@@ -8,7 +8,7 @@
 
 namespace ko::render {
 
-// The back ends derive from both and hold the native pipeline.
+// The back ends derive from it and hold the native pipeline.
 class GraphicsPipelineState : public ObjectWithName {
 public:
     GraphicsPipelineState(std::string name, const GraphicsPipelineStateDescription& description)
@@ -18,11 +18,6 @@ public:
     }
 
     const GraphicsPipelineStateDescription mDescription;
-};
-
-class ComputePipelineState : public ObjectWithName {
-public:
-    using ObjectWithName::ObjectWithName;
 };
 
 } // namespace ko::render

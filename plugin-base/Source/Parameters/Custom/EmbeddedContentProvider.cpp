@@ -1,4 +1,4 @@
-#include <PluginBase/Parameters/Custom/ContentProvider.h>
+#include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 
 #include <PluginBase/ImageInfo.h>
 #include <PluginBase/Misc/BinFileLoader.h>
