@@ -22,7 +22,8 @@ struct FrameRequest {
 
 // The image at 1/factor of its size in each direction, as a host hands layers to a preview: each
 // pixel the average of a factor x factor block (smaller at the right and bottom edges), colours
-// weighted by their alpha.
+// weighted by their alpha. A factor of 1 answers the image as it is, colours of transparent pixels
+// included.
 Image DownsampleImage(const Image& image, int factor);
 
 // A frame rendered, and the host's books of it.
