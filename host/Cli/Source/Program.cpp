@@ -11,8 +11,12 @@
 #include <GlimmerholdCli/ProgressLine.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace host::cli {
 namespace {
@@ -45,6 +49,15 @@ std::string_view DepthName(WorldDepth depth)
         return "32";
     }
     return "?";
+}
+
+// A failed set-down, or anything the effect left with the host or misused, fails the work even when
+// every command answered success: a real host would be left with it.
+void RequireNoProblems(const std::vector<std::string>& problems, std::string_view work)
+{
+    if (!problems.empty()) {
+        throw HostError(fmt::format("The host found problems after {}: {}", work, fmt::join(problems, "; ")));
+    }
 }
 
 std::filesystem::path ModuleOf(const Arguments& arguments, const ProgramEnvironment& environment)
@@ -87,9 +100,13 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
 
     progress.SetStage(fmt::format("rendering {}x{} at depth {}", frame.mInput.mWidth, frame.mInput.mHeight,
                                   DepthName(frame.mDepth)));
-    const Image picture = RenderFrame(session, frame);
-    session.Close();
-    const std::vector<uint8_t> png = EncodePng(picture, BitsPerChannel(render.mDepth));
+    RenderedFrame rendered = RenderFrame(session, frame);
+    std::vector<std::string> problems = std::move(rendered.mProblems);
+    for (std::string& problem : session.Close()) {
+        problems.push_back(std::move(problem));
+    }
+    RequireNoProblems(problems, "the render");
+    const std::vector<uint8_t> png = EncodePng(rendered.mPicture, BitsPerChannel(render.mDepth));
     WriteFileReplacing(render.mOutput, png);
     progress.Finish();
 }
@@ -102,7 +119,7 @@ void ListParams(const ParamsArguments& params, const std::filesystem::path& modu
     } else {
         WriteParamsText(out, session.Parameters());
     }
-    session.Close();
+    RequireNoProblems(session.Close(), "listing the parameters");
 }
 
 std::string HelpHint(const UsageError& error)
