@@ -12,5 +12,6 @@ int main(int argc, char** argv)
     host::cli::ProgramEnvironment environment;
     environment.mDefaultModule = GLIMMERHOLD_MODULE_PATH;
     environment.mErrorIsTerminal = ::isatty(STDERR_FILENO) != 0;
+    environment.mStandardInput = &std::cin;
     return host::cli::RunProgram(arguments, std::cout, std::cerr, environment);
 }
