@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // A picture read from standard input goes through the stream in large reads, not byte by byte.
+    std::ios::sync_with_stdio(false);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     host::cli::ProgramEnvironment environment;
     environment.mDefaultModule = GLIMMERHOLD_MODULE_PATH;
