@@ -86,6 +86,17 @@ json ParameterJson(const Parameter& parameter)
     } else if (parameter.mKind == ParameterKind::Popup) {
         entry["items"] = parameter.mItems;
     }
+    // A --params file holds the values as the effect stores them, which for percentages, popups
+    // and colours are not the units above.
+    if (const std::optional<ValueRange> range = FileRange(parameter)) {
+        if (parameter.mKind == ParameterKind::IntSlider || parameter.mKind == ParameterKind::Popup) {
+            entry["paramsFileMin"] = static_cast<json::number_integer_t>(range->mMin);
+            entry["paramsFileMax"] = static_cast<json::number_integer_t>(range->mMax);
+        } else {
+            entry["paramsFileMin"] = range->mMin;
+            entry["paramsFileMax"] = range->mMax;
+        }
+    }
     return entry;
 }
 

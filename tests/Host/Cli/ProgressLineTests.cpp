@@ -152,5 +152,36 @@ TEST(ProgressLineTest, ShortOrDisabledWorkPrintsNothing)
     EXPECT_THAT(out.str(), IsEmpty());
 }
 
+TEST(ProgressLineTest, MessagesHaveLinesOfTheirOwn)
+{
+    std::ostringstream out;
+    {
+        ProgressLine hidden(out, false, 0ms);
+        hidden.SetStage("rendering");
+        hidden.Message("glimmerhold: warning: one");
+        hidden.Finish();
+    }
+    EXPECT_EQ(out.str(), "glimmerhold: warning: one\n");
+
+    out.str("");
+    {
+        ProgressLine shown(out, true, 0ms);
+        shown.SetStage("rendering a picture at length");
+        shown.Message("glimmerhold: warning: two");
+        shown.Finish();
+    }
+    // Whether or not the progress line was on screen, the message stands alone on its line, and the
+    // progress line ends the output.
+    std::vector<std::string> lines;
+    std::istringstream stream(out.str());
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line.substr(line.rfind('\r') == std::string::npos ? 0 : line.rfind('\r') + 1));
+    }
+    ASSERT_EQ(lines.size(), 2u) << out.str();
+    EXPECT_THAT(lines[0], StartsWith("glimmerhold: warning: two"));
+    EXPECT_EQ(lines[0].find_last_not_of(' '), std::string("glimmerhold: warning: two").size() - 1);
+    EXPECT_THAT(lines[1], StartsWith("glimmerhold: rendering a picture at length: done in "));
+}
+
 } // namespace
 } // namespace host::cli

@@ -30,6 +30,7 @@ public:
     EffectSession& operator=(const EffectSession&) = delete;
 
     EffectHost& Host() { return *mHost; }
+    AegpHost& Aegp() { return *mAegp; }
     // Puts the effect on a layer of that name in a composition of the layer's size.
     void PlaceOnLayer(const std::string& name, A_long width, A_long height);
     // The composition of the effect's layer takes a new size, as when the user changes it between
