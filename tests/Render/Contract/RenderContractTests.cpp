@@ -184,8 +184,8 @@ TYPED_TEST(RenderContractTest, TextureDescriptionsAreRefusedAlike)
     }
     TextureDescription mips = valid;
     mips.mipLevels = 4;
-    EXPECT_EQ(this->Device().CreateTexture("Mips", mips, MemoryType::GpuOnly, TextureState::Common)->GetFootprint({3, 0}).width,
-              1u);
+    auto full = this->Device().CreateTexture("Mips", mips, MemoryType::GpuOnly, TextureState::Common);
+    EXPECT_EQ(full->GetFootprint({3, 0}).width, 1u);
 }
 
 TYPED_TEST(RenderContractTest, MapsNestAndRefuseReadRangesOutsideTheBuffer)
@@ -199,9 +199,9 @@ TYPED_TEST(RenderContractTest, MapsNestAndRefuseReadRangesOutsideTheBuffer)
     EXPECT_THAT([&] { buffer->Unmap(); }, ThrowsMessage<Exception>(HasSubstr("\"The buffer Nested is not mapped.\"")));
     for (const auto& [offset, size] : {std::pair{512, 0}, std::pair{256, 300}, std::pair{-4, 4}, std::pair{0, -1}}) {
         EXPECT_THAT([&] { buffer->Map(offset, size); },
-                    ThrowsMessage<Exception>(HasSubstr(fmt::format(
-                        "\"Failed to map buffer Nested: the read range at {} over {} bytes lies outside its 512 bytes\"",
-                        offset, size))));
+                    ThrowsMessage<Exception>(HasSubstr(fmt::format("\"Failed to map buffer Nested: the read range at "
+                                                                   "{} over {} bytes lies outside its 512 bytes\"",
+                                                                   offset, size))));
     }
     // A refused map leaves the buffer unmapped.
     EXPECT_THROW(buffer->Unmap(), Exception);

@@ -35,8 +35,9 @@ void ExpectRefused(Translate translate, const std::string& function, const std::
                    std::vector<int32_t> values)
 {
     for (int32_t value : values) {
-        const std::string text = "Throw in function ko::render::" + function + "() with message \"Failed to get the DX12 " +
-                                 what + " for the value of " + std::to_string(value) + "\"";
+        const std::string text = "Throw in function ko::render::" + function +
+                                 "() with message \"Failed to get the DX12 " + what + " for the value of " +
+                                 std::to_string(value) + "\"";
         EXPECT_THAT([&] { translate(static_cast<Key>(value)); }, ThrowsMessage<Exception>(HasSubstr(text)));
     }
 }
@@ -133,8 +134,9 @@ TEST(ConstantsDX12Test, ResourceTablesTranslateByNameAndTheRestIsRefused)
         {BufferState::CopyDest, D3D12_RESOURCE_STATE_COPY_DEST},
         {BufferState::CopySource, D3D12_RESOURCE_STATE_COPY_SOURCE},
         {BufferState::GenericRead, D3D12_RESOURCE_STATE_GENERIC_READ},
-        {BufferState::IndirectArgument, static_cast<D3D12_RESOURCE_STATES>(D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT |
-                                                                            D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE)},
+        {BufferState::IndirectArgument,
+         static_cast<D3D12_RESOURCE_STATES>(D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT |
+                                            D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE)},
         {BufferState::UnorderedAccess, D3D12_RESOURCE_STATE_UNORDERED_ACCESS},
     });
     ExpectRefused<BufferState>(bufferState, "GetResourceStateDX12", "buffer state", {6});
