@@ -26,7 +26,8 @@ constexpr int32_t kMaxSixteenBitField = std::numeric_limits<uint16_t>::max();
 int32_t FullMipCount(const TextureDescription& description)
 {
     const int32_t depth = description.dimension == TextureDimension::Texture3D ? description.depthOrArraySize : 1;
-    return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(std::max({description.width, description.height, depth}))));
+    const int32_t largest = std::max({description.width, description.height, depth});
+    return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(largest)));
 }
 
 // What makes the sizes, mip levels and samples of the description no texture; null when they are one.

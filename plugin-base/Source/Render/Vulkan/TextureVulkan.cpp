@@ -81,11 +81,11 @@ void TextureVulkan::CheckDescription(const VkImageCreateInfo& imageInfo) const
                                                              imageInfo.flags, &limits),
                     "vkGetPhysicalDeviceImageFormatProperties(mDevice.GetPhysicalDevice(), imageInfo.format, "
                     "imageInfo.imageType, imageInfo.tiling, imageInfo.usage, imageInfo.flags, &limits)");
+    const auto samples = static_cast<uint32_t>(d.sampleCount);
     const bool fits = imageInfo.extent.width <= limits.maxExtent.width &&
                       imageInfo.extent.height <= limits.maxExtent.height &&
                       imageInfo.extent.depth <= limits.maxExtent.depth && imageInfo.mipLevels <= limits.maxMipLevels &&
-                      imageInfo.arrayLayers <= limits.maxArrayLayers &&
-                      (limits.sampleCounts & static_cast<uint32_t>(d.sampleCount)) == static_cast<uint32_t>(d.sampleCount);
+                      imageInfo.arrayLayers <= limits.maxArrayLayers && (limits.sampleCounts & samples) == samples;
     if (!fits) {
         KO_FAIL("Texture \"{}\" of {}x{}x{} with {} mip levels and {} samples exceeds what the Vulkan device supports "
                 "for its format and usage",
