@@ -4,6 +4,7 @@
 #include "Plugin.h"
 
 #include <PluginBase/HostCall.h>
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Misc/ShellOpen.h>
 #include <PluginBase/Misc/Win/PersistentJsonData.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
@@ -93,7 +94,7 @@ void LoadParameters(Plugin& plugin)
     if (stream.fail()) {
         throw std::runtime_error("Cannot open Parameters.kop in the project directory.");
     }
-    const nlohmann::json values = nlohmann::json::parse(stream, nullptr, true, false);
+    const nlohmann::json values = ko::ParseJSONInput(stream);
     if (!values.is_array()) {
         throw std::runtime_error("Parameters.kop must contain an array of parameters.");
     }

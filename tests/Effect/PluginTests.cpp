@@ -31,8 +31,11 @@ using ko::ChannelFormat;
 using ko::ColorSpace;
 using ko::PremultiplyAlphaOverride;
 using ko::render::Format;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using nlohmann::json;
 
 // Unique IDs of the effect's parameters the panel rules touch.
@@ -262,6 +265,15 @@ TEST_F(ParametersManagerTest, LoadOfAFileThatIsNotAnArrayChangesNothing)
     Press(40);
     EXPECT_THAT(mPlugin.mCalls,
                 ElementsAre("dialog Load Parameters: Parameters.kop must contain an array of parameters."));
+}
+
+TEST_F(ParametersManagerTest, LoadOfAFileNestedTooDeepSaysSoAndChangesNothing)
+{
+    std::ofstream(ParametersFile()) << R"([{"id": 264, "value": )" << std::string(50000, '[')
+                                    << std::string(50000, ']') << "}]";
+    Press(40);
+    EXPECT_THAT(mPlugin.mCalls, ElementsAre(AllOf(StartsWith("dialog Load Parameters: "),
+                                                  HasSubstr("nested deeper than 128 levels"))));
 }
 
 TEST_F(ParametersManagerTest, SaveThenLoadHandsBackEveryValueInOneUndoGroup)

@@ -2,6 +2,8 @@
 
 #include <GlimmerholdCli/CliError.h>
 
+#include <PluginBase/Misc/JSONInput.h>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -28,7 +30,7 @@ json ParseFile(const std::filesystem::path& file)
         throw InputError(fmt::format("Cannot read the parameters file {}: {}", file.string(), std::strerror(errno)));
     }
     try {
-        return json::parse(stream, nullptr, true, false);
+        return ko::ParseJSONInput(stream);
     } catch (const json::exception& error) {
         throw InputError(fmt::format("The parameters file {} is not valid JSON: {}", file.string(), error.what()));
     }

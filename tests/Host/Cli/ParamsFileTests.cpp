@@ -146,6 +146,12 @@ TEST_F(ParamsFileTest, AFolderIsNamedAsOne)
     }
 }
 
+TEST_F(ParamsFileTest, RefusesNestingBeyondTheLimitAsItReadsIt)
+{
+    const std::string nested = std::string(50000, '[') + std::string(50000, ']');
+    EXPECT_THAT(Error("[{\"id\": 313, \"value\": " + nested + "}]"), HasSubstr("nested deeper than 128 levels"));
+}
+
 TEST_F(ParamsFileTest, AMissingFileIsNamed)
 {
     try {
