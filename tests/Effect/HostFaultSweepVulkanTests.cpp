@@ -18,8 +18,9 @@ constexpr int32_t kFailure = PF_Err_OUT_OF_MEMORY;
 
 // Host functions whose failure the effect lets pass, as the host binding's rules say: what gives a
 // suite, a handle, parameters, pixels or a host object back ignores the host's answer, and so does
-// the registration of the custom UI.
+// the registration of the custom UI. A handle's size has no way to say no.
 const std::set<std::string> kTolerated = {
+    "PF Handle Suite.host_get_handle_size",
     "SPBasicSuite.ReleaseSuite",
     "PF Handle Suite.host_unlock_handle",
     "PF Handle Suite.host_dispose_handle",

@@ -76,6 +76,21 @@ void Append(std::vector<std::string>& findings, const std::string& what, std::ve
     }
 }
 
+// The render every instance uses, and the validation errors it reports, for the whole process.
+struct SharedRender {
+    ko::test::ValidationErrors mErrors;
+    const ko::render::InstanceDiagnosticsVulkan mDiagnostics = mErrors.MakeDiagnostics();
+    ko::OwningPtr<ko::render::Render> mRender =
+        ko::MakeOwningAs<ko::render::Render, ko::render::RenderVulkan>(ko::render::kPresentationOffscreen,
+                                                                       mDiagnostics);
+
+    static SharedRender& Get()
+    {
+        static SharedRender shared;
+        return shared;
+    }
+};
+
 } // namespace
 
 bool FrameOutcome::Succeeded() const
@@ -86,8 +101,8 @@ bool FrameOutcome::Succeeded() const
 
 StrictHostEffect::StrictHostEffect()
     : mVulkan(ko::render::kRenderTypeVulkan,
-              [this](uint32_t, int32_t mode) {
-                  return ko::MakeOwningAs<ko::render::Render, ko::render::RenderVulkan>(mode, mDiagnostics);
+              [](uint32_t, int32_t) {
+                  return ko::OwningPtr<ko::render::Render>(SharedRender::Get().mRender.get(), [](void*) {});
               })
     , mHost(host::Module::FromEntryPoints(&ko::EffectMainAE), {.mRelocate = true})
 {
@@ -188,7 +203,7 @@ std::vector<std::string> StrictHostEffect::Audit()
     std::vector<std::string> findings;
     Append(findings, "Host", mHost.Audit());
     Append(findings, "Layers", mLayers.Audit());
-    Append(findings, "Validation", mErrors.Take());
+    Append(findings, "Validation", SharedRender::Get().mErrors.Take());
     return findings;
 }
 

@@ -46,6 +46,9 @@ struct LifeOutcome {
 // and AEGP suites, on the machine's Vulkan device under the validation layer. Every frame lights
 // the same small scene with the parameters' defaults, in float worlds.
 //
+// Every instance of the process renders with one Vulkan render, which the plug-in's clean-up leaves
+// standing: an instance then costs its host commands, not a device and the effect's pipelines.
+//
 // The effect's plug-in object is one per process: one exists at a time.
 class StrictHostEffect {
 public:
@@ -79,8 +82,6 @@ private:
 
     ko::test::TempDir mConfig;
     ko::test::ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    ko::test::ValidationErrors mErrors;
-    const ko::render::InstanceDiagnosticsVulkan mDiagnostics = mErrors.MakeDiagnostics();
     ko::render::RenderCreatorRegistration mVulkan;
     host::EffectHost mHost;
     host::AegpHost mAegp{mHost};
