@@ -301,6 +301,17 @@ TEST_F(ParametersManagerTest, ASaveThatCannotWriteLeavesTheOldFileAndSaysWhy)
     EXPECT_EQ(json::parse(old), json::array());
 }
 
+TEST_F(ParametersManagerTest, ASaveThatCannotReplaceTheFileRemovesItsTemporaryFile)
+{
+    // A folder in the file's place takes the whole new file but cannot be replaced by it.
+    std::filesystem::create_directories(ParametersFile() / "kept");
+    Press(39);
+    ASSERT_EQ(mPlugin.mCalls.size(), 2u);
+    EXPECT_THAT(mPlugin.mCalls[1], ::testing::StartsWith("dialog Save Parameters: "));
+    EXPECT_FALSE(std::filesystem::exists(ParametersFile().string() + ".tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(ParametersFile() / "kept"));
+}
+
 TEST_F(ParametersManagerTest, ResetIsOneUndoGroupAndCaptureButtonsSetTheirRequests)
 {
     Press(41);
