@@ -4,6 +4,7 @@
 #include "Plugin.h"
 
 #include <PluginBase/HostCall.h>
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Misc/ShellOpen.h>
 #include <PluginBase/Misc/Win/PersistentJsonData.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
@@ -67,7 +68,8 @@ void UpdateEffectParameterStates(const ko::ParameterCurrentValueGetter& getter, 
     }
 }
 
-// Writes beside the target and renames over it, so that a failed save leaves the old file whole.
+// Writes beside the target and renames over it, so that a failed save leaves the old file whole and
+// nothing of its own behind.
 void SaveParameters(Plugin& plugin)
 {
     nlohmann::json values;
@@ -77,14 +79,20 @@ void SaveParameters(Plugin& plugin)
     const std::filesystem::path path = ParametersManager::GetParametersFilePath(plugin);
     std::filesystem::path temporary = path;
     temporary += ".tmp";
-    {
-        std::ofstream stream;
-        stream.exceptions(std::ios::failbit | std::ios::badbit);
-        stream.open(temporary, std::ios::binary | std::ios::trunc);
-        stream << text;
-        stream.close();
+    try {
+        {
+            std::ofstream stream;
+            stream.exceptions(std::ios::failbit | std::ios::badbit);
+            stream.open(temporary, std::ios::binary | std::ios::trunc);
+            stream << text;
+            stream.close();
+        }
+        std::filesystem::rename(temporary, path);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw;
     }
-    std::filesystem::rename(temporary, path);
 }
 
 void LoadParameters(Plugin& plugin)
@@ -93,7 +101,7 @@ void LoadParameters(Plugin& plugin)
     if (stream.fail()) {
         throw std::runtime_error("Cannot open Parameters.kop in the project directory.");
     }
-    const nlohmann::json values = nlohmann::json::parse(stream, nullptr, true, false);
+    const nlohmann::json values = ko::ParseJSONInput(stream);
     if (!values.is_array()) {
         throw std::runtime_error("Parameters.kop must contain an array of parameters.");
     }

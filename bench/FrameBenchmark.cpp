@@ -4,10 +4,8 @@
 
 #include <GlimmerholdCli/CliError.h>
 #include <GlimmerholdCli/EffectSession.h>
+#include <GlimmerholdCli/FrameRender.h>
 #include <GlimmerholdCli/ParameterValues.h>
-
-#include <GlimmerholdHost/Layers.h>
-#include <GlimmerholdHost/SmartRender.h>
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/PluginGlobalDataAE.h>
@@ -16,6 +14,7 @@
 #include <PluginBase/Render/Render.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <memory>
 #include <stdexcept>
@@ -50,48 +49,17 @@ std::unique_ptr<EffectSession> SetUpEffect(const FrameCase& frame)
     host::cli::ApplyChanges(session->Host().Params(), host::cli::ParseSettings(session->Parameters(), settings));
     session->PlaceOnLayer("Scene", frame.mWidth, frame.mHeight);
     session->SetUpSequence();
-    host::EffectHost& host = session->Host();
-    host.InData().width = frame.mWidth;
-    host.InData().height = frame.mHeight;
-    host.InData().downsample_x = {1, 1};
-    host.InData().downsample_y = {1, 1};
     return session;
 }
 
-// The host's layers of one frame: the scene as the effect's input, no occlusion layer, 8-bit worlds.
-std::unique_ptr<host::Layers> MakeLayers(EffectSession& session, const host::Image& scene)
+// One frame of the scene as glimmerhold renders it, no occlusion layer, 8-bit worlds, with the
+// frame's and the layers' books checked.
+void RenderCheckedFrame(EffectSession& session, const host::cli::FrameRequest& request)
 {
-    auto layers = std::make_unique<host::Layers>(session.Host());
-    layers->SetDepth(host::WorldDepth::Bits8);
-    layers->SetLayer(0, scene);
-    layers->SetNoLayer(session.Parameters().Find(kOcclusionName).mIndex);
-    return layers;
-}
-
-void RenderFrame(EffectSession& session, host::SmartRenderFrame& frame, const PF_LRect& request)
-{
-    session.Check(frame.PreRender(request), "Smart pre-render");
-    session.Check(frame.Render(), "Smart render");
-}
-
-// The untimed first frame, which makes the effect's GPU objects, with the host's books checked.
-void RenderCheckedFrame(EffectSession& session, const host::Image& scene, const PF_LRect& request)
-{
-    const std::unique_ptr<host::Layers> layers = MakeLayers(session, scene);
-    std::vector<std::string> problems;
-    {
-        host::SmartRenderFrame frame(session.Host(), *layers);
-        RenderFrame(session, frame, request);
-        const PF_EffectWorld* output = frame.Output() ? frame.Output()->Get() : nullptr;
-        if (!output || output->width != request.right || output->height != request.bottom) {
-            throw host::cli::HostError("The effect did not render the whole frame");
-        }
-        problems = frame.Audit();
-    }
-    const std::vector<std::string> layerProblems = layers->Audit();
-    problems.insert(problems.end(), layerProblems.begin(), layerProblems.end());
-    if (!problems.empty()) {
-        throw host::cli::HostError(fmt::format("The host's books do not balance: {}", fmt::join(problems, "; ")));
+    const host::cli::RenderedFrame frame = host::cli::RenderFrame(session, request);
+    if (!frame.mProblems.empty()) {
+        throw host::cli::HostError(
+            fmt::format("The host's books do not balance: {}", fmt::join(frame.mProblems, "; ")));
     }
 }
 
@@ -100,24 +68,21 @@ void RenderCheckedFrame(EffectSession& session, const host::Image& scene, const 
 void BenchmarkFrame(benchmark::State& state, const FrameCase& frame)
 {
     try {
-        const host::Image scene = DrawScene(frame.mWidth, frame.mHeight);
-        const PF_LRect request{0, 0, frame.mWidth, frame.mHeight};
         const std::unique_ptr<EffectSession> session = SetUpEffect(frame);
+        host::cli::FrameRequest request;
+        request.mInput = DrawScene(frame.mWidth, frame.mHeight);
+        request.mOcclusionIndex = session->Parameters().Find(kOcclusionName).mIndex;
         ko::render::Device& device = PluginDevice(session->Host());
         device.ResetPeakMemoryUsage();
-        RenderCheckedFrame(*session, scene, request);
-        std::unique_ptr<host::Layers> layers;
+        RenderCheckedFrame(*session, request);
         for (auto _ : state) {
-            state.PauseTiming();
-            layers.reset();
-            layers = MakeLayers(*session, scene);
-            state.ResumeTiming();
-            host::SmartRenderFrame hostFrame(session->Host(), *layers);
-            RenderFrame(*session, hostFrame, request);
+            RenderCheckedFrame(*session, request);
         }
-        layers.reset();
         ReportPeakGpuMemory(state, device);
-        session->Close();
+        const std::vector<std::string> problems = session->Close();
+        if (!problems.empty()) {
+            throw host::cli::HostError(fmt::format("Closing the effect: {}", fmt::join(problems, "; ")));
+        }
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }

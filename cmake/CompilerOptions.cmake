@@ -4,9 +4,12 @@ target_compile_options(ko_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-missi
                                              $<$<BOOL:${KO_WERROR}>:-Werror>)
 
 # KO_SANITIZE: ON for AddressSanitizer with UndefinedBehaviorSanitizer, "undefined" for the latter
-# alone, which needs no instrumented libraries and so also runs the tests on the software Vulkan driver.
+# alone, which needs no instrumented libraries and so also runs the tests on the software Vulkan driver,
+# "thread" for ThreadSanitizer (scripts/test-threads).
 if(KO_SANITIZE STREQUAL "undefined")
     set(KO_SANITIZERS undefined)
+elseif(KO_SANITIZE STREQUAL "thread")
+    set(KO_SANITIZERS thread)
 elseif(KO_SANITIZE)
     set(KO_SANITIZERS address,undefined)
 endif()

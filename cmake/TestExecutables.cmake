@@ -19,11 +19,11 @@ function(ko_test_compile_settings target)
     # where they write the pictures they check.
     target_compile_definitions(${target} PRIVATE
         KO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        KO_BUILD_CONFIGURATION="$<IF:$<CONFIG:Debug>,Debug,Release>"
         KO_UI_RENDERS_DIR="${KO_TEST_BINARY_ROOT}/UIRenders"
         KO_RENDERS_DIR="${KO_TEST_BINARY_ROOT}/RenderPictures"
         KO_EFFECT_RENDERS_DIR="${KO_TEST_BINARY_ROOT}/EffectRenders"
         KO_CLI_RENDERS_DIR="${KO_TEST_BINARY_ROOT}/CliRenders")
+    ko_define_build_configuration(${target})
     if(KO_UNITY_TESTS)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KO_UNITY_TEST_BATCH_SIZE})
     endif()

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace host {
@@ -16,6 +18,25 @@ std::atomic<AegpHost*> gActive{nullptr};
 std::string Key(const std::string& kind, uint64_t serial)
 {
     return fmt::format("{} #{}", kind, serial);
+}
+
+// Handles are serials spread over an address range nothing is mapped at; the plug-in only passes
+// them back.
+constexpr uintptr_t kHandleBase = 0x0000'5e00'0000'0000;
+constexpr uintptr_t kHandleStride = 16;
+
+void* HandleOfSerial(uint64_t serial)
+{
+    return reinterpret_cast<void*>(kHandleBase + serial * kHandleStride);
+}
+
+std::optional<uint64_t> SerialOfHandle(const void* handle)
+{
+    const auto value = reinterpret_cast<uintptr_t>(handle);
+    if (value <= kHandleBase || (value - kHandleBase) % kHandleStride != 0) {
+        return std::nullopt;
+    }
+    return (value - kHandleBase) / kHandleStride;
 }
 
 } // namespace
@@ -171,16 +192,16 @@ struct UtilityThunks {
 
 namespace {
 
-const AEGP_MemorySuite kMemorySuite{&UtilityThunks::NewMemHandle, &UtilityThunks::FreeMemHandle,
-                                    &UtilityThunks::LockMemHandle, &UtilityThunks::UnlockMemHandle,
-                                    &UtilityThunks::GetMemHandleSize};
+const AEGP_MemorySuite kMemorySuite{kGuarded<&UtilityThunks::NewMemHandle>, kGuarded<&UtilityThunks::FreeMemHandle>,
+                                    kGuarded<&UtilityThunks::LockMemHandle>, kGuarded<&UtilityThunks::UnlockMemHandle>,
+                                    kGuarded<&UtilityThunks::GetMemHandleSize>};
 
 // Registration goes through the suite's earlier version, which the plug-in registration serves.
-const AEGP_UtilitySuite kUtilitySuite{nullptr, &UtilityThunks::StartUndoGroup, &UtilityThunks::EndUndoGroup,
-                                      &UtilityThunks::ExecuteScript, &UtilityThunks::IsScriptingAvailable};
+const AEGP_UtilitySuite kUtilitySuite{nullptr, kGuarded<&UtilityThunks::StartUndoGroup>, kGuarded<&UtilityThunks::EndUndoGroup>,
+                                      kGuarded<&UtilityThunks::ExecuteScript>, kGuarded<&UtilityThunks::IsScriptingAvailable>};
 
-const PF_AppSuite kAppSuite{&UtilityThunks::AppGetBgColor, &UtilityThunks::AppGetColor,
-                            &UtilityThunks::AppColorPickerDialog};
+const PF_AppSuite kAppSuite{kGuarded<&UtilityThunks::AppGetBgColor>, kGuarded<&UtilityThunks::AppGetColor>,
+                            kGuarded<&UtilityThunks::AppColorPickerDialog>};
 
 } // namespace
 
@@ -240,14 +261,22 @@ AegpHost& AegpHost::Active()
 
 void AegpHost::AnswerColorPicker(PF_Err result, PF_PixelFloat picked)
 {
+    const auto hold = mHost.HoldState();
     mColorPickerResult = result;
     mColorPickerAnswer = picked;
 }
 
 int AegpHost::HandedOut(const std::string& kind) const
 {
+    const auto hold = mHost.HoldState();
     const auto found = mHandedOut.find(kind);
     return found == mHandedOut.end() ? 0 : found->second;
+}
+
+std::size_t AegpHost::Held() const
+{
+    const auto hold = mHost.HoldState();
+    return mLive.size();
 }
 
 A_Err AegpHost::Fault(const std::string& function)
@@ -262,11 +291,13 @@ void AegpHost::Problem(std::string text)
 
 AegpHost::Record& AegpHost::Make(const std::string& kind, bool mustReturn)
 {
-    Record& record = *mRecords.emplace_back(std::make_unique<Record>());
+    const uint64_t serial = mNextSerial++;
+    Record& record = mLive[serial];
     record.mKind = kind;
-    record.mSerial = mRecords.size();
+    record.mSerial = serial;
+    record.mHandle = HandleOfSerial(serial);
     if (mustReturn) {
-        mOut.Out(Key(kind, record.mSerial));
+        mOut.Out(Key(kind, serial));
     }
     ++mHandedOut[kind];
     return record;
@@ -274,30 +305,31 @@ AegpHost::Record& AegpHost::Make(const std::string& kind, bool mustReturn)
 
 AegpHost::Record* AegpHost::Find(const void* handle, const std::string& kind, const char* operation)
 {
-    for (const auto& record : mRecords) {
-        if (record.get() != handle) {
-            continue;
-        }
-        if (!kind.empty() && record->mKind != kind) {
-            Problem(fmt::format("{} of {} #{} as a {}", operation, record->mKind, record->mSerial, kind));
-            return nullptr;
-        }
-        if (!record->mLive) {
-            Problem(fmt::format("{} of {} #{} after it was given back", operation, record->mKind, record->mSerial));
-            return nullptr;
-        }
-        return record.get();
+    const std::optional<uint64_t> serial = SerialOfHandle(handle);
+    if (!serial || *serial >= mNextSerial) {
+        Problem(fmt::format("{} of a {} the host never handed out ({})", operation, kind.empty() ? "handle" : kind,
+                            fmt::ptr(handle)));
+        return nullptr;
     }
-    Problem(fmt::format("{} of a {} the host never handed out ({})", operation, kind.empty() ? "handle" : kind,
-                        fmt::ptr(handle)));
-    return nullptr;
+    const auto found = mLive.find(*serial);
+    if (found == mLive.end()) {
+        Problem(fmt::format("{} of {} #{} after it was given back", operation, kind.empty() ? "host object" : kind,
+                            *serial));
+        return nullptr;
+    }
+    Record& record = found->second;
+    if (!kind.empty() && record.mKind != kind) {
+        Problem(fmt::format("{} of {} #{} as a {}", operation, record.mKind, record.mSerial, kind));
+        return nullptr;
+    }
+    return &record;
 }
 
-AegpHost::Record* AegpHost::FindLive(const std::string& kind)
+AegpHost::Record* AegpHost::FindLive(const std::string& kind, const std::function<bool(const Record&)>& match)
 {
-    for (const auto& record : mRecords) {
-        if (record->mLive && record->mKind == kind) {
-            return record.get();
+    for (auto& [serial, record] : mLive) {
+        if (record.mKind == kind && (!match || match(record))) {
+            return &record;
         }
     }
     return nullptr;
@@ -306,12 +338,15 @@ AegpHost::Record* AegpHost::FindLive(const std::string& kind)
 bool AegpHost::Release(const void* handle, const std::string& kind, const char* operation, const std::string& call)
 {
     mReleases.push_back(call);
-    Record* record = Find(handle, kind, operation);
+    if (mReleases.size() > kReleasesKept) {
+        mReleases.pop_front();
+    }
+    const Record* record = Find(handle, kind, operation);
     if (!record) {
         return false;
     }
-    record->mLive = false;
     mOut.In(Key(kind, record->mSerial));
+    mLive.erase(record->mSerial);
     return true;
 }
 
@@ -319,7 +354,7 @@ AEGP_MemHandle AegpHost::NewMemory(std::string bytes)
 {
     Record& record = Make("memory handle", true);
     record.mBytes = std::move(bytes);
-    return reinterpret_cast<AEGP_MemHandle>(&record);
+    return static_cast<AEGP_MemHandle>(record.mHandle);
 }
 
 AEGP_MemHandle AegpHost::NewUtf16Memory(const std::u16string& text)
@@ -331,13 +366,14 @@ AEGP_MemHandle AegpHost::NewUtf16Memory(const std::u16string& text)
 
 std::vector<std::string> AegpHost::Audit() const
 {
+    const auto hold = mHost.HoldState();
     std::vector<std::string> findings = mProblems;
     for (const std::string& out : mOut.Outstanding()) {
         findings.push_back(out + " was never given back");
     }
-    for (const auto& record : mRecords) {
-        if (record->mLive && record->mLocks != 0) {
-            findings.push_back(fmt::format("{} #{} is still locked", record->mKind, record->mSerial));
+    for (const auto& [serial, record] : mLive) {
+        if (record.mLocks != 0) {
+            findings.push_back(fmt::format("{} #{} is still locked", record.mKind, serial));
         }
     }
     if (mUndoDepth != 0) {

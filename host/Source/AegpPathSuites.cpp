@@ -72,7 +72,7 @@ PF_Err CheckoutPath(PF_ProgPtr, PF_PathID pathId, A_long, A_long, A_u_long, PF_P
     }
     Record& record = AegpThunks::Make("path check-out");
     record.mPath = &*found;
-    *path = reinterpret_cast<PF_PathOutlinePtr>(&record);
+    *path = static_cast<PF_PathOutlinePtr>(record.mHandle);
     return 0;
 }
 
@@ -83,7 +83,7 @@ PF_Err CheckinPath(PF_ProgPtr, PF_PathID, PF_Boolean, PF_PathOutlinePtr path)
     return failure;
 }
 
-const PF_PathQuerySuite kPathQuerySuite{&NumPaths, &PathInfo, &CheckoutPath, &CheckinPath};
+const PF_PathQuerySuite kPathQuerySuite{kGuarded<&NumPaths>, kGuarded<&PathInfo>, kGuarded<&CheckoutPath>, kGuarded<&CheckinPath>};
 
 PF_Err PathIsOpen(PF_ProgPtr, PF_PathOutlinePtr path, PF_Boolean* open)
 {
@@ -141,7 +141,7 @@ PF_Err PathPrepareSegLength(PF_ProgPtr, PF_PathOutlinePtr path, A_long which, A_
     Record& record = AegpThunks::Make("segment preparation");
     record.mPath = found;
     record.mSegment = which;
-    *prep = reinterpret_cast<PF_PathSegPrepPtr>(&record);
+    *prep = static_cast<PF_PathSegPrepPtr>(record.mHandle);
     return 0;
 }
 
@@ -239,9 +239,9 @@ PF_Err PathCleanupSegLength(PF_ProgPtr, PF_PathOutlinePtr, A_long, PF_PathSegPre
     return failure;
 }
 
-const PF_PathDataSuite kPathDataSuite{&PathIsOpen,        &PathNumSegments,   &PathVertexInfo,
-                                      &PathPrepareSegLength, &PathGetSegLength, &PathEvalSegLength,
-                                      &PathCleanupSegLength};
+const PF_PathDataSuite kPathDataSuite{kGuarded<&PathIsOpen>,        kGuarded<&PathNumSegments>,   kGuarded<&PathVertexInfo>,
+                                      kGuarded<&PathPrepareSegLength>, kGuarded<&PathGetSegLength>, kGuarded<&PathEvalSegLength>,
+                                      kGuarded<&PathCleanupSegLength>};
 
 } // namespace
 

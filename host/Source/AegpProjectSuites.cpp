@@ -55,7 +55,7 @@ A_Err GetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr, AEGP_EffectRefH* effect)
     if (const A_Err failure = AegpThunks::Fault("AEGP PF Interface Suite.AEGP_GetNewEffectForEffect")) {
         return failure;
     }
-    *effect = HandleOf<AEGP_EffectRefH>(&AegpThunks::Make("effect"));
+    *effect = static_cast<AEGP_EffectRefH>(AegpThunks::Make("effect").mHandle);
     return 0;
 }
 
@@ -93,8 +93,8 @@ A_Err GetEffectCamera(PF_ProgPtr, const A_Time* compTime, AEGP_LayerH* cameraLay
     return 0;
 }
 
-const AEGP_PFInterfaceSuite kPFInterfaceSuite{&GetEffectLayer, &GetNewEffectForEffect, &ConvertEffectToCompTime,
-                                              &GetEffectCamera};
+const AEGP_PFInterfaceSuite kPFInterfaceSuite{kGuarded<&GetEffectLayer>, kGuarded<&GetNewEffectForEffect>, kGuarded<&ConvertEffectToCompTime>,
+                                              kGuarded<&GetEffectCamera>};
 
 // ---- AEGP Effect Suite --------------------------------------------------------------------------
 
@@ -105,7 +105,7 @@ A_Err DisposeEffect(AEGP_EffectRefH effect)
     return failure;
 }
 
-const AEGP_EffectSuite kEffectSuite{&DisposeEffect};
+const AEGP_EffectSuite kEffectSuite{kGuarded<&DisposeEffect>};
 
 // ---- AEGP Proj Suite ----------------------------------------------------------------------------
 
@@ -130,7 +130,7 @@ A_Err GetProjectRootFolder(AEGP_ProjectH project, AEGP_ItemH* rootFolder)
     return 0;
 }
 
-const AEGP_ProjSuite kProjSuite{&GetProjectByIndex, &GetProjectRootFolder};
+const AEGP_ProjSuite kProjSuite{kGuarded<&GetProjectByIndex>, kGuarded<&GetProjectRootFolder>};
 
 // ---- AEGP Item Suite ----------------------------------------------------------------------------
 
@@ -213,23 +213,29 @@ A_Err CreateNewFolder(const A_UTF16Char* name, AEGP_ItemH parent, AEGP_ItemH* fo
     return 0;
 }
 
-const AEGP_ItemSuite kItemSuite{&GetFirstProjItem, &GetNextProjItem, &GetItemType,     &GetItemName,
-                                &GetItemParentFolder, &GetItemDimensions, &CreateNewFolder};
+const AEGP_ItemSuite kItemSuite{kGuarded<&GetFirstProjItem>, kGuarded<&GetNextProjItem>, kGuarded<&GetItemType>,     kGuarded<&GetItemName>,
+                                kGuarded<&GetItemParentFolder>, kGuarded<&GetItemDimensions>, kGuarded<&CreateNewFolder>};
 
 // ---- AEGP Footage Suite -------------------------------------------------------------------------
 
-// Footage an item holds, lent to the plug-in: a record of its own that the books do not wait for.
+// Footage an item holds, lent to the plug-in: one record per footage, which the books do not wait
+// for.
 A_Err GetMainFootageFromItem(AEGP_ItemH item, AEGP_FootageH* footage)
 {
     if (const A_Err failure = AegpThunks::Fault("AEGP Footage Suite.AEGP_GetMainFootageFromItem")) {
         return failure;
     }
-    if (!AsItem(item)->mFootage) {
+    Footage* lent = AsItem(item)->mFootage;
+    if (!lent) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
-    Record& record = AegpThunks::Make("lent footage", false);
-    record.mFootage = AsItem(item)->mFootage;
-    *footage = HandleOf<AEGP_FootageH>(&record);
+    Record* record =
+        AegpThunks::FindLive("lent footage", [lent](const Record& known) { return known.mFootage == lent; });
+    if (!record) {
+        record = &AegpThunks::Make("lent footage", false);
+        record->mFootage = lent;
+    }
+    *footage = static_cast<AEGP_FootageH>(record->mHandle);
     return 0;
 }
 
@@ -245,7 +251,7 @@ A_Err NewFootage(AEGP_PluginID, const A_UTF16Char* path, const AEGP_FootageLayer
     }
     Record& record = AegpThunks::Make("footage");
     record.mFootage = &AegpThunks::GetProject().NewFootage(text);
-    *footage = HandleOf<AEGP_FootageH>(&record);
+    *footage = static_cast<AEGP_FootageH>(record.mHandle);
     return 0;
 }
 
@@ -312,8 +318,8 @@ A_Err GetFootagePath(AEGP_FootageH footage, A_long frame, A_long, AEGP_MemHandle
     return 0;
 }
 
-const AEGP_FootageSuite kFootageSuite{&GetMainFootageFromItem, &NewFootage,         &AddFootageToProject,
-                                      &DisposeFootage,         &GetFootageNumFiles, &GetFootagePath};
+const AEGP_FootageSuite kFootageSuite{kGuarded<&GetMainFootageFromItem>, kGuarded<&NewFootage>,         kGuarded<&AddFootageToProject>,
+                                      kGuarded<&DisposeFootage>,         kGuarded<&GetFootageNumFiles>, kGuarded<&GetFootagePath>};
 
 // ---- AEGP Comp Suite ----------------------------------------------------------------------------
 
@@ -326,7 +332,7 @@ A_Err GetItemFromComp(AEGP_CompH comp, AEGP_ItemH* item)
     return 0;
 }
 
-const AEGP_CompSuite kCompSuite{&GetItemFromComp};
+const AEGP_CompSuite kCompSuite{kGuarded<&GetItemFromComp>};
 
 // ---- AEGP Layer Suite ---------------------------------------------------------------------------
 
@@ -511,10 +517,10 @@ A_Err GetLayerToWorldXform(AEGP_LayerH layer, const A_Time*, A_Matrix4* transfor
 }
 
 const AEGP_LayerSuite kLayerSuite{
-    &GetCompNumLayers, &GetCompLayerByIndex, &GetLayerFromLayerID, &IsAddLayerValid,    &AddLayer,
-    &GetLayerID,       &GetLayerIndex,       &ReorderLayer,        &GetLayerFlags,      &SetLayerFlag,
-    &GetLayerObjectType, &GetLayerParentComp, &GetLayerSourceItem, &GetLayerDuration,   &GetLayerInPoint,
-    &GetLayerToWorldXform};
+    kGuarded<&GetCompNumLayers>, kGuarded<&GetCompLayerByIndex>, kGuarded<&GetLayerFromLayerID>, kGuarded<&IsAddLayerValid>,    kGuarded<&AddLayer>,
+    kGuarded<&GetLayerID>,       kGuarded<&GetLayerIndex>,       kGuarded<&ReorderLayer>,        kGuarded<&GetLayerFlags>,      kGuarded<&SetLayerFlag>,
+    kGuarded<&GetLayerObjectType>, kGuarded<&GetLayerParentComp>, kGuarded<&GetLayerSourceItem>, kGuarded<&GetLayerDuration>,   kGuarded<&GetLayerInPoint>,
+    kGuarded<&GetLayerToWorldXform>};
 
 // ---- AEGP Light Suite and AEGP Camera Suite -----------------------------------------------------
 
@@ -542,8 +548,8 @@ A_Err GetCameraType(AEGP_LayerH layer, AEGP_CameraType* type)
     return 0;
 }
 
-const AEGP_LightSuite kLightSuite{&GetLightType};
-const AEGP_CameraSuite kCameraSuite{&GetCameraType};
+const AEGP_LightSuite kLightSuite{kGuarded<&GetLightType>};
+const AEGP_CameraSuite kCameraSuite{kGuarded<&GetCameraType>};
 
 } // namespace
 

@@ -37,7 +37,7 @@ A_Err GetNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, PF_ParamI
     }
     Record& record = AegpThunks::Make("stream");
     record.mStream = index;
-    *stream = reinterpret_cast<AEGP_StreamRefH>(&record);
+    *stream = static_cast<AEGP_StreamRefH>(record.mHandle);
     return 0;
 }
 
@@ -87,7 +87,8 @@ A_Err DisposeStreamValue(AEGP_StreamValue2* value)
     const A_Err failure = AegpThunks::Fault("AEGP Stream Suite.AEGP_DisposeStreamValue");
     const std::string kind = StreamValueKind(value->streamH);
     const std::string call = fmt::format("AEGP Stream Suite {}.AEGP_DisposeStreamValue", Version);
-    AegpThunks::Release(AegpThunks::FindLive(kind), kind, "Dispose", call);
+    const Record* live = AegpThunks::FindLive(kind);
+    AegpThunks::Release(live ? live->mHandle : nullptr, kind, "Dispose", call);
     return failure;
 }
 
@@ -122,8 +123,8 @@ A_Err GetLayerStreamValue(AEGP_LayerH layer, AEGP_LayerStream stream, AEGP_LTime
 template <int Version>
 constexpr AEGP_StreamSuite MakeStreamSuite()
 {
-    return {&GetNewEffectStreamByIndex, &DisposeStream<Version>,      &GetStreamName,      &GetNewStreamValue,
-            &DisposeStreamValue<Version>, &SetStreamValue, &GetLayerStreamValue};
+    return {kGuarded<&GetNewEffectStreamByIndex>, kGuarded<&DisposeStream<Version>>,      kGuarded<&GetStreamName>,      kGuarded<&GetNewStreamValue>,
+            kGuarded<&DisposeStreamValue<Version>>, kGuarded<&SetStreamValue>, kGuarded<&GetLayerStreamValue>};
 }
 
 const AEGP_StreamSuite kStreamSuite7 = MakeStreamSuite<7>();
@@ -176,7 +177,7 @@ A_Err SetDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
     return 0;
 }
 
-const AEGP_DynamicStreamSuite kDynamicStreamSuite{&SetStreamName, &GetDynamicStreamFlags, &SetDynamicStreamFlag};
+const AEGP_DynamicStreamSuite kDynamicStreamSuite{kGuarded<&SetStreamName>, kGuarded<&GetDynamicStreamFlags>, kGuarded<&SetDynamicStreamFlag>};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <GlimmerholdHost/AegpHost.h>
 
+#include <mutex>
 #include <string>
 
 namespace host {
@@ -24,11 +25,32 @@ struct AegpThunks {
         return Host().Release(handle, kind, operation, call);
     }
     static AEGP_MemHandle NewUtf16Memory(const std::u16string& text) { return Host().NewUtf16Memory(text); }
-    // The first live record of kind, or null.
-    static Record* FindLive(const std::string& kind) { return Host().FindLive(kind); }
+    // The first live record of kind that matches, or null.
+    static Record* FindLive(const std::string& kind, const std::function<bool(const Record&)>& match = {})
+    {
+        return Host().FindLive(kind, match);
+    }
     static void Problem(std::string text) { Host().Problem(std::move(text)); }
     static AegpHost& Books() { return Host(); }
+    static std::unique_lock<std::recursive_mutex> HoldState() { return Host().mHost.HoldState(); }
 };
+
+// A suite function that runs with the host's state held, as every function of the AEGP suites
+// does: render threads call them at once.
+template <auto Function>
+struct Guarded;
+
+template <typename Result, typename... Args, Result (*Function)(Args...)>
+struct Guarded<Function> {
+    static Result Call(Args... args)
+    {
+        const auto hold = AegpThunks::HoldState();
+        return Function(args...);
+    }
+};
+
+template <auto Function>
+inline constexpr auto kGuarded = &Guarded<Function>::Call;
 
 // Registration of each group of suites with the effect host.
 void AddProjectSuites(EffectHost& host);

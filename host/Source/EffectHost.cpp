@@ -41,7 +41,7 @@ struct HostThunks {
         }
         host.mSuitesOut.Out(SuiteKey(name, version));
         ++tSuitesHeld;
-        *suite = found->second;
+        *suite = host.mFaults.IsEmptied(name, version) ? nullptr : found->second;
         return 0;
     }
 
@@ -49,13 +49,14 @@ struct HostThunks {
     {
         EffectHost& host = EffectHost::Active();
         Lock lock(host.mMutex);
-        host.mFaults.Call("SPBasicSuite.ReleaseSuite");
+        // A refused release still gives the suite back: the answer is all that fails.
+        const SPErr failure = host.mFaults.Call("SPBasicSuite.ReleaseSuite");
         if (!host.mSuitesOut.In(SuiteKey(name, version))) {
             host.Problem(fmt::format("Release of {}, which is not acquired", SuiteKey(name, version)));
             return kSPSuiteNotFoundError;
         }
         --tSuitesHeld;
-        return 0;
+        return failure;
     }
 
     static PF_Handle NewHandle(A_u_longlong size)
@@ -146,6 +147,17 @@ struct HostThunks {
         return host.mFaults.Call("inter.progress");
     }
 
+    static PF_Err RegisterTransitionInputParam(PF_ProgPtr, PF_ParamIndex index)
+    {
+        EffectHost& host = EffectHost::Active();
+        Lock lock(host.mMutex);
+        if (const PF_Err failure = host.mFaults.Call("PF Transition Suite.RegisterTransitionInputParam")) {
+            return failure;
+        }
+        host.mTransitionInputs.push_back(index);
+        return PF_Err_NONE;
+    }
+
     static A_Err MessageBox(const A_char* text, const A_char* caption, A_u_long, A_long* answer)
     {
         EffectHost& host = EffectHost::Active();
@@ -169,6 +181,8 @@ const PF_HandleSuite kHandleSuite{&HostThunks::NewHandle, &HostThunks::LockHandl
 const KO_PlatformSuite kPlatformSuite{&HostThunks::MessageBox};
 
 const PF_ParamUtilsSuite kParamUtilsSuite{&HostThunks::UpdateParamUI};
+
+const PF_TransitionSuite kTransitionSuite{&HostThunks::RegisterTransitionInputParam};
 
 const PF_InteractCallbacks kInteractCallbacks{&HostThunks::CheckoutParam, &HostThunks::CheckinParam,
                                               &HostThunks::AddParam, &HostThunks::RegisterUI,
@@ -200,6 +214,7 @@ EffectHost::EffectHost(Module module, HostOptions options)
     AddSuite(kAEGPRegisterSuite6, &RegisterSuiteTable());
     AddSuite(kKOPlatformSuite1, &kPlatformSuite);
     AddSuite(kPFParamUtilsSuite3, &kParamUtilsSuite);
+    AddSuite(kPFTransitionSuite1, &kTransitionSuite);
     Register();
 }
 
@@ -423,6 +438,7 @@ void EffectHost::TakeGlobalData(PF_Cmd cmd, PF_Err result, const PF_OutData& out
 
 std::string EffectHost::LastMessage() const
 {
+    std::lock_guard lock(mMutex);
     return std::string(mLastOutData.return_msg, strnlen(mLastOutData.return_msg, sizeof(mLastOutData.return_msg)));
 }
 

@@ -27,6 +27,25 @@ bool Faults::IsRemoved(std::string_view name, int32_t version) const
     return mRemovedSuites.contains({std::string(name), version});
 }
 
+void Faults::EmptySuite(const SuiteId& suite)
+{
+    std::lock_guard lock(mMutex);
+    mEmptiedSuites.emplace(suite.mName, suite.mVersion);
+}
+
+bool Faults::IsEmptied(std::string_view name, int32_t version) const
+{
+    std::lock_guard lock(mMutex);
+    return mEmptiedSuites.contains({std::string(name), version});
+}
+
+void Faults::RestoreSuite(const SuiteId& suite)
+{
+    std::lock_guard lock(mMutex);
+    mRemovedSuites.erase({suite.mName, suite.mVersion});
+    mEmptiedSuites.erase({suite.mName, suite.mVersion});
+}
+
 int32_t Faults::Call(const std::string& function)
 {
     std::lock_guard lock(mMutex);

@@ -128,9 +128,8 @@ struct LayerThunks {
     {
         Layers& layers = Layers::Active();
         Lock lock(layers.mMutex);
-        if (const PF_Err failure = layers.mHost->GetFaults().Call("cb.checkin_layer_pixels")) {
-            return failure;
-        }
+        // A refused check-in still takes the pixels back: the answer is all that fails.
+        const PF_Err failure = layers.mHost->GetFaults().Call("cb.checkin_layer_pixels");
         const auto out = layers.mPixelsOut.find(checkoutId);
         if (out == layers.mPixelsOut.end()) {
             layers.Problem(fmt::format("checkin_layer_pixels of id {}, whose pixels are not out", checkoutId));
@@ -138,7 +137,7 @@ struct LayerThunks {
         }
         out->second->Poison();
         layers.mPixelsOut.erase(out);
-        return PF_Err_NONE;
+        return failure;
     }
 
     static PF_Err CheckoutOutput(PF_ProgPtr, PF_EffectWorld** output)

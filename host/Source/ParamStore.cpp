@@ -155,11 +155,11 @@ PF_Err ParamStore::Checkout(PF_ParamIndex index, A_long time, A_long, A_u_long t
     return PF_Err_NONE;
 }
 
+// A refused check-in still takes the parameter back, as every release of this host does: the answer
+// is all that fails, and the plug-in has nothing left to give.
 PF_Err ParamStore::Checkin(PF_ParamDef* param)
 {
-    if (const PF_Err failure = mFaults.Call("inter.checkin_param")) {
-        return failure;
-    }
+    const PF_Err failure = mFaults.Call("inter.checkin_param");
     if (!mCheckouts.In(CheckoutKey(param))) {
         mProblem(fmt::format("Check-in of a parameter that is not checked out ({})", fmt::ptr(param)));
         return PF_Err_BAD_CALLBACK_PARAM;
@@ -170,7 +170,7 @@ PF_Err ParamStore::Checkin(PF_ParamDef* param)
     if (param->param_type == PF_Param_ARBITRARY_DATA && mArbitrary.mGiveBack && param->u.arb_d.value) {
         mArbitrary.mGiveBack(param->u.arb_d.value);
     }
-    return PF_Err_NONE;
+    return failure;
 }
 
 PF_Err ParamStore::RegisterUI(const PF_CustomUIInfo& info)

@@ -102,9 +102,8 @@ struct FrameThunks {
             return PF_Err_BAD_CALLBACK_PARAM;
         }
         SmartRenderFrame& frame = *tFrame;
-        if (const PF_Err failure = frame.mHost->GetFaults().Call("cb.checkin_layer_pixels")) {
-            return failure;
-        }
+        // A refused check-in still takes the pixels back: the answer is all that fails.
+        const PF_Err failure = frame.mHost->GetFaults().Call("cb.checkin_layer_pixels");
         Lock lock(frame.mMutex);
         const auto out = frame.mPixelsOut.find(checkoutId);
         if (out == frame.mPixelsOut.end()) {
@@ -114,7 +113,7 @@ struct FrameThunks {
         out->second->Poison();
         frame.mPixelsOut.erase(out);
         ++frame.mPixelCheckins;
-        return PF_Err_NONE;
+        return failure;
     }
 
     static PF_Err CheckoutOutput(PF_ProgPtr, PF_EffectWorld** output)

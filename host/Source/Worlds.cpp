@@ -1,15 +1,14 @@
 #include <GlimmerholdHost/Worlds.h>
 
-#include <Host/HostValues.h>
+#include <GlimmerholdHost/PngFiles.h>
 
-#include <png.h>
+#include <Host/HostValues.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <string>
 
 namespace host {
 namespace {
@@ -36,27 +35,7 @@ Image Image::Filled(int width, int height, Argb fill)
 
 Image Image::LoadPNG(const std::filesystem::path& path)
 {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        throw std::runtime_error("Cannot read the PNG file " + path.string() + ": " + png.message);
-    }
-    png.format = PNG_FORMAT_RGBA;
-    std::vector<png_byte> rgba(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-        const std::string message = png.message;
-        png_image_free(&png);
-        throw std::runtime_error("Cannot decode the PNG file " + path.string() + ": " + message);
-    }
-    Image image;
-    image.mWidth = static_cast<int>(png.width);
-    image.mHeight = static_cast<int>(png.height);
-    image.mPixels.resize(static_cast<std::size_t>(png.width) * png.height);
-    for (std::size_t i = 0; i < image.mPixels.size(); ++i) {
-        const png_byte* pixel = &rgba[4 * i];
-        image.mPixels[i] = {pixel[3] / kMax8, pixel[0] / kMax8, pixel[1] / kMax8, pixel[2] / kMax8};
-    }
-    return image;
+    return DecodePng(ReadPictureFile(path), path.string()).mImage;
 }
 
 std::size_t PixelBytes(WorldDepth depth)

@@ -77,7 +77,8 @@ void MakeInputTextures(std::unordered_map<int32_t, InputClipTexture>& textures, 
     std::vector<MadeImage> made;
     for (std::size_t position = 0; position < requests.size(); ++position) {
         const InputClipRequest& request = requests[position];
-        if (request.mResultClipType == ResultClipType::HostImages) {
+        if (request.mResultClipType != ResultClipType::HostTexture &&
+            request.mResultClipType != ResultClipType::PluginTexture) {
             continue;
         }
         if (request.mEmpty) {

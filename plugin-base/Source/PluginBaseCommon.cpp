@@ -123,7 +123,7 @@ OwningPtr<render::Render> PluginBaseCommon::CreateRender(int32_t type, int32_t p
 {
     OwningPtr<render::Render> render =
         render::Render::Create(type, static_cast<uint32_t>(mRenderSettingB), presentationMode);
-    render->mDescriptorHeapSizes = GetRenderSettings().mDescriptorHeapSizes;
+    render->SetDescriptorHeapSizes(GetRenderSettings().mDescriptorHeapSizes);
     return render;
 }
 

@@ -1,12 +1,14 @@
 #include <PluginBase/PluginState.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Parameters/VectorJSON.h>
 #include <PluginBase/StateJSON.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -252,7 +254,7 @@ nlohmann::json PluginState::ParseJSONPart(Part part) const
     if (view.mSize == 0) {
         return nullptr;
     }
-    return nlohmann::json::parse(view.mData, view.mData + view.mSize);
+    return ParseJSONInput(std::string_view(reinterpret_cast<const char*>(view.mData), view.mSize));
 }
 
 void PluginState::WriteSlot(Part part, uint64_t offset, uint64_t size)

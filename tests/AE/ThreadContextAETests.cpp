@@ -2,9 +2,11 @@
 
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/PluginBase.h>
 
 #include "Support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -118,6 +120,22 @@ TEST_F(ThreadContextHostTest, PointsScaleByTheHorizontalDownsampleExceptWhileEdi
     EXPECT_THAT(ScaleDuring(PF_Cmd_EVENT, "HandleEvent", &compositionEvent), Pair(1.0, 1.0));
     EXPECT_THAT(ScaleDuring(PF_Cmd_EVENT, "HandleEvent", &layerEvent), Pair(1.0, 1.0));
     EXPECT_THAT(ScaleDuring(PF_Cmd_UPDATE_PARAMS_UI, "UpdateParametersUI"), Pair(2.0, 2.0));
+}
+
+// A downsample factor of 0, or without a denominator, would turn into infinities that the host's
+// fixed-point values cannot hold.
+TEST_F(ThreadContextHostTest, AZeroDownsampleIsRefusedInsteadOfDividedBy)
+{
+    const std::function<void()> readers[] = {[] { AEGetDVecParamInvScale(); },
+                                             [] { GetPluginBase().GetDownsample(); }};
+    for (const PF_RationalScale zero : {PF_RationalScale{0, 1}, PF_RationalScale{1, 0}}) {
+        for (const std::function<void()>& read : readers) {
+            mHost.InData().downsample_x = zero;
+            EXPECT_EQ(SendRunning(PF_Cmd_UPDATE_PARAMS_UI, "UpdateParametersUI", read), PF_Err_INTERNAL_STRUCT_DAMAGED);
+            EXPECT_THAT(mHost.LastMessage(), HasSubstr(fmt::format("Invalid downsample factors {}/{}", zero.num,
+                                                                   zero.den)));
+        }
+    }
 }
 
 TEST_F(ThreadContextHostTest, TimesComeFromInData)

@@ -129,13 +129,13 @@ protected:
     A_long mNumParams = 0;
 };
 
-// The buttons of the Debug group, which only builds of the debug configuration define.
+// The buttons of the Debug group, which every build but the shipped Release build defines.
 class EffectHostDebugTest : public EffectHostTest {
 protected:
     void SetUp() override
     {
         if (kReleaseBuild) {
-            GTEST_SKIP() << "The Debug group and its buttons are left out of release builds";
+            GTEST_SKIP() << "The Debug group and its buttons are left out of Release builds";
         }
         EffectHostTest::SetUp();
     }

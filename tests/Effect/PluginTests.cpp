@@ -31,8 +31,11 @@ using ko::ChannelFormat;
 using ko::ColorSpace;
 using ko::PremultiplyAlphaOverride;
 using ko::render::Format;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using nlohmann::json;
 
 // Unique IDs of the effect's parameters the panel rules touch.
@@ -264,6 +267,15 @@ TEST_F(ParametersManagerTest, LoadOfAFileThatIsNotAnArrayChangesNothing)
                 ElementsAre("dialog Load Parameters: Parameters.kop must contain an array of parameters."));
 }
 
+TEST_F(ParametersManagerTest, LoadOfAFileNestedTooDeepSaysSoAndChangesNothing)
+{
+    std::ofstream(ParametersFile()) << R"([{"id": 264, "value": )" << std::string(50000, '[')
+                                    << std::string(50000, ']') << "}]";
+    Press(40);
+    EXPECT_THAT(mPlugin.mCalls, ElementsAre(AllOf(StartsWith("dialog Load Parameters: "),
+                                                  HasSubstr("nested deeper than 128 levels"))));
+}
+
 TEST_F(ParametersManagerTest, SaveThenLoadHandsBackEveryValueInOneUndoGroup)
 {
     Press(39);
@@ -287,6 +299,17 @@ TEST_F(ParametersManagerTest, ASaveThatCannotWriteLeavesTheOldFileAndSaysWhy)
     EXPECT_THAT(mPlugin.mCalls[1], ::testing::StartsWith("dialog Save Parameters: "));
     std::ifstream old(ParametersFile());
     EXPECT_EQ(json::parse(old), json::array());
+}
+
+TEST_F(ParametersManagerTest, ASaveThatCannotReplaceTheFileRemovesItsTemporaryFile)
+{
+    // A folder in the file's place takes the whole new file but cannot be replaced by it.
+    std::filesystem::create_directories(ParametersFile() / "kept");
+    Press(39);
+    ASSERT_EQ(mPlugin.mCalls.size(), 2u);
+    EXPECT_THAT(mPlugin.mCalls[1], ::testing::StartsWith("dialog Save Parameters: "));
+    EXPECT_FALSE(std::filesystem::exists(ParametersFile().string() + ".tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(ParametersFile() / "kept"));
 }
 
 TEST_F(ParametersManagerTest, ResetIsOneUndoGroupAndCaptureButtonsSetTheirRequests)

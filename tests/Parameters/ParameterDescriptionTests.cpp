@@ -422,6 +422,53 @@ TEST(ParameterDescriptionTest, WrongKeyTypeIsTheJsonLibrarysTypeError)
                 ThrowsMessage<json::type_error>(HasSubstr("type must be string, but is number")));
 }
 
+TEST(ParameterDescriptionTest, IntegerKeysMustBeWholeNumbersOf32Bits)
+{
+    struct Case {
+        json parameter;
+        std::string error;
+    };
+    const json popup = {{"enum", Value({"A", "B"})}};
+    const Case cases[] = {
+        {Param("Checkbox", 0, {{"uniqueID", 4294967609}}),
+         "Parameter 1 has \"uniqueID\" 4294967609, which is not a 32-bit integer"},
+        {Param("Checkbox", 0, {{"uniqueID", 313.5}}), "Parameter 1 has \"uniqueID\" 313.5, which is not a 32-bit integer"},
+        {Slider("IntSlider", 2, {{"validMin", Value(1e300)}}),
+         "Parameter 1 has \"validMin\" 1e+300, which is not a 32-bit integer"},
+        {Slider("IntSlider", 2, {{"displayMax", Value(2147483648)}}),
+         "Parameter 1 has \"displayMax\" 2147483648, which is not a 32-bit integer"},
+        {Slider("IntSlider", 2, {{"default", Value(-2147483649.0)}}),
+         "Parameter 1 has \"default\" -2147483649.0, which is not a 32-bit integer"},
+        {Param("Popup", 2, {{"enum", Value({"A"})}, {"default", Value(0.5)}}),
+         "Parameter 1 has \"default\" 0.5, which is not a 32-bit integer"},
+        {Param("ImagePreview", 2, {{"showControlIndex", 0}, {"masterControlIndexes", {0, 1e300}}}),
+         "Parameter 1 has \"masterControlIndexes\" 1e+300, which is not a 32-bit integer"},
+        {Param("Custom", 2, {{"valueType", "Ramp"}, {"showControlIndex", 4294967296}, {"default", json::object()}}),
+         "Parameter 1 has \"showControlIndex\" 4294967296, which is not a 32-bit integer"},
+    };
+    for (const Case& c : cases) {
+        TestManager manager(Document({Param("Checkbox", 1), c.parameter}));
+        EXPECT_THAT([&] { manager.InitFor(HostApplication::AfterEffects); },
+                    ThrowsMessage<Exception>(HasSubstr(c.error)))
+            << c.parameter.dump();
+    }
+
+    TestManager limits(Document({Slider("IntSlider", 2147483647, {{"validMin", Value(-2147483648.0)}}),
+                                 Param("Popup", -2147483648, {{"enum", Value({"A"})}, {"default", Value(0.0)}})}));
+    limits.InitFor(HostApplication::AfterEffects);
+    EXPECT_EQ(limits.GetDescriptions()[0].uniqueID, 2147483647);
+    EXPECT_EQ(limits.GetDescriptions()[0].GetSettings<ParameterIntSliderSettings>().validMin, -2147483648);
+    EXPECT_EQ(limits.GetDescriptions()[1].uniqueID, -2147483648);
+}
+
+TEST(ParameterDescriptionTest, DescriptionNestedBeyondTheLimitIsRefusedAsItIsRead)
+{
+    const std::string nested = std::string(50000, '[') + std::string(50000, ']');
+    TestManager manager("{\"parameters\": [{\"control\": \"Button\", \"extra\": " + nested + "}]}");
+    EXPECT_THAT([&] { manager.InitFor(HostApplication::AfterEffects); },
+                ThrowsMessage<json::parse_error>(HasSubstr("nested deeper than 128 levels")));
+}
+
 TEST(ParameterDescriptionTest, DescriptionMustBeStrictJsonWithParameters)
 {
     TestManager comment("{\"parameters\": [] /* none */}");

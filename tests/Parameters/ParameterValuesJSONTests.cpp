@@ -26,7 +26,7 @@ protected:
     ParameterValuesTest()
         : mManager(Document({
               Param("SourceClip", 1),                                                            // 0
-              Slider("IntSlider", 2, {{"default", Value(5)}}),                                   // 1
+              Slider("IntSlider", 2, {{"default", Value(5)}, {"validMin", Value(-5)}, {"validMax", Value(40)}}), // 1
               Param("GroupBegin", 3),                                                            // 2
               Slider("FloatSlider", 4, {{"flags", {"DisplayPercent"}}, {"default", Value(50)}}), // 3
               Param("Point2", 5, {{"defaultX", Value(0.25)}}),                                   // 4
@@ -172,6 +172,14 @@ TEST_F(ParameterValuesTest, PathsAreLoadedOnlyWhenEmptyOrNamingAFile)
     EXPECT_THAT(mSetter.mCalls, ElementsAre("FilePath 12 ''"));
 }
 
+TEST_F(ParameterValuesTest, WholeNumbersWithinTheirRangeLoadInAnyNumberForm)
+{
+    mManager.LoadValuesFromJSON(
+        mSetter, json::parse(R"([{"id": 2, "value": -5}, {"id": 2, "value": 40.0}, {"id": 10.0, "value": 0},
+                                  {"id": 10, "value": 1}])"));
+    EXPECT_THAT(mSetter.mCalls, ElementsAre("Int 2 -5", "Int 2 40", "Popup 10 0", "Popup 10 1"));
+}
+
 TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
 {
     struct Case {
@@ -187,6 +195,29 @@ TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
         {json::parse(R"([{"id": 2, "value": 9}, {"value": 1}])"), "Element 1 of the parameter values has no \"id\""},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 4}])"), "Element 1 of the parameter values has no \"value\""},
         {json::parse(R"({"id": 2, "value": 9})"), "cannot use operator[] with a numeric argument with object"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 1e300, "value": 1}])"),
+         "Element 1 of the parameter values has \"id\" 1e+300, which is not a 32-bit integer"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4294967298, "value": 1}])"),
+         "Element 1 of the parameter values has \"id\" 4294967298, which is not a 32-bit integer"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 2.5, "value": 1}])"),
+         "Element 1 of the parameter values has \"id\" 2.5, which is not a 32-bit integer"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": true, "value": 1}])"), "type must be number, but is boolean"},
+        {json::parse(R"([{"id": 10, "value": 1}, {"id": 2, "value": 2147483648}])"),
+         "Element 1 of the parameter values has \"value\" 2147483648, which is not a 32-bit integer"},
+        {json::parse(R"([{"id": 10, "value": 1}, {"id": 2, "value": 1e300}])"),
+         "Element 1 of the parameter values has \"value\" 1e+300, which is not a 32-bit integer"},
+        {json::parse(R"([{"id": 10, "value": 1}, {"id": 2, "value": 9.5}])"),
+         "Element 1 of the parameter values has \"value\" 9.5, which is not a 32-bit integer"},
+        {json::parse(R"([{"id": 10, "value": 1}, {"id": 2, "value": 41}])"),
+         "Element 1 of the parameter values has \"value\" 41 outside the range -5 to 40 of parameter 2"},
+        {json::parse(R"([{"id": 10, "value": 1}, {"id": 2, "value": -6}])"),
+         "Element 1 of the parameter values has \"value\" -6 outside the range -5 to 40 of parameter 2"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 10, "value": 2147483647}])"),
+         "Element 1 of the parameter values has \"value\" 2147483647 outside the range 0 to 1 of parameter 10"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 10, "value": 2}])"),
+         "Element 1 of the parameter values has \"value\" 2 outside the range 0 to 1 of parameter 10"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 10, "value": -1}])"),
+         "Element 1 of the parameter values has \"value\" -1 outside the range 0 to 1 of parameter 10"},
         {json("values"), "cannot use operator[] with a numeric argument with string"},
     };
     for (const Case& c : cases) {

@@ -113,6 +113,27 @@ TEST_F(DeviceTest, NewContextHasItsQueueAndFourHeaps)
                             "CreateDescriptorHeap PluginBaseSamplerHeap"));
 }
 
+// The plug-in sets the sizes on the render after the render made its devices.
+TEST_F(DeviceTest, SizesSetOnTheRenderReachTheContextsMadeAfterwards)
+{
+    const auto capacities = [](const Device::ThreadContext& context) {
+        std::vector<int32_t> result;
+        for (const auto* heap : {&context.mResourceHeap, &context.mRenderTargetHeap, &context.mDepthStencilHeap,
+                                 &context.mSamplerHeap}) {
+            result.push_back(dynamic_cast<DescriptorHeapGeneral&>(**heap).GetCapacity());
+        }
+        return result;
+    };
+    ContextHolder before(device, kContextKindHighQuality);
+    ASSERT_TRUE(before.WaitBegun());
+    render.SetDescriptorHeapSizes({16, 4, 2, 8});
+    EXPECT_EQ(render.GetDescriptorHeapSizes().cbvSrvUav, 16);
+    CurrentThreadContextGuard guard(device, kContextKindHighQuality);
+    EXPECT_THAT(capacities(device.GetCurrentThreadContext()), ElementsAre(16, 4, 2, 8));
+    before.Release();
+    EXPECT_EQ(device.GetCurrentThreadContext().mIndex, 1);
+}
+
 TEST_F(DeviceTest, ASecondBeginOnOneThreadKeepsTheContext)
 {
     EXPECT_TRUE(device.BeginUsingContextByCurrentThread(kContextKindHighQuality));
@@ -315,6 +336,74 @@ TEST_F(DeviceTest, BufferSizeValidation)
     EXPECT_THAT([&] { device.ValidateBufferSizeOrThrow("Staging", 10); },
                 ThrowsMessage<Exception>(HasSubstr(
                     "\"Failed to create buffer \"Staging\" with size 10. Max supported buffer size is 8.\"")));
+}
+
+TEST_F(DeviceTest, TextureDescriptionsThatDescribeNoTextureAreRefused)
+{
+    TextureDescription valid;
+    valid.dimension = TextureDimension::Texture2D;
+    valid.format = Format::RGBA8Unorm;
+    valid.width = 16;
+    valid.height = 8;
+    valid.mipLevels = 5;
+    EXPECT_NO_THROW(device.ValidateTextureDescriptionOrThrow("Valid", valid));
+    TextureDescription volume = valid;
+    volume.dimension = TextureDimension::Texture3D;
+    volume.width = 4;
+    volume.height = 4;
+    volume.depthOrArraySize = 32;
+    volume.mipLevels = 6;
+    EXPECT_NO_THROW(device.ValidateTextureDescriptionOrThrow("Volume", volume));
+    TextureDescription slices = valid;
+    slices.isArray = true;
+    slices.depthOrArraySize = 65535;
+    EXPECT_NO_THROW(device.ValidateTextureDescriptionOrThrow("Slices", slices));
+
+    struct Case {
+        const char* what;
+        void (*breaks)(TextureDescription&);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"no width", [](TextureDescription& d) { d.width = 0; }, "sizes, mip levels and samples start at 1"},
+        {"negative height", [](TextureDescription& d) { d.height = -8; }, "sizes, mip levels and samples start at 1"},
+        {"no mip", [](TextureDescription& d) { d.mipLevels = 0; }, "sizes, mip levels and samples start at 1"},
+        {"no sample", [](TextureDescription& d) { d.sampleCount = 0; }, "sizes, mip levels and samples start at 1"},
+        {"negative quality", [](TextureDescription& d) { d.sampleQuality = -1; }, "the quality at 0"},
+        {"17-bit slices",
+         [](TextureDescription& d) {
+             d.isArray = true;
+             d.depthOrArraySize = 65536;
+         },
+         "fit in 16 bits"},
+        {"3D array",
+         [](TextureDescription& d) {
+             d.dimension = TextureDimension::Texture3D;
+             d.isArray = true;
+         },
+         "a 3D texture is no array"},
+        {"tall 1D", [](TextureDescription& d) { d.dimension = TextureDimension::Texture1D; }, "a height of 1"},
+        {"deep 2D", [](TextureDescription& d) { d.depthOrArraySize = 6; }, "neither 3D nor an array has a depth of 1"},
+        {"three samples", [](TextureDescription& d) { d.sampleCount = 3; }, "a power of two"},
+        {"too many mips", [](TextureDescription& d) { d.mipLevels = 6; }, "one texel along the largest side"},
+    };
+    for (const Case& c : cases) {
+        TextureDescription broken = valid;
+        c.breaks(broken);
+        EXPECT_THAT([&] { device.ValidateTextureDescriptionOrThrow("Broken", broken); },
+                    ThrowsMessage<Exception>(HasSubstr(fmt::format(
+                        "Texture \"Broken\" cannot be {}x{}x{} with {} mip levels and {} samples of quality {}: ",
+                        broken.width, broken.height, broken.depthOrArraySize, broken.mipLevels, broken.sampleCount,
+                        broken.sampleQuality))))
+            << c.what;
+        EXPECT_THAT([&] { device.ValidateTextureDescriptionOrThrow("Broken", broken); },
+                    ThrowsMessage<Exception>(HasSubstr(c.problem)))
+            << c.what;
+    }
+    TextureDescription unknown = valid;
+    unknown.format = Format::Unknown;
+    EXPECT_THAT([&] { device.ValidateTextureDescriptionOrThrow("Formless", unknown); },
+                ThrowsMessage<Exception>(HasSubstr("\"Texture \"Formless\" cannot have the format Unknown\"")));
 }
 
 TEST_F(DeviceTest, DescriptionNamesLimitsFeaturesContextsAndMemory)

@@ -115,10 +115,10 @@ TEST(RenderTest, BaseValues)
     BareRender render(kPresentationWindows);
     EXPECT_EQ(render.GetPresentationMode(), kPresentationWindows);
     EXPECT_THAT(render.GetShaderDefines(), ElementsAre("KO_API_AE"));
-    EXPECT_EQ(render.mDescriptorHeapSizes.cbvSrvUav, 1024);
-    EXPECT_EQ(render.mDescriptorHeapSizes.renderTarget, 32);
-    EXPECT_EQ(render.mDescriptorHeapSizes.depthStencil, 32);
-    EXPECT_EQ(render.mDescriptorHeapSizes.sampler, 128);
+    EXPECT_EQ(render.GetDescriptorHeapSizes().cbvSrvUav, 1024);
+    EXPECT_EQ(render.GetDescriptorHeapSizes().renderTarget, 32);
+    EXPECT_EQ(render.GetDescriptorHeapSizes().depthStencil, 32);
+    EXPECT_EQ(render.GetDescriptorHeapSizes().sampler, 128);
     EXPECT_TRUE(render.GetShaderIncludePaths().empty());
 }
 

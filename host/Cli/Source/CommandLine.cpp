@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <set>
@@ -20,19 +21,30 @@ Renders images through the Glimmerhold effect (Glimmerhold.so) as an effect host
 Commands:
   render    render a PNG image through the effect into another PNG image
   params    list the effect's parameters with their groups, types, defaults and ranges
+  help      print the help of a command ('glimmerhold help render') or this help
 
-Run 'glimmerhold COMMAND --help' for the options of a command.
+Options:
+  -h, --help                prints this help
+  --version                 prints glimmerhold's version
+
+Run 'glimmerhold help COMMAND' for the options of a command.
 
 Exit codes: 0 done, 1 the host or the effect failed, 2 wrong usage or unusable input.
 )";
 
 const char* const kRenderUsage = R"(Usage: glimmerhold render IN.png -o OUT.png [OPTIONS]
 
-Lights IN.png (its transparent pixels are empty space) with the effect and writes the picture,
-alpha included, to OUT.png. Nothing is written to OUT.png when anything fails.
+Lights IN.png with the effect and writes the picture to OUT.png. Nothing is written to OUT.png
+when anything fails. IN.png may be any PNG; "-" reads it from standard input.
+
+Light travels through the transparent pixels of IN.png. Its opaque pixels (alpha at or above
+Alpha Threshold) shine with their own colour and block the light: a fully opaque picture is all
+walls and comes out as it went in. The picture written is opaque unless "Transparent
+Background=on" is set: then its alpha is the source's, raised where light falls.
 
 Options:
-  -o, --output OUT.png      the picture to write (its folder must exist)
+  -o, --output OUT.png      the picture to write: a name ending in .png in a folder that exists,
+                            or - for standard output. A link is written through to its target
   --occlusion OCC.png       a layer whose opaque pixels absorb light; same size as IN.png
   --set "Name=value"        sets a parameter; repeat for more. Names as 'glimmerhold params'
                             lists them, in any case, as "Group/Name" when two share a name.
@@ -40,13 +52,23 @@ Options:
                             %), angles in degrees, on/off, popup items by name, colours as
                             #rrggbb or r,g,b (0 to 255)
   --params FILE             parameter values from a file of the effect's Save Parameters format
-                            (a JSON array of {"id", "value"}); --set values apply after it
-  --depth 8|16|32           channel depth of the host's worlds (default 8); the picture is
-                            written with 8 bits per channel at depth 8, 16 bits otherwise
+                            (a JSON array of {"id", "value"}); --set values apply after it. The
+                            file holds the values as the effect stores them, not as --set takes
+                            them: percentages as fractions (0 to 20 for 0% to 2000%), angles in
+                            radians, colours as [red, green, blue] from 0 to 1, popup items
+                            numbered from 0. 'glimmerhold params --json' gives each range in both
+  --depth 8|16|32           channel depth of the host's worlds; by default the input's: 16 for a
+                            16-bit PNG, 8 for any other. The picture is written with 8 bits per
+                            channel at depth 8 and 16 bits at 16 and 32, clamped to 0..1
   --downsample N            renders at 1/N of the size in each direction, as a host's preview
   --progress                prints progress on standard error even when it is not a terminal
   --module FILE             the plug-in module to load instead of the one built with glimmerhold
   -h, --help                prints this help
+
+Speed: the effect renders on the machine's Vulkan device. On a software device a 1920x1080
+picture at the defaults takes minutes, and a 3840x2160 one tens of minutes and about 2 GB of
+memory. For a quicker result lower the effect's own resolution (--set "Working Resolution=1/4"),
+or render a preview with --downsample 4.
 )";
 
 const char* const kParamsUsage = R"(Usage: glimmerhold params [--json]
@@ -55,10 +77,13 @@ Lists every parameter the effect defines for the host, one per line: name, group
 and range or items, in the units that 'glimmerhold render --set' takes.
 
 Options:
-  --json                    prints the same as a JSON array
+  --json                    prints the same as a JSON array, with each range also in the units
+                            of a --params file ("paramsFileMin", "paramsFileMax")
   --module FILE             the plug-in module to load instead of the one built with glimmerhold
   -h, --help                prints this help
 )";
+
+const char* const kVersionText = "glimmerhold " GLIMMERHOLD_VERSION "\n";
 
 namespace {
 
@@ -160,6 +185,32 @@ ParsedCommand ReadCommand(std::string_view command, std::span<const std::string>
     return parsed;
 }
 
+std::filesystem::path NonEmptyPath(const std::string& text, std::string_view what)
+{
+    if (text.empty()) {
+        throw UsageError("render", fmt::format("{} needs a file name", what));
+    }
+    return text;
+}
+
+bool EndsWithPng(const std::string& name)
+{
+    constexpr std::string_view kExtension = ".png";
+    return name.size() > kExtension.size() &&
+           std::equal(kExtension.begin(), kExtension.end(), name.end() - std::ssize(kExtension),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+std::filesystem::path OutputPath(const std::string& text)
+{
+    const std::filesystem::path path = NonEmptyPath(text, "-o");
+    if (text != kStandardStream && !EndsWithPng(text)) {
+        throw UsageError("render",
+                         fmt::format("-o takes a name ending in .png, or - for standard output, not \"{}\"", text));
+    }
+    return path;
+}
+
 int ParseDownsample(const std::string& text)
 {
     int factor = 0;
@@ -185,14 +236,6 @@ WorldDepth ParseDepth(const std::string& text)
     throw UsageError("render", fmt::format("--depth takes 8, 16 or 32, not \"{}\"", text));
 }
 
-std::filesystem::path NonEmptyPath(const std::string& text, std::string_view what)
-{
-    if (text.empty()) {
-        throw UsageError("render", fmt::format("{} needs a file name", what));
-    }
-    return text;
-}
-
 Arguments ParseRender(std::span<const std::string> arguments)
 {
     const ParsedCommand parsed = ReadCommand("render", arguments, kRenderOptions);
@@ -213,7 +256,7 @@ Arguments ParseRender(std::span<const std::string> arguments)
     if (!output) {
         throw UsageError("render", "no output given (-o OUT.png)");
     }
-    render.mOutput = NonEmptyPath(*output, "-o");
+    render.mOutput = OutputPath(*output);
     for (const ParsedOption& option : parsed.mOptions) {
         if (option.mName == "--set") {
             if (option.mValue.find('=') == std::string::npos) {
@@ -238,6 +281,34 @@ Arguments ParseRender(std::span<const std::string> arguments)
     result.mModule = parsed.Value("--module").value_or("");
     result.mCommand = std::move(render);
     return result;
+}
+
+// The usage text of a command; null for a name no command has.
+const char* CommandUsage(std::string_view command)
+{
+    if (command == "render") {
+        return kRenderUsage;
+    }
+    if (command == "params") {
+        return kParamsUsage;
+    }
+    return nullptr;
+}
+
+// help [COMMAND]
+Arguments ParseHelp(std::span<const std::string> arguments)
+{
+    if (arguments.size() > 1) {
+        throw UsageError("", fmt::format("help takes one command, {} given", arguments.size()));
+    }
+    if (arguments.empty()) {
+        return {HelpRequest{kProgramUsage}, {}};
+    }
+    const char* usage = CommandUsage(arguments.front());
+    if (!usage) {
+        throw UsageError("", fmt::format("unknown command \"{}\"", arguments.front()));
+    }
+    return {HelpRequest{usage}, {}};
 }
 
 Arguments ParseParams(std::span<const std::string> arguments)
@@ -267,6 +338,12 @@ Arguments ParseCommandLine(std::span<const std::string> arguments)
     const std::span<const std::string> rest = arguments.subspan(1);
     if (command == "--help" || command == "-h") {
         return {HelpRequest{kProgramUsage}, {}};
+    }
+    if (command == "--version") {
+        return {HelpRequest{kVersionText}, {}};
+    }
+    if (command == "help") {
+        return ParseHelp(rest);
     }
     if (command == "render") {
         return ParseRender(rest);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
 #include <utility>
 
 namespace host::cli {
@@ -52,12 +53,10 @@ EffectSession::~EffectSession()
 
 void EffectSession::SetDownQuietly()
 {
-    if (mSequence) {
-        mSequence = false;
+    if (std::exchange(mSequence, false)) {
         mHost->Send(PF_Cmd_SEQUENCE_SETDOWN);
     }
-    if (mGlobal) {
-        mGlobal = false;
+    if (std::exchange(mGlobal, false)) {
         mHost->Send(PF_Cmd_GLOBAL_SETDOWN);
     }
     mHost->DiscardSequenceData();
@@ -66,7 +65,17 @@ void EffectSession::SetDownQuietly()
 void EffectSession::PlaceOnLayer(const std::string& name, A_long width, A_long height)
 {
     Project& project = mAegp->GetProject();
-    project.PlaceEffect(project.AddLayer(project.AddComp("Composition", width, height), name));
+    mComp = &project.AddComp("Composition", width, height);
+    project.PlaceEffect(project.AddLayer(*mComp, name));
+}
+
+void EffectSession::ResizeComposition(A_long width, A_long height)
+{
+    if (!mComp) {
+        throw std::logic_error("The effect is on no layer in a composition");
+    }
+    mComp->mItem->mWidth = width;
+    mComp->mItem->mHeight = height;
 }
 
 void EffectSession::SetUpSequence()
@@ -78,20 +87,36 @@ void EffectSession::SetUpSequence()
 void EffectSession::Check(PF_Err result, std::string_view name) const
 {
     if (result != PF_Err_NONE) {
-        ThrowFailure(name, result);
+        throw HostError(Failure(name, result));
     }
 }
 
-void EffectSession::Close()
+std::vector<std::string> EffectSession::Close()
 {
-    if (mSequence) {
-        mSequence = false;
-        Send(PF_Cmd_SEQUENCE_SETDOWN, "Sequence set-down");
+    std::vector<std::string> problems;
+    if (!SetDown(mSequence, PF_Cmd_SEQUENCE_SETDOWN, "Sequence set-down", problems)) {
+        // A host closing the project gives up the sequence data that the failed set-down left with
+        // it: the failure is the problem, the data is no leak of its own.
+        mHost->DiscardSequenceData();
     }
-    if (mGlobal) {
-        mGlobal = false;
-        Send(PF_Cmd_GLOBAL_SETDOWN, "Global set-down");
+    SetDown(mGlobal, PF_Cmd_GLOBAL_SETDOWN, "Global set-down", problems);
+    for (const std::string& finding : mHost->Audit()) {
+        problems.push_back("Host: " + finding);
     }
+    return problems;
+}
+
+bool EffectSession::SetDown(bool& flag, PF_Cmd cmd, std::string_view name, std::vector<std::string>& problems)
+{
+    if (!std::exchange(flag, false)) {
+        return true;
+    }
+    const PF_Err result = mHost->Send(cmd);
+    if (result != PF_Err_NONE) {
+        problems.push_back(Failure(name, result));
+        return false;
+    }
+    return true;
 }
 
 void EffectSession::Send(PF_Cmd cmd, std::string_view name)
@@ -99,13 +124,13 @@ void EffectSession::Send(PF_Cmd cmd, std::string_view name)
     Check(mHost->Send(cmd), name);
 }
 
-void EffectSession::ThrowFailure(std::string_view name, PF_Err result) const
+std::string EffectSession::Failure(std::string_view name, PF_Err result) const
 {
     const std::string message = mHost->LastMessage();
     if (message.empty()) {
-        throw HostError(fmt::format("{} failed with error {}", name, result));
+        return fmt::format("{} failed with error {}", name, result);
     }
-    throw HostError(fmt::format("{} failed: {}", name, message));
+    return fmt::format("{} failed: {}", name, message);
 }
 
 } // namespace host::cli

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace host::cli {
 namespace {
@@ -25,6 +26,24 @@ Image ReadWorld(const World& world)
         }
     }
     return image;
+}
+
+Image ReadOutput(const SmartRenderFrame& frame, int width, int height)
+{
+    const World& output = *frame.Output();
+    const PF_EffectWorld& def = *output.Get();
+    if (def.width != width || def.height != height) {
+        throw HostError(fmt::format("The effect rendered {}x{} pixels of the {}x{} frame", def.width, def.height,
+                                    width, height));
+    }
+    return ReadWorld(output);
+}
+
+void AddFindings(std::vector<std::string>& problems, std::string_view books, const std::vector<std::string>& findings)
+{
+    for (const std::string& finding : findings) {
+        problems.push_back(fmt::format("{}: {}", books, finding));
+    }
 }
 
 int DownsampledSize(int size, int factor)
@@ -57,6 +76,9 @@ Argb AverageBlock(const Image& image, int x0, int y0, int factor)
 
 Image DownsampleImage(const Image& image, int factor)
 {
+    if (factor == 1) {
+        return image;
+    }
     Image small = Image::Filled(DownsampledSize(image.mWidth, factor), DownsampledSize(image.mHeight, factor), {});
     small.mOriginX = image.mOriginX / factor;
     small.mOriginY = image.mOriginY / factor;
@@ -68,33 +90,37 @@ Image DownsampleImage(const Image& image, int factor)
     return small;
 }
 
-Image RenderFrame(EffectSession& session, const FrameRequest& request)
+RenderedFrame RenderFrame(EffectSession& session, const FrameRequest& request)
 {
     EffectHost& host = session.Host();
+    const int factor = request.mDownsample;
+    host.InData().width = request.mInput.mWidth;
+    host.InData().height = request.mInput.mHeight;
+    host.InData().downsample_x = {1, static_cast<A_u_long>(factor)};
+    host.InData().downsample_y = {1, static_cast<A_u_long>(factor)};
+
     Layers layers(host);
     layers.SetDepth(request.mDepth);
-    const int factor = request.mDownsample;
     layers.SetLayer(0, DownsampleImage(request.mInput, factor));
     if (request.mOcclusion) {
         layers.SetLayer(request.mOcclusionIndex, DownsampleImage(*request.mOcclusion, factor));
     } else {
         layers.SetNoLayer(request.mOcclusionIndex);
     }
-    host.InData().width = request.mInput.mWidth;
-    host.InData().height = request.mInput.mHeight;
-    host.InData().downsample_x = {1, static_cast<A_u_long>(factor)};
-    host.InData().downsample_y = {1, static_cast<A_u_long>(factor)};
 
-    const PF_LRect rect{0, 0, DownsampledSize(request.mInput.mWidth, factor),
-                        DownsampledSize(request.mInput.mHeight, factor)};
-    SmartRenderFrame frame(host, layers);
-    session.Check(frame.PreRender(rect), "Smart pre-render");
-    session.Check(frame.Render(), "Smart render");
-    const World* output = frame.Output();
-    if (!output || output->Get()->width == 0 || output->Get()->height == 0) {
-        throw HostError("The effect rendered no pixels");
+    const int width = DownsampledSize(request.mInput.mWidth, factor);
+    const int height = DownsampledSize(request.mInput.mHeight, factor);
+    RenderedFrame rendered;
+    {
+        SmartRenderFrame frame(host, layers);
+        session.Check(frame.PreRender({0, 0, width, height}), "Smart pre-render");
+        session.Check(frame.Render(), "Smart render");
+        rendered.mPicture = ReadOutput(frame, width, height);
+        frame.End();
+        AddFindings(rendered.mProblems, "Frame", frame.Audit());
     }
-    return ReadWorld(*output);
+    AddFindings(rendered.mProblems, "Layers", layers.Audit());
+    return rendered;
 }
 
 } // namespace host::cli

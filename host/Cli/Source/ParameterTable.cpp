@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <numeric>
+#include <set>
 
 namespace host::cli {
 namespace {
@@ -146,9 +147,17 @@ const Parameter& ParameterTable::Find(std::string_view name) const
         distances.push_back(std::min(EditDistance(parameter.mName, name), EditDistance(parameter.QualifiedName(), name)));
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distances[a] < distances[b]; });
+    // A name that several groups share is suggested with every one of them.
+    std::set<std::string> names;
     std::vector<std::string> closest;
-    for (std::size_t i = 0; i < std::min(kSuggestions, order.size()); ++i) {
-        closest.push_back(fmt::format("\"{}\"", mParameters[order[i]].QualifiedName()));
+    for (const std::size_t i : order) {
+        const Parameter& parameter = mParameters[i];
+        if (names.size() < kSuggestions) {
+            names.insert(Lower(parameter.mName));
+        }
+        if (names.contains(Lower(parameter.mName))) {
+            closest.push_back(fmt::format("\"{}\"", parameter.QualifiedName()));
+        }
     }
     throw InputError(fmt::format("No parameter is named \"{}\"; the closest names are {} (see 'glimmerhold params')",
                                  name, fmt::join(closest, ", ")));
@@ -158,6 +167,13 @@ const Parameter* ParameterTable::FindById(A_long id) const
 {
     const auto found = std::find_if(mParameters.begin(), mParameters.end(),
                                     [id](const Parameter& parameter) { return parameter.mId == id; });
+    return found == mParameters.end() ? nullptr : &*found;
+}
+
+const Parameter* ParameterTable::FindByIndex(PF_ParamIndex index) const
+{
+    const auto found = std::find_if(mParameters.begin(), mParameters.end(),
+                                    [index](const Parameter& parameter) { return parameter.mIndex == index; });
     return found == mParameters.end() ? nullptr : &*found;
 }
 

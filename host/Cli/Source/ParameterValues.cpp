@@ -110,10 +110,21 @@ A_u_char ToColorChannel(float value)
     return static_cast<A_u_char>(std::min(255.0f, std::max(0.0f, value * 255.0f)));
 }
 
+// A slider's limit as the decimal number it stands for and is shown as: 0.1f is 0.1, not
+// 0.100000001.
+double DecimalLimit(float limit)
+{
+    const std::string text = fmt::format("{}", limit);
+    double value = limit;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// The value is compared as it is stored, a double: narrowed to float, one just beyond a limit would
+// pass as the limit.
 bool InFloatRange(const PF_FloatSliderDef& slider, double value)
 {
-    const auto single = static_cast<float>(value);
-    return single >= slider.valid_min && single <= slider.valid_max;
+    return value >= DecimalLimit(slider.valid_min) && value <= DecimalLimit(slider.valid_max);
 }
 
 std::string Percent(const Parameter& parameter)
@@ -343,12 +354,12 @@ bool ReadJson(const Parameter& parameter, const json& file, PF_ParamDefUnion& va
 // What a parameters file holds for the parameter, in the words of an error message.
 std::string FileExpectation(const Parameter& parameter)
 {
-    const PF_ParamDefUnion& u = parameter.mDefault;
+    const std::optional<ValueRange> range = FileRange(parameter);
     switch (parameter.mKind) {
     case ParameterKind::FloatSlider:
         if (parameter.mPercent) {
-            return fmt::format("a number from {} to {} ({})", FormatNumber(u.fs_d.valid_min / 100.0),
-                               FormatNumber(u.fs_d.valid_max / 100.0), FormatRange(parameter));
+            return fmt::format("a number from {} to {} ({})", FormatNumber(range->mMin), FormatNumber(range->mMax),
+                               FormatRange(parameter));
         }
         return fmt::format("a number from {}", FormatRange(parameter));
     case ParameterKind::IntSlider:
@@ -360,7 +371,7 @@ std::string FileExpectation(const Parameter& parameter)
     case ParameterKind::Colour:
         return "[red, green, blue] with channels from 0 to 1";
     case ParameterKind::Popup:
-        return fmt::format("an item number from 0 to {} ({})", parameter.mItems.size() - 1, FormatRange(parameter));
+        return fmt::format("an item number from 0 to {} ({})", FormatNumber(range->mMax), FormatRange(parameter));
     case ParameterKind::Layer:
     case ParameterKind::Button:
     case ParameterKind::Other:
@@ -461,6 +472,30 @@ std::string FormatRange(const Parameter& parameter)
         break;
     }
     return {};
+}
+
+std::optional<ValueRange> FileRange(const Parameter& parameter)
+{
+    const PF_ParamDefUnion& u = parameter.mDefault;
+    switch (parameter.mKind) {
+    case ParameterKind::FloatSlider: {
+        const double scale = parameter.mPercent ? 100.0 : 1.0;
+        return ValueRange{DecimalLimit(u.fs_d.valid_min) / scale, DecimalLimit(u.fs_d.valid_max) / scale};
+    }
+    case ParameterKind::IntSlider:
+        return ValueRange{double(u.sd.valid_min), double(u.sd.valid_max)};
+    case ParameterKind::Popup:
+        return ValueRange{0.0, double(parameter.mItems.size()) - 1.0};
+    case ParameterKind::Colour:
+        return ValueRange{0.0, 1.0};
+    case ParameterKind::Angle:
+    case ParameterKind::Checkbox:
+    case ParameterKind::Layer:
+    case ParameterKind::Button:
+    case ParameterKind::Other:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::string_view TypeName(const Parameter& parameter)

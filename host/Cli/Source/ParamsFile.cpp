@@ -2,12 +2,17 @@
 
 #include <GlimmerholdCli/CliError.h>
 
+#include <PluginBase/Misc/JSONInput.h>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <utility>
 
 namespace host::cli {
 namespace {
@@ -16,12 +21,16 @@ using nlohmann::json;
 
 json ParseFile(const std::filesystem::path& file)
 {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        throw InputError(fmt::format("The parameters file {} is a folder", file.string()));
+    }
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         throw InputError(fmt::format("Cannot read the parameters file {}: {}", file.string(), std::strerror(errno)));
     }
     try {
-        return json::parse(stream, nullptr, true, false);
+        return ko::ParseJSONInput(stream);
     } catch (const json::exception& error) {
         throw InputError(fmt::format("The parameters file {} is not valid JSON: {}", file.string(), error.what()));
     }
@@ -32,9 +41,27 @@ std::string Where(const std::filesystem::path& file, std::size_t element)
     return fmt::format("Element {} of the parameters file {}", element, file.string());
 }
 
+// The element's id; ids are 32-bit, and a larger number must not stand for another parameter's.
+A_long ReadId(const json& element, const std::filesystem::path& file, std::size_t index)
+{
+    const auto id = element.find("id");
+    if (id == element.end() || !id->is_number_integer()) {
+        throw InputError(fmt::format("{} has no whole-number \"id\"", Where(file, index)));
+    }
+    const bool fits = id->is_number_unsigned()
+                          ? id->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<A_long>::max())
+                          : std::in_range<A_long>(id->get<std::int64_t>());
+    if (!fits) {
+        throw InputError(fmt::format("{} has \"id\" {}, beyond the 32-bit ids of parameters", Where(file, index),
+                                     id->dump()));
+    }
+    return static_cast<A_long>(id->get<std::int64_t>());
+}
+
 } // namespace
 
-std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file)
+std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file,
+                                        const Warn& warn)
 {
     const json values = ParseFile(file);
     if (values.is_null() || (values.is_object() && values.empty())) {
@@ -49,12 +76,16 @@ std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::
         if (!element.is_object()) {
             throw InputError(fmt::format("{} is not an object", Where(file, i)));
         }
-        const auto id = element.find("id");
-        if (id == element.end() || !id->is_number_integer()) {
-            throw InputError(fmt::format("{} has no whole-number \"id\"", Where(file, i)));
+        const A_long id = ReadId(element, file, i);
+        const Parameter* parameter = table.FindById(id);
+        if (!parameter) {
+            if (warn) {
+                warn(fmt::format("{} has id {}, which no parameter of the effect has: it is passed over",
+                                 Where(file, i), id));
+            }
+            continue;
         }
-        const Parameter* parameter = table.FindById(id->get<A_long>());
-        if (!parameter || !parameter->HasValue()) {
+        if (!parameter->HasValue()) {
             continue;
         }
         const auto value = element.find("value");

@@ -15,7 +15,7 @@ namespace {
 using nlohmann::json;
 using Row = std::array<std::string, 6>;
 
-constexpr Row kHeader{"NAME", "GROUP", "TYPE", "DEFAULT", "RANGE OR ITEMS", "IN THE PANEL"};
+const Row kHeader{"NAME", "GROUP", "TYPE", "DEFAULT", "RANGE OR ITEMS", "IN THE PANEL"};
 
 // Characters on screen of UTF-8 text: every byte but continuation bytes.
 std::size_t DisplayWidth(const std::string& text)
@@ -86,6 +86,17 @@ json ParameterJson(const Parameter& parameter)
     } else if (parameter.mKind == ParameterKind::Popup) {
         entry["items"] = parameter.mItems;
     }
+    // A --params file holds the values as the effect stores them, which for percentages, popups
+    // and colours are not the units above.
+    if (const std::optional<ValueRange> range = FileRange(parameter)) {
+        if (parameter.mKind == ParameterKind::IntSlider || parameter.mKind == ParameterKind::Popup) {
+            entry["paramsFileMin"] = static_cast<json::number_integer_t>(range->mMin);
+            entry["paramsFileMax"] = static_cast<json::number_integer_t>(range->mMax);
+        } else {
+            entry["paramsFileMin"] = range->mMin;
+            entry["paramsFileMax"] = range->mMax;
+        }
+    }
     return entry;
 }
 
@@ -97,7 +108,7 @@ void WriteParamsText(std::ostream& out, const ParameterTable& table)
     for (const Parameter& parameter : table.All()) {
         rows.push_back(MakeRow(parameter));
     }
-    std::array<std::size_t, kHeader.size()> widths{};
+    std::array<std::size_t, std::tuple_size_v<Row>> widths{};
     for (const Row& row : rows) {
         for (std::size_t column = 0; column < row.size(); ++column) {
             widths[column] = std::max(widths[column], DisplayWidth(row[column]));

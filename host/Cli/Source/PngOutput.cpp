@@ -21,6 +21,8 @@ namespace host::cli {
 namespace {
 
 constexpr int kMaxTemporaryNames = 100;
+// As many links as the system follows in one path.
+constexpr int kMaxLinks = 40;
 
 // What the guarded libpng calls need; plain data only, as libpng reports errors with longjmp.
 struct PngWrite {
@@ -156,6 +158,24 @@ void WriteAll(int fd, std::span<const uint8_t> bytes)
     }
 }
 
+// The path that path's links lead to, a new name when the last link dangles.
+std::filesystem::path FollowLinks(const std::filesystem::path& output)
+{
+    std::filesystem::path path = output;
+    for (int link = 0; link < kMaxLinks; ++link) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+            return path;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) {
+            throw InputError(fmt::format("Cannot follow the link {}: {}", path.string(), error.message()));
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    throw InputError(fmt::format("The output {} is a chain of more than {} links", output.string(), kMaxLinks));
+}
+
 } // namespace
 
 std::vector<uint8_t> EncodePng(const Image& image, int bitsPerChannel)
@@ -183,19 +203,26 @@ std::vector<uint8_t> EncodePng(const Image& image, int bitsPerChannel)
     return output;
 }
 
-void CheckOutputPath(const std::filesystem::path& path)
+std::filesystem::path ResolveOutputPath(const std::filesystem::path& path)
 {
-    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status)) {
+        throw InputError(fmt::format("The output {} is a folder", path.string()));
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw InputError(fmt::format("The output {} is not a regular file; -o - writes to standard output",
+                                     path.string()));
+    }
+    const std::filesystem::path target = FollowLinks(path);
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     if (!std::filesystem::is_directory(folder, error)) {
         throw InputError(fmt::format("The output folder {} does not exist", folder.string()));
-    }
-    if (std::filesystem::is_directory(path, error)) {
-        throw InputError(fmt::format("The output {} is a folder", path.string()));
     }
     if (::access(folder.c_str(), W_OK) != 0) {
         throw InputError(fmt::format("Cannot write into the output folder {}: {}", folder.string(), std::strerror(errno)));
     }
+    return target;
 }
 
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes)

@@ -10,9 +10,18 @@
 #include <GlimmerholdCli/PngOutput.h>
 #include <GlimmerholdCli/ProgressLine.h>
 
-#include <fmt/format.h>
+#include <GlimmerholdHost/PngFiles.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace host::cli {
 namespace {
@@ -20,13 +29,52 @@ namespace {
 // The parameter whose layer --occlusion gives.
 constexpr std::string_view kOcclusionName = "Occlusion";
 
-Image LoadImage(const std::filesystem::path& path, std::string_view role)
+bool IsStandardStream(const std::filesystem::path& path)
 {
-    try {
-        return Image::LoadPNG(path);
-    } catch (const std::exception& error) {
-        throw InputError(fmt::format("{}: {}", role, error.what()));
+    return path == std::filesystem::path(kStandardStream);
+}
+
+std::vector<uint8_t> ReadStandardInput(const ProgramEnvironment& environment, const std::string& name)
+{
+    if (!environment.mStandardInput) {
+        return {};
     }
+    std::istream& in = *environment.mStandardInput;
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad()) {
+        throw PictureFileError(name, "cannot be read");
+    }
+    return bytes;
+}
+
+// A picture the command line names: a PNG file, or standard input for "-".
+PngPicture LoadPicture(const std::filesystem::path& path, std::string_view role, const ProgramEnvironment& environment)
+{
+    const bool standard = IsStandardStream(path);
+    const std::string name = standard ? "from standard input" : path.string();
+    try {
+        return DecodePng(standard ? ReadStandardInput(environment, name) : ReadPictureFile(path), name);
+    } catch (const PictureFileError& error) {
+        throw InputError(fmt::format("The {} {} {}", role, name, error.Reason()));
+    }
+}
+
+// The effect makes its frame each side times 1/factor, truncated, as a host's preview does.
+void CheckDownsample(int factor, const Image& input)
+{
+    const double scale = 1.0 / factor;
+    const auto width = static_cast<int>(input.mWidth * scale);
+    const auto height = static_cast<int>(input.mHeight * scale);
+    if (width < 1 || height < 1) {
+        throw UsageError("render", fmt::format("--downsample {} leaves no pixel of the {}x{} input: the frame would "
+                                               "be {}x{}",
+                                               factor, input.mWidth, input.mHeight, width, height));
+    }
+}
+
+WorldDepth DepthOf(const RenderArguments& render, const PngPicture& input)
+{
+    return render.mDepth.value_or(input.mBitDepth == 16 ? WorldDepth::Bits16 : WorldDepth::Bits8);
 }
 
 int BitsPerChannel(WorldDepth depth)
@@ -47,50 +95,108 @@ std::string_view DepthName(WorldDepth depth)
     return "?";
 }
 
+// A failed set-down, or anything the effect left with the host or misused, fails the work even when
+// every command answered success: a real host would be left with it.
+void RequireNoProblems(const std::vector<std::string>& problems, std::string_view work)
+{
+    if (!problems.empty()) {
+        throw HostError(fmt::format("The host found problems after {}: {}", work, fmt::join(problems, "; ")));
+    }
+}
+
 std::filesystem::path ModuleOf(const Arguments& arguments, const ProgramEnvironment& environment)
 {
     return arguments.mModule.empty() ? environment.mDefaultModule : arguments.mModule;
 }
 
-void Render(const RenderArguments& render, const std::filesystem::path& module, std::ostream& err,
+void WriteToStream(std::ostream& out, std::span<const uint8_t> bytes)
+{
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+        throw HostError("Cannot write the picture to standard output");
+    }
+}
+
+// Warns about each value given that differs from the parameter's default while the effect hides or
+// disables the parameter with the values as they now stand: the user expects a change that the
+// render will not show. The effect decides in UPDATE_PARAMS_UI, as it does for a host's panel.
+void WarnAboutValuesWithoutEffect(EffectSession& session, std::span<const ValueChange> changes, const Warn& warn)
+{
+    session.Check(session.Host().SendWithParams(PF_Cmd_UPDATE_PARAMS_UI), "Parameter UI update");
+    const std::vector<EffectStream>& streams = session.Aegp().GetProject().EffectStreams();
+    std::set<PF_ParamIndex> warned;
+    for (const ValueChange& change : changes) {
+        const Parameter& parameter = *session.Parameters().FindByIndex(change.mIndex);
+        const PF_ParamDef& current = session.Host().Params().Value(change.mIndex);
+        if (!warned.insert(change.mIndex).second ||
+            FormatValue(parameter, current.u) == FormatValue(parameter, parameter.mDefault)) {
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(change.mIndex);
+        const bool hidden = index < streams.size() && (streams[index].mFlags & AEGP_DynStreamFlag_HIDDEN) != 0;
+        const bool disabled = (current.ui_flags & PF_PUI_DISABLED) != 0;
+        if (hidden || disabled) {
+            warn(fmt::format("\"{}\" is {} with these settings: its value {} has no effect",
+                             parameter.QualifiedName(), hidden ? "hidden" : "disabled",
+                             FormatValue(parameter, current.u)));
+        }
+    }
+}
+
+void Render(const RenderArguments& render, const std::filesystem::path& module, std::ostream& out, std::ostream& err,
             const ProgramEnvironment& environment)
 {
-    CheckOutputPath(render.mOutput);
+    const std::optional<std::filesystem::path> target =
+        IsStandardStream(render.mOutput) ? std::nullopt : std::optional(ResolveOutputPath(render.mOutput));
+    PngPicture input = LoadPicture(render.mInput, "input image", environment);
     FrameRequest frame;
-    frame.mInput = LoadImage(render.mInput, "Input image");
+    frame.mDepth = DepthOf(render, input);
+    frame.mInput = std::move(input.mImage);
+    CheckDownsample(render.mDownsample, frame.mInput);
     if (render.mOcclusion) {
-        frame.mOcclusion = LoadImage(*render.mOcclusion, "Occlusion image");
+        frame.mOcclusion = LoadPicture(*render.mOcclusion, "occlusion image", environment).mImage;
         if (frame.mOcclusion->mWidth != frame.mInput.mWidth || frame.mOcclusion->mHeight != frame.mInput.mHeight) {
             throw InputError(fmt::format("The occlusion image {} is {}x{}, the input image {}x{}: they must match",
                                          render.mOcclusion->string(), frame.mOcclusion->mWidth,
                                          frame.mOcclusion->mHeight, frame.mInput.mWidth, frame.mInput.mHeight));
         }
     }
-    frame.mDepth = render.mDepth;
     frame.mDownsample = render.mDownsample;
 
     ProgressLine progress(err, render.mProgress || environment.mErrorIsTerminal);
+    const Warn warn = [&progress](const std::string& text) { progress.Message("glimmerhold: warning: " + text); };
     progress.SetStage("setting up the effect");
     EffectSession session(module);
     const ParameterTable& parameters = session.Parameters();
     std::vector<ValueChange> changes;
     if (render.mParamsFile) {
-        changes = ReadParamsFile(parameters, *render.mParamsFile);
+        changes = ReadParamsFile(parameters, *render.mParamsFile, warn);
     }
     for (ValueChange& change : ParseSettings(parameters, render.mSettings)) {
         changes.push_back(change);
     }
     frame.mOcclusionIndex = parameters.Find(kOcclusionName).mIndex;
     ApplyChanges(session.Host().Params(), changes);
-    session.PlaceOnLayer(render.mInput.filename().string(), frame.mInput.mWidth, frame.mInput.mHeight);
+    session.PlaceOnLayer(IsStandardStream(render.mInput) ? "standard input" : render.mInput.filename().string(),
+                         frame.mInput.mWidth, frame.mInput.mHeight);
     session.SetUpSequence();
+    WarnAboutValuesWithoutEffect(session, changes, warn);
 
     progress.SetStage(fmt::format("rendering {}x{} at depth {}", frame.mInput.mWidth, frame.mInput.mHeight,
                                   DepthName(frame.mDepth)));
-    const Image picture = RenderFrame(session, frame);
-    session.Close();
-    const std::vector<uint8_t> png = EncodePng(picture, BitsPerChannel(render.mDepth));
-    WriteFileReplacing(render.mOutput, png);
+    RenderedFrame rendered = RenderFrame(session, frame);
+    std::vector<std::string> problems = std::move(rendered.mProblems);
+    for (std::string& problem : session.Close()) {
+        problems.push_back(std::move(problem));
+    }
+    RequireNoProblems(problems, "the render");
+    const std::vector<uint8_t> png = EncodePng(rendered.mPicture, BitsPerChannel(frame.mDepth));
+    if (target) {
+        WriteFileReplacing(*target, png);
+    } else {
+        WriteToStream(out, png);
+    }
     progress.Finish();
 }
 
@@ -102,7 +208,7 @@ void ListParams(const ParamsArguments& params, const std::filesystem::path& modu
     } else {
         WriteParamsText(out, session.Parameters());
     }
-    session.Close();
+    RequireNoProblems(session.Close(), "listing the parameters");
 }
 
 std::string HelpHint(const UsageError& error)
@@ -122,7 +228,7 @@ int RunProgram(std::span<const std::string> arguments, std::ostream& out, std::o
         if (const auto* help = std::get_if<HelpRequest>(&parsed.mCommand)) {
             out << help->mText;
         } else if (const auto* render = std::get_if<RenderArguments>(&parsed.mCommand)) {
-            Render(*render, module, err, environment);
+            Render(*render, module, out, err, environment);
         } else {
             ListParams(std::get<ParamsArguments>(parsed.mCommand), module, out);
         }

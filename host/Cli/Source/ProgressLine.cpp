@@ -35,6 +35,19 @@ void ProgressLine::SetStage(std::string stage)
     mStage = std::move(stage);
 }
 
+void ProgressLine::Message(const std::string& line)
+{
+    std::lock_guard lock(mMutex);
+    const bool shown = mPrinted > 0 && !mFinished;
+    const std::size_t blank = shown && mPrinted > line.size() ? mPrinted - line.size() : 0;
+    mOut << (shown ? "\r" : "") << line << std::string(blank, ' ') << '\n';
+    mPrinted = 0;
+    if (shown) {
+        Print(false);
+    }
+    mOut.flush();
+}
+
 void ProgressLine::Stop()
 {
     if (mThread.joinable()) {

@@ -6,6 +6,9 @@
 #include <GlimmerholdHost/ScriptEngine.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +24,11 @@ namespace host {
 // It keeps books of every object it hands out that the plug-in must give back (effects, owned
 // footage, streams, stream values, memory handles, path check-outs, prepared segments): a release of
 // something not out is a problem, and whatever is still out at the end shows in the effect host's
-// audit. One exists at a time, beside its effect host.
+// audit. Only what is out is kept: a given-back object is known again by its serial, so the books
+// stay small however long the plug-in runs.
+//
+// Every suite function runs with the effect host's state held (EffectHost::HoldState), as render
+// threads call them at once. One exists at a time, beside its effect host.
 class AegpHost {
 public:
     explicit AegpHost(EffectHost& host);
@@ -45,10 +52,14 @@ public:
     void AnswerColorPicker(PF_Err result, PF_PixelFloat picked = {});
     const std::vector<ColorPickerCall>& ColorPickerCalls() const { return mColorPickerCalls; }
 
-    // Every give-back call the plug-in made, in order: "<suite> <version>.<function>".
-    const std::vector<std::string>& Releases() const { return mReleases; }
+    // The latest give-back calls the plug-in made (at most kReleasesKept), in order:
+    // "<suite> <version>.<function>".
+    static constexpr std::size_t kReleasesKept = 1024;
+    const std::deque<std::string>& Releases() const { return mReleases; }
     // How many objects of each kind were handed out ("effect", "footage", ...).
     int HandedOut(const std::string& kind) const;
+    // How many host objects the books hold now: those out, and the footage lent.
+    std::size_t Held() const;
 
     // Misuses, then what is still out. Empty when the books balance.
     std::vector<std::string> Audit() const;
@@ -57,11 +68,12 @@ private:
     friend struct AegpThunks;
     friend struct UtilityThunks;
 
-    // A host object the plug-in must give back: made by one call, released by another.
+    // A host object handed out and not yet given back. Its handle encodes the serial, never an
+    // address, so a stale handle cannot alias a newer object.
     struct Record {
         std::string mKind;
         uint64_t mSerial = 0;
-        bool mLive = true;
+        void* mHandle = nullptr;
         // Memory handles.
         std::string mBytes;
         int mLocks = 0;
@@ -79,7 +91,8 @@ private:
     Record& Make(const std::string& kind, bool mustReturn);
     // The live record of kind (any kind when empty) behind handle, or null (a problem).
     Record* Find(const void* handle, const std::string& kind, const char* operation);
-    Record* FindLive(const std::string& kind);
+    // The first live record of kind that matches, or null.
+    Record* FindLive(const std::string& kind, const std::function<bool(const Record&)>& match = {});
     bool Release(const void* handle, const std::string& kind, const char* operation, const std::string& call);
     // A new memory handle holding bytes, or text and its terminating NUL, for the plug-in to free.
     AEGP_MemHandle NewMemory(std::string bytes);
@@ -90,11 +103,13 @@ private:
     EffectHost& mHost;
     Project mProject;
     ScriptEngine mScripts;
-    std::vector<std::unique_ptr<Record>> mRecords;
+    // Live records by serial; a serial below mNextSerial that is not here was given back.
+    std::map<uint64_t, Record> mLive;
+    uint64_t mNextSerial = 1;
     Ledger mOut;
     std::map<std::string, int> mHandedOut;
     std::vector<std::string> mProblems;
-    std::vector<std::string> mReleases;
+    std::deque<std::string> mReleases;
     std::vector<std::string> mUndoLog;
     int mUndoDepth = 0;
     PF_Err mColorPickerResult = PF_Err_NONE;

@@ -66,9 +66,20 @@ public:
     // Serves table under suite; later host work adds its suites here.
     void AddSuite(const SuiteId& suite, const void* table);
 
+    // Holds the whole host state for one call of a suite function served beside the host: one host
+    // serves many render threads, and its books and project change under this one lock. Calls may
+    // nest on one thread.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> HoldState() const
+    {
+        return std::unique_lock(mMutex);
+    }
+
     // Adds the findings of a service served beside the host to Audit() under name; an empty
     // function removes them.
     void AddAudit(const std::string& name, std::function<std::vector<std::string>()> audit);
+
+    // The parameters the plug-in registered as a transition's input, in order.
+    const std::vector<PF_ParamIndex>& TransitionInputs() const { return mTransitionInputs; }
 
     // Every (done, total) the plug-in reported through the progress callback, in order.
     const std::vector<std::pair<A_long, A_long>>& ProgressReports() const { return mProgressReports; }
@@ -153,6 +164,7 @@ private:
     A_long mMessageBoxAnswer = 1;
     std::map<std::string, std::function<std::vector<std::string>()>> mAudits;
     std::vector<std::pair<A_long, A_long>> mProgressReports;
+    std::vector<PF_ParamIndex> mTransitionInputs;
     int mDepth = 0;
     int mInstance = 0; // what the effect reference points at
 };

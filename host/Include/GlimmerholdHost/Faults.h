@@ -23,6 +23,11 @@ public:
     void FailNextCall(const std::string& function, int32_t code);
     void RemoveSuite(const SuiteId& suite);
     bool IsRemoved(std::string_view name, int32_t version) const;
+    // The suite's acquisition answers success but hands out no table (and still counts as acquired).
+    void EmptySuite(const SuiteId& suite);
+    bool IsEmptied(std::string_view name, int32_t version) const;
+    // Serves a removed or emptied suite again.
+    void RestoreSuite(const SuiteId& suite);
 
     // Counts one call of function and answers the code to fail it with, or 0.
     int32_t Call(const std::string& function);
@@ -35,6 +40,7 @@ private:
     std::map<std::string, int> mCalls;
     std::map<std::pair<std::string, int>, int32_t> mFailures;
     std::set<std::pair<std::string, int32_t>> mRemovedSuites;
+    std::set<std::pair<std::string, int32_t>> mEmptiedSuites;
 };
 
 } // namespace host

@@ -26,7 +26,8 @@ struct Image {
 
     // An image of that size, every pixel set to fill.
     static Image Filled(int width, int height, Argb fill);
-    // Reads a PNG file as 8-bit RGBA; throws std::runtime_error when it cannot be read.
+    // Reads a PNG file of any kind, 16-bit samples kept whole (PngFiles.h); throws PictureFileError, a
+    // std::runtime_error, when it cannot be used.
     static Image LoadPNG(const std::filesystem::path& path);
 };
 

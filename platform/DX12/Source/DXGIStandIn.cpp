@@ -127,7 +127,9 @@ public:
         if (SUCCEEDED(result)) {
             result = made->CreateBuffers();
         }
-        if (SUCCEEDED(result)) {
+        const bool withoutLatencyObject =
+            ChangeSwapChainState([](DXGISwapChainStandInState& state) { return state.withoutFrameLatencyObject; });
+        if (SUCCEEDED(result) && !withoutLatencyObject) {
             made->mLatencyEvent = CreateEventW(nullptr, FALSE, TRUE, nullptr);
             result = made->mLatencyEvent ? S_OK : E_OUTOFMEMORY;
         }
@@ -164,7 +166,9 @@ public:
         });
         if ((flags & DXGI_PRESENT_TEST) == 0) {
             mCurrent = (mCurrent + 1) % static_cast<UINT>(mBuffers.size());
-            SetEvent(mLatencyEvent);
+            if (mLatencyEvent) {
+                SetEvent(mLatencyEvent);
+            }
         }
         return occluded ? DXGI_STATUS_OCCLUDED : S_OK;
     }

@@ -1,9 +1,11 @@
 #include <Platform/DX12/Direct3D12.h>
+#include <Platform/DX12/StandIn.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -15,6 +17,30 @@ struct Event {
 };
 
 thread_local DWORD gLastError = 0;
+
+struct WaitObservation {
+    std::mutex mutex;
+    ko::platform::EventWaitObserver observer;
+};
+
+WaitObservation& GetWaitObservation()
+{
+    static WaitObservation observation;
+    return observation;
+}
+
+void ObserveWait(HANDLE handle)
+{
+    ko::platform::EventWaitObserver observer;
+    {
+        WaitObservation& observation = GetWaitObservation();
+        std::lock_guard lock(observation.mutex);
+        observer = observation.observer;
+    }
+    if (observer) {
+        observer(handle);
+    }
+}
 
 Event* ToEvent(HANDLE handle)
 {
@@ -76,6 +102,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
     if (!event) {
         return WAIT_FAILED;
     }
+    ObserveWait(handle);
     std::unique_lock lock(event->mutex);
     const auto isSignalled = [event] { return event->state; };
     if (milliseconds == INFINITE) {
@@ -116,3 +143,14 @@ DWORD GetLastError()
 {
     return gLastError;
 }
+
+namespace ko::platform {
+
+EventWaitObserver SetEventWaitObserver(EventWaitObserver observer)
+{
+    WaitObservation& observation = GetWaitObservation();
+    std::lock_guard lock(observation.mutex);
+    return std::exchange(observation.observer, std::move(observer));
+}
+
+} // namespace ko::platform

@@ -16,6 +16,13 @@ enum class ResultClipType : int32_t {
     HostImages = 2,    // the host layer as a list of CPU images, one per frame
 };
 
+// Whether the host supplies the clip (a texture or images of its layer); any type this framework
+// does not know is served by nobody.
+constexpr bool IsHostLayer(ResultClipType type)
+{
+    return type == ResultClipType::HostTexture || type == ResultClipType::HostImages;
+}
+
 // One input layer the effect asks for, at which times and in which form.
 struct InputClipRequest {
     int32_t mIndex = 0;                            // position of the layer parameter (0: the source)

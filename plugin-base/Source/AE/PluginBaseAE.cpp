@@ -186,9 +186,8 @@ void PluginBaseAE::LoadValuesFromJSON(const nlohmann::json& values)
 
 std::pair<float, float> PluginBaseAE::GetDownsample()
 {
-    const PF_InData* inData = InData();
-    return {float(inData->downsample_x.num) / float(inData->downsample_x.den),
-            float(inData->downsample_y.num) / float(inData->downsample_y.den)};
+    const auto [x, y] = GetDownsampleFactors(*InData());
+    return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 // ---- Host objects, messages and dialogs ---------------------------------------------------------
@@ -346,6 +345,9 @@ void PluginBaseAE::SequenceFlatten()
 
 void PluginBaseAE::HandleEvent(PF_ParamDef** params, PF_EventExtra* extra)
 {
+    if (!extra) {
+        KO_FAIL("EVENT without its request");
+    }
     ParametersManagerBase* parameters = GetParametersManager();
     if (!parameters || HandleTextParameterEvent(params, *extra)) {
         return;
@@ -395,8 +397,12 @@ void PluginBaseAE::RegisterHostTransition()
     const PF_InData* inData = InData();
     const SPBasicSuite* basic = inData->pica_basicP;
     const void* table = nullptr;
-    if (basic->AcquireSuite(host::kPFTransitionSuite1.mName, host::kPFTransitionSuite1.mVersion, &table) != 0 ||
-        !table) {
+    if (basic->AcquireSuite(host::kPFTransitionSuite1.mName, host::kPFTransitionSuite1.mVersion, &table) != 0) {
+        return;
+    }
+    if (!table) {
+        // The host counted the acquisition although it handed out nothing.
+        basic->ReleaseSuite(host::kPFTransitionSuite1.mName, host::kPFTransitionSuite1.mVersion);
         return;
     }
     const auto* suite = static_cast<const PF_TransitionSuite*>(table);

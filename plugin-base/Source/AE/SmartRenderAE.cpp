@@ -37,16 +37,10 @@ using Part = PluginState::Part;
 // Renders at a smaller downsample are previews, which never take a capture or dump request.
 constexpr double kMinRequestDownsample = 0.1;
 
-// The downsample factors of the call; a factor of 0 or without a denominator is refused before
-// anything divides by it.
-glm::dvec2 GetDownsampleFactors(const PF_InData& inData)
+glm::dvec2 DownsampleOf(const PF_InData& inData)
 {
-    const PF_RationalScale& x = inData.downsample_x;
-    const PF_RationalScale& y = inData.downsample_y;
-    if (x.num == 0 || x.den == 0 || y.num == 0 || y.den == 0) {
-        KO_FAIL("Invalid downsample factors {}/{} and {}/{}", x.num, x.den, y.num, y.den);
-    }
-    return {static_cast<double>(x.num) / x.den, static_cast<double>(y.num) / y.den};
+    const auto [x, y] = GetDownsampleFactors(inData);
+    return {x, y};
 }
 
 PF_LRect ToLRect(const ClipRect& rect)
@@ -225,7 +219,7 @@ void PreRenderData::Delete(void* data) noexcept
 void PluginBaseAE::PreRender(PF_PreRenderExtra* extra)
 {
     const PF_InData& inData = *InData();
-    const glm::dvec2 downsample = GetDownsampleFactors(inData);
+    const glm::dvec2 downsample = DownsampleOf(inData);
     const ParametersManagerBase& manager = RequireParametersManager();
     const OwningPtr<ParameterTemporalValueGetter> temporalGetter = MakeTemporalValueGetter();
     const OwningPtr<ParameterCurrentValueGetter> currentGetter = MakeCurrentValueGetter();
@@ -247,7 +241,7 @@ void PluginBaseAE::PreRender(PF_PreRenderExtra* extra)
     data->mCheckoutIds.resize(data->mClipRequests.size());
     for (std::size_t position = 0; position < data->mClipRequests.size(); ++position) {
         InputClipRequest& request = data->mClipRequests[position];
-        if (request.mResultClipType != ResultClipType::PluginTexture) {
+        if (IsHostLayer(request.mResultClipType)) {
             data->mCheckoutIds[position] = CheckoutRequest(*extra, clipInfo, manager, request, requestId);
         }
     }
@@ -263,7 +257,7 @@ void PluginBaseAE::SmartRender(PF_SmartRenderExtra* extra)
     if (!data) {
         KO_FAIL("The host gave no pre-render data");
     }
-    const glm::dvec2 downsample = GetDownsampleFactors(*InData());
+    const glm::dvec2 downsample = DownsampleOf(*InData());
     RequestState request;
     BuildRequestState(*this, request);
     StateDump dump(TakeDumpRequest(*this, downsample), RequireParametersManager());
@@ -291,7 +285,7 @@ void PluginBaseAE::Render()
     render::Device& device = *GetRender().GetAnyDevice();
     const int32_t kind = inData.quality == PF_Quality_HI ? render::kContextKindHighQuality : render::kContextKindDraft;
     const render::CurrentThreadContextGuard contextGuard(device, kind);
-    const glm::dvec2 downsample = GetDownsampleFactors(inData);
+    const glm::dvec2 downsample = DownsampleOf(inData);
     RequestState request;
     BuildRequestState(*this, request);
     StateDump dump(TakeDumpRequest(*this, downsample), RequireParametersManager());

@@ -173,6 +173,16 @@ void SetRenderOutput(PF_LayerDef* output)
     tFrames.back().mRenderOutput = output;
 }
 
+std::pair<double, double> GetDownsampleFactors(const PF_InData& inData)
+{
+    const PF_RationalScale& x = inData.downsample_x;
+    const PF_RationalScale& y = inData.downsample_y;
+    if (x.num == 0 || x.den == 0 || y.num == 0 || y.den == 0) {
+        KO_FAIL("Invalid downsample factors {}/{} and {}/{}", x.num, x.den, y.num, y.den);
+    }
+    return {static_cast<double>(x.num) / x.den, static_cast<double>(y.num) / y.den};
+}
+
 std::pair<double, double> AEGetDVecParamInvScale()
 {
     const Frame* frame = TopFrame();
@@ -182,8 +192,7 @@ std::pair<double, double> AEGetDVecParamInvScale()
     if (!frame->mSpatialScale) {
         return {1.0, 1.0};
     }
-    const PF_RationalScale downsample = InData()->downsample_x;
-    const double scale = static_cast<double>(downsample.den) / static_cast<double>(downsample.num);
+    const double scale = 1.0 / GetDownsampleFactors(*InData()).first;
     return {scale, scale};
 }
 

@@ -2,6 +2,7 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/HostBinding.h>
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Parameters/Custom/CustomInteracts.h>
 #include <PluginBase/Parameters/Custom/Gradient.h>
 #include <PluginBase/Parameters/Custom/GradientColorSpace.h>
@@ -45,7 +46,12 @@ int32_t ReadPosition(const json& object, const char* key, int32_t position)
     if (found == object.end()) {
         KO_FAIL("Parameter {} has no \"{}\"", position, key);
     }
-    return found->get<int32_t>();
+    RequireJSONNumber(*found);
+    const auto index = JSONToInteger<int32_t>(*found);
+    if (!index) {
+        KO_FAIL("Parameter {} has \"{}\" {}, which is not a 32-bit integer", position, key, found->dump());
+    }
+    return *index;
 }
 
 ParameterInteractInfo MakeInfo(std::function<OwningPtr<InteractBase>(int32_t)> factory, int32_t width, int32_t height,

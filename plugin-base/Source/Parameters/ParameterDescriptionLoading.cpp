@@ -2,6 +2,7 @@
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 #include <PluginBase/Parameters/Custom/ImageInteract.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
@@ -16,6 +17,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -206,6 +208,27 @@ const json& RequiredValue(const json& object, std::string_view key, int32_t posi
     return *found;
 }
 
+// A whole number of the description. Another kind of value is the library's type error; a fraction
+// or a number outside 32 bits is an error of the description naming the parameter and the key.
+int32_t ReadInt32(const json& value, int32_t position, std::string_view key)
+{
+    RequireJSONNumber(value);
+    const auto number = JSONToInteger<int32_t>(value);
+    if (!number) {
+        KO_FAIL("Parameter {} has \"{}\" {}, which is not a 32-bit integer", position, key, value.dump());
+    }
+    return *number;
+}
+
+template <typename Value> Value Read(const json& value, int32_t position, std::string_view key)
+{
+    if constexpr (std::is_same_v<Value, int32_t>) {
+        return ReadInt32(value, position, key);
+    } else {
+        return value.get<Value>();
+    }
+}
+
 // An absent or null key gives the fallback.
 template <typename Value>
 Value OptionalValue(const json& object, std::string_view key, Value fallback, int32_t position)
@@ -214,28 +237,28 @@ Value OptionalValue(const json& object, std::string_view key, Value fallback, in
     if (found == object.end() || found->is_null()) {
         return fallback;
     }
-    return RequiredValue(object, key, position).get<Value>();
+    return Read<Value>(RequiredValue(object, key, position), position, key);
 }
 
 // A list read element by element, so that anything but an array (or an empty object) fails with
 // the JSON library's error for indexing a non-array; null is an empty list.
-template <typename Value> std::vector<Value> ReadList(const json& list)
+template <typename Value> std::vector<Value> ReadList(const json& list, int32_t position, std::string_view key)
 {
     std::vector<Value> values;
     values.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        values.push_back(list[i].get<Value>());
+        values.push_back(Read<Value>(list[i], position, key));
     }
     return values;
 }
 
-std::optional<std::vector<std::string>> FindList(const json& object, std::string_view key)
+std::optional<std::vector<std::string>> FindList(const json& object, std::string_view key, int32_t position)
 {
     const auto found = object.find(key);
     if (found == object.end()) {
         return std::nullopt;
     }
-    return ReadList<std::string>(*found);
+    return ReadList<std::string>(*found, position, key);
 }
 
 bool SkipAPIFires(HostApplication host, const std::vector<std::string>& entries)
@@ -269,9 +292,9 @@ bool SkipConfigsFires(const std::vector<std::string>& entries)
 
 void ApplySkipRules(HostApplication host, ParameterDescription& description, const json& object)
 {
-    const auto api = FindList(object, "skipAPI");
-    const auto editor = FindList(object, "skipEditor");
-    const auto configs = FindList(object, "skipConfigs");
+    const auto api = FindList(object, "skipAPI", description.index);
+    const auto editor = FindList(object, "skipEditor", description.index);
+    const auto configs = FindList(object, "skipConfigs", description.index);
     if ((api && SkipAPIFires(host, *api)) || (editor && SkipEditorFires(host, *editor)) ||
         (configs && SkipConfigsFires(*configs))) {
         description.AddFlagOnce(ParameterFlag::Skip);
@@ -298,8 +321,8 @@ void ReadIntSlider(ParameterDescription& description, const json& object, int32_
     auto& settings = MakeSettings<ParameterIntSliderSettings>(description);
     settings.validMin = OptionalValue(object, "validMin", settings.validMin, position);
     settings.validMax = OptionalValue(object, "validMax", settings.validMax, position);
-    settings.displayMin = RequiredValue(object, "displayMin", position).get<int32_t>();
-    settings.displayMax = RequiredValue(object, "displayMax", position).get<int32_t>();
+    settings.displayMin = ReadInt32(RequiredValue(object, "displayMin", position), position, "displayMin");
+    settings.displayMax = ReadInt32(RequiredValue(object, "displayMax", position), position, "displayMax");
 }
 
 void ReadFloatSlider(ParameterDescription& description, const json& object, int32_t position)
@@ -328,21 +351,23 @@ void ReadLabel(ParameterDescription& description, const json& object, int32_t po
 void ReadPopup(ParameterDescription& description, const json& object, int32_t position)
 {
     MakeSettings<ParameterPopupSettings>(description).items =
-        ReadList<std::string>(RequiredValue(object, "enum", position));
+        ReadList<std::string>(RequiredValue(object, "enum", position), position, "enum");
 }
 
 void ReadFilePath(HostApplication host, ParameterDescription& description, const json& object, int32_t position)
 {
     auto& settings = MakeSettings<ParameterFilePathSettings>(description);
-    settings.openButtonIndex = Required(object, "openButtonIndex", position).get<int32_t>();
-    settings.resetButtonIndex = Required(object, "resetButtonIndex", position).get<int32_t>();
+    settings.openButtonIndex = ReadInt32(Required(object, "openButtonIndex", position), position, "openButtonIndex");
+    settings.resetButtonIndex =
+        ReadInt32(Required(object, "resetButtonIndex", position), position, "resetButtonIndex");
     const json& dialog = Required(object, "openDialog", position);
     settings.caption = Required(dialog, "caption", position).get<std::string>();
     const json& filters = Required(dialog, "filters", position);
     for (std::size_t i = 0; i < filters.size(); ++i) {
         const json& filter = filters[i];
         settings.filters.push_back({Required(filter, "caption", position).get<std::string>(),
-                                    ReadList<std::string>(Required(filter, "extensions", position))});
+                                    ReadList<std::string>(Required(filter, "extensions", position), position,
+                                                          "extensions")});
     }
     if (host == HostApplication::FinalCut) {
         settings.config = ParameterFilePathSettings::kWithButtons;
@@ -352,9 +377,11 @@ void ReadFilePath(HostApplication host, ParameterDescription& description, const
 void ReadImagePreview(ParameterDescription& description, const json& object, int32_t position)
 {
     const int32_t height = OptionalValue(object, "height", 0, position);
-    const auto showControlIndex = Required(object, "showControlIndex", position).get<int32_t>();
+    const auto showControlIndex =
+        ReadInt32(Required(object, "showControlIndex", position), position, "showControlIndex");
     auto& settings = MakeSettings<ParameterImagePreviewSettings>(description);
-    settings.masterControlIndexes = ReadList<int32_t>(Required(object, "masterControlIndexes", position));
+    settings.masterControlIndexes =
+        ReadList<int32_t>(Required(object, "masterControlIndexes", position), position, "masterControlIndexes");
     description.interactInfo =
         MakeImageInteractFactory(showControlIndex, kImagePreviewWidth, height, settings.masterControlIndexes);
 }
@@ -463,7 +490,7 @@ void ParametersManagerBase::ReadDescription(HostApplication host, BinFileLoader&
 {
     RegisterBuiltInCustomParameterTypes(*this, host);
     mContentProvider = CreateContentProvider(&files);
-    const json document = json::parse(GetDescriptionJSON());
+    const json document = ParseJSONInput(GetDescriptionJSON());
     const auto parameters = document.find("parameters");
     if (parameters == document.end() || !parameters->is_array()) {
         KO_FAIL("The parameter description has no \"parameters\" array");
@@ -491,7 +518,7 @@ void ParametersManagerBase::LoadDesc(HostApplication host, ParameterDescription&
         : role == "Completion"                        ? TransitionRole::Completion
                                                       : TransitionRole::None;
     description.valueType = kValueTypes[static_cast<std::size_t>(description.controlType)];
-    description.uniqueID = Required(object, "uniqueID", position).get<int32_t>();
+    description.uniqueID = ReadInt32(Required(object, "uniqueID", position), position, "uniqueID");
     description.id = std::to_string(description.uniqueID);
     description.fullName = Required(object, "fullName", position).get<std::string>();
     description.hint = Required(object, "hint", position).get<std::string>();
@@ -502,7 +529,7 @@ void ParametersManagerBase::LoadDesc(HostApplication host, ParameterDescription&
     }
     RegisterIdentifiers(description);
     if (const auto flags = object.find("flags"); flags != object.end()) {
-        for (const std::string& name : ReadList<std::string>(*flags)) {
+        for (const std::string& name : ReadList<std::string>(*flags, position, "flags")) {
             description.flags.push_back(GetParameterFlagFromString(name));
         }
     }

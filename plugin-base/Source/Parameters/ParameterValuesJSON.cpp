@@ -2,6 +2,7 @@
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -57,18 +59,57 @@ json SaveValue(const ParameterCurrentValueGetter& getter, const ParameterDescrip
     case ParameterValueType::Popup:
         return getter.GetPopup(position);
     case ParameterValueType::Custom:
-        return json::parse(getter.GetCustom(position));
+        return ParseJSONInput(getter.GetCustom(position));
     case ParameterValueType::None:
         break;
     }
     return {};
 }
 
+// A whole number of a values file. Another kind of value is the library's type error; a fraction
+// or a number outside 32 bits is an error of the input naming the element and the field.
+int32_t ReadInt32(const json& value, std::size_t element, std::string_view field)
+{
+    RequireJSONNumber(value);
+    const auto number = JSONToInteger<int32_t>(value);
+    if (!number) {
+        KO_FAIL("Element {} of the parameter values has \"{}\" {}, which is not a 32-bit integer", element, field,
+                value.dump());
+    }
+    return *number;
+}
+
+void CheckValueInRange(int64_t number, int64_t min, int64_t max, std::size_t element,
+                       const ParameterDescription& description)
+{
+    if (number < min || number > max) {
+        KO_FAIL("Element {} of the parameter values has \"value\" {} outside the range {} to {} of parameter {}",
+                element, number, min, max, description.uniqueID);
+    }
+}
+
+int32_t ReadIntValue(const json& value, std::size_t element, const ParameterDescription& description)
+{
+    const int32_t number = ReadInt32(value, element, "value");
+    const auto& settings = description.GetSettings<ParameterIntSliderSettings>();
+    CheckValueInRange(number, settings.validMin, settings.validMax, element, description);
+    return number;
+}
+
+int32_t ReadPopupValue(const json& value, std::size_t element, const ParameterDescription& description)
+{
+    const int32_t item = ReadInt32(value, element, "value");
+    const auto count = static_cast<int64_t>(description.GetSettings<ParameterPopupSettings>().items.size());
+    CheckValueInRange(item, 0, count - 1, element, description);
+    return item;
+}
+
 using ValueWrite = std::function<void()>;
 
-// Reads one value of a values file into the write that applies it; an empty write applies nothing.
+// Reads one value (of element) of a values file into the write that applies it; an empty write
+// applies nothing.
 ValueWrite ReadValue(const ParameterValueSetter& setter, const ParameterDescription& description, int32_t position,
-                     const json& value)
+                     const json& value, std::size_t element)
 {
     switch (description.valueType) {
     case ParameterValueType::Clip: {
@@ -76,7 +117,9 @@ ValueWrite ReadValue(const ParameterValueSetter& setter, const ParameterDescript
         return path ? ValueWrite([&setter, position, path = *path] { setter.SetClip(position, path); }) : ValueWrite();
     }
     case ParameterValueType::Int:
-        return [&setter, position, number = value.get<int32_t>()] { setter.SetInt(position, number); };
+        return [&setter, position, number = ReadIntValue(value, element, description)] {
+            setter.SetInt(position, number);
+        };
     case ParameterValueType::Double:
         return [&setter, position, number = value.get<double>()] { setter.SetDouble(position, number); };
     case ParameterValueType::Vec2:
@@ -91,7 +134,9 @@ ValueWrite ReadValue(const ParameterValueSetter& setter, const ParameterDescript
                     : ValueWrite();
     }
     case ParameterValueType::Popup:
-        return [&setter, position, item = value.get<int32_t>()] { setter.SetPopup(position, item); };
+        return [&setter, position, item = ReadPopupValue(value, element, description)] {
+            setter.SetPopup(position, item);
+        };
     case ParameterValueType::Custom:
         return [&setter, position, typeName = description.GetSettings<ParameterCustomSettings>().valueType,
                 text = value.dump()] { setter.SetCustom(position, typeName, text); };
@@ -149,7 +194,7 @@ void ParametersManagerBase::LoadValuesFromJSON(const ParameterValueSetter& sette
         if (element.is_object() && !element.contains("id")) {
             KO_FAIL("Element {} of the parameter values has no \"id\"", i);
         }
-        const auto position = FindIndexByUniqueID(element.at("id").get<int32_t>());
+        const auto position = FindIndexByUniqueID(ReadInt32(element.at("id"), i, "id"));
         if (!position) {
             continue;
         }
@@ -158,7 +203,7 @@ void ParametersManagerBase::LoadValuesFromJSON(const ParameterValueSetter& sette
             KO_FAIL("Element {} of the parameter values has no \"value\"", i);
         }
         if (ValueWrite write =
-                ReadValue(setter, mDescriptions[static_cast<std::size_t>(*position)], *position, *value)) {
+                ReadValue(setter, mDescriptions[static_cast<std::size_t>(*position)], *position, *value, i)) {
             writes.push_back(std::move(write));
         }
     }

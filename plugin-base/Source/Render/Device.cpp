@@ -12,16 +12,59 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bit>
 #include <limits>
 #include <utility>
 
 namespace ko::render {
+namespace {
+
+constexpr int32_t kMaxSixteenBitField = std::numeric_limits<uint16_t>::max();
+
+// Mip levels of a full chain, down to one texel along the largest side.
+int32_t FullMipCount(const TextureDescription& description)
+{
+    const int32_t depth = description.dimension == TextureDimension::Texture3D ? description.depthOrArraySize : 1;
+    const int32_t largest = std::max({description.width, description.height, depth});
+    return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(largest)));
+}
+
+// What makes the sizes, mip levels and samples of the description no texture; null when they are one.
+const char* FindTextureShapeProblem(const TextureDescription& d)
+{
+    if (d.width < 1 || d.height < 1 || d.depthOrArraySize < 1 || d.mipLevels < 1 || d.sampleCount < 1 ||
+        d.sampleQuality < 0) {
+        return "sizes, mip levels and samples start at 1, the quality at 0";
+    }
+    if (d.depthOrArraySize > kMaxSixteenBitField || d.mipLevels > kMaxSixteenBitField) {
+        return "the depth or array size and the mip levels fit in 16 bits";
+    }
+    if (d.dimension == TextureDimension::Texture3D && d.isArray) {
+        return "a 3D texture is no array";
+    }
+    if (d.dimension == TextureDimension::Texture1D && d.height != 1) {
+        return "a 1D texture has a height of 1";
+    }
+    if (d.dimension != TextureDimension::Texture3D && !d.isArray && d.depthOrArraySize != 1) {
+        return "a texture that is neither 3D nor an array has a depth of 1";
+    }
+    if (!std::has_single_bit(static_cast<uint32_t>(d.sampleCount))) {
+        return "the sample count is a power of two";
+    }
+    if (d.mipLevels > FullMipCount(d)) {
+        return "the mip levels end at one texel along the largest side";
+    }
+    return nullptr;
+}
+
+} // namespace
 
 Device::Device(std::string name, Render* render)
     : ObjectWithName(std::move(name))
     , mRender(render)
     , mThreadContexts(MakeOwning<ThreadContextPool>(
-          [this](int32_t index, int32_t kind) { return MakeThreadContext(index, kind); }))
+          [this](int32_t index, int32_t kind) { return MakeThreadContext(index, kind, GetDescriptorHeapSizes()); }))
     , mFontManager(MakeOwning<FontManager>())
 {
 }
@@ -101,6 +144,18 @@ int32_t Device::GetWaitingThreadCount()
     return mThreadContexts->GetWaitingThreadCount();
 }
 
+void Device::SetDescriptorHeapSizes(const DescriptorHeapSizes& sizes)
+{
+    std::lock_guard lock(mDescriptorHeapSizesMutex);
+    mDescriptorHeapSizes = sizes;
+}
+
+DescriptorHeapSizes Device::GetDescriptorHeapSizes()
+{
+    std::lock_guard lock(mDescriptorHeapSizesMutex);
+    return mDescriptorHeapSizes;
+}
+
 void Device::ValidateBufferSizeOrThrow(const std::string& name, uint64_t size) const
 {
     if (size == 0 || size > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
@@ -112,25 +167,36 @@ void Device::ValidateBufferSizeOrThrow(const std::string& name, uint64_t size) c
     }
 }
 
+void Device::ValidateTextureDescriptionOrThrow(const std::string& name, const TextureDescription& description) const
+{
+    if (description.format == Format::Unknown) {
+        KO_FAIL("Texture \"{}\" cannot have the format Unknown", name);
+    }
+    if (const char* problem = FindTextureShapeProblem(description)) {
+        KO_FAIL("Texture \"{}\" cannot be {}x{}x{} with {} mip levels and {} samples of quality {}: {}", name,
+                description.width, description.height, description.depthOrArraySize, description.mipLevels,
+                description.sampleCount, description.sampleQuality, problem);
+    }
+}
+
 void Device::ReleaseThreadContexts()
 {
     mThreadContexts->ReleaseThreadContexts();
 }
 
-Device::ThreadContext Device::MakeThreadContext(int32_t index, int32_t kind)
+Device::ThreadContext Device::MakeThreadContext(int32_t index, int32_t kind, const DescriptorHeapSizes& sizes)
 {
     ThreadContext context;
     context.mIndex = index;
     context.mKind = kind;
     context.mCommandQueue = CreateCommandQueue(fmt::format("Context {}", index));
     context.mResourceHeap =
-        CreateDescriptorHeap("PluginBase_CB_SR_UA_Heap", DescriptorHeapType::CbvSrvUav, mDescriptorHeapSizes.cbvSrvUav);
-    context.mRenderTargetHeap = CreateDescriptorHeap("PluginBaseRenderTargetHeap", DescriptorHeapType::RenderTarget,
-                                                     mDescriptorHeapSizes.renderTarget);
-    context.mDepthStencilHeap = CreateDescriptorHeap("PluginBaseDepthStencilHeap", DescriptorHeapType::DepthStencil,
-                                                     mDescriptorHeapSizes.depthStencil);
-    context.mSamplerHeap =
-        CreateDescriptorHeap("PluginBaseSamplerHeap", DescriptorHeapType::Sampler, mDescriptorHeapSizes.sampler);
+        CreateDescriptorHeap("PluginBase_CB_SR_UA_Heap", DescriptorHeapType::CbvSrvUav, sizes.cbvSrvUav);
+    context.mRenderTargetHeap =
+        CreateDescriptorHeap("PluginBaseRenderTargetHeap", DescriptorHeapType::RenderTarget, sizes.renderTarget);
+    context.mDepthStencilHeap =
+        CreateDescriptorHeap("PluginBaseDepthStencilHeap", DescriptorHeapType::DepthStencil, sizes.depthStencil);
+    context.mSamplerHeap = CreateDescriptorHeap("PluginBaseSamplerHeap", DescriptorHeapType::Sampler, sizes.sampler);
     return context;
 }
 

@@ -42,6 +42,14 @@ Render::Render(int32_t presentationMode)
 
 Render::~Render() = default;
 
+void Render::SetDescriptorHeapSizes(const DescriptorHeapSizes& sizes)
+{
+    mDescriptorHeapSizes = sizes;
+    for (const auto& [key, device] : mDevices) {
+        device->SetDescriptorHeapSizes(sizes);
+    }
+}
+
 std::vector<std::string> Render::GetShaderDefines() const
 {
     return {"KO_API_AE"};

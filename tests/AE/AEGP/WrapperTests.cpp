@@ -17,7 +17,9 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace ko::test {
 namespace {
@@ -411,21 +413,86 @@ TEST_F(AegpWrapperTest, MissingCameraAndSourceGiveNullHandlesUnlessRequired)
     });
 }
 
-// A release that cannot reach its suite is reported to the host, but never over the error that is
-// already on its way out.
-TEST_F(AegpWrapperTest, AFailedReleaseIsReportedUnlessAnotherErrorIsLeaving)
+// The suite that gives an object back is acquired before the host makes the object: when the host
+// cannot supply it, the call that would have made the object fails with its message, and nothing is
+// left out.
+TEST_F(AegpWrapperTest, AnObjectWhoseReleaseSuiteIsMissingIsNeverMade)
 {
-    mExpectedFindings = {"AEGP: effect #1 was never given back", "AEGP: effect #2 was never given back"};
-    mHost.GetFaults().RemoveSuite(host::kAEGPEffectSuite2);
-    EXPECT_EQ(SendInCall([](AEGP::Suites& suites) { suites.GetEffect(); }), PF_Err_NONE);
-    EXPECT_EQ(mHost.LastMessage(), "Unexpected exception");
+    using Call = std::function<void(AEGP::Suites&)>;
+    const struct {
+        host::SuiteId suite;
+        const char* kind;
+        Call call;
+    } cases[] = {
+        {host::kAEGPEffectSuite2, "effect", [](auto& s) { s.GetEffect(); }},
+        {host::kAEGPStreamSuite9, "stream", [](auto& s) { s.GetEffect().GetNewEffectStreamByIndex(0); }},
+        {host::kAEGPMemorySuite1, "memory handle", [](auto& s) { FootageItem(s).GetItemName(); }},
+        {host::kAEGPMemorySuite1, "memory handle",
+         [](auto& s) { s.GetEffect().GetNewEffectStreamByIndex(0).GetStreamName(); }},
+        {host::kAEGPMemorySuite1, "memory handle",
+         [](auto& s) { FootageItem(s).GetMainFootageFromItem().GetFootagePath(0, 0); }},
+        {host::kAEGPMemorySuite1, "memory handle", [](auto& s) { s.ExecuteScript("1"); }},
+    };
+    // Between calls the host holds the plug-in's global data, and nothing else.
+    const std::vector<std::string> books = mHost.Audit();
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(std::string(entry.suite.mName) + " for a " + entry.kind);
+        const int handedOut = mAegp.HandedOut(entry.kind);
+        mHost.GetFaults().RemoveSuite(entry.suite);
+        EXPECT_EQ(SendInCall(entry.call), PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(mHost.LastMessage(), "Unexpected exception with code PF_Err_BAD_CALLBACK_PARAM");
+        mHost.GetFaults().RestoreSuite(entry.suite);
+        EXPECT_EQ(mAegp.HandedOut(entry.kind), handedOut);
+        EXPECT_EQ(mHost.Audit(), books);
+    }
+}
 
-    EXPECT_EQ(SendInCall([](AEGP::Suites& suites) {
-                  AEGP::Effect effect = suites.GetEffect();
-                  KO_FAIL("The first failure");
-              }),
-              512);
-    EXPECT_THAT(mHost.LastMessage(), HasSubstr("The first failure"));
+// The books keep what is out, not every object ever handed out, and still know a handle that was
+// given back.
+TEST_F(AegpWrapperTest, TheBooksHoldOnlyWhatIsOutAndKnowWhatWasGivenBack)
+{
+    InCall([](AEGP::Suites& suites) {
+        const AEGP_EffectRefH given = suites.GetEffect().GetHandle();
+        EXPECT_EQ(suites.GetSuites().EffectSuite2()->AEGP_DisposeEffect(given), PF_Err_NONE);
+    });
+    mExpectedFindings = {"AEGP: Dispose of effect #1 after it was given back"};
+
+    InCall([](AEGP::Suites& suites) { FootageItem(suites).GetMainFootageFromItem(); });
+    const std::size_t held = mAegp.Held();
+    InCall([](AEGP::Suites& suites) {
+        for (int i = 0; i < 1000; ++i) {
+            AEGP::Effect effect = suites.GetEffect();
+            effect.GetNewEffectStreamByIndex(1).GetNewStreamValue(AEGP_LTimeMode_CompTime, {0, 24}, false);
+            FootageItem(suites).GetMainFootageFromItem();
+        }
+    });
+    EXPECT_EQ(mAegp.Held(), held);
+}
+
+// Render threads call the project-model suites at once; the host serves them one at a time.
+TEST_F(AegpWrapperTest, SeveralThreadsUseTheSuitesAtOnce)
+{
+    Script().mOperations["About"] = [] {
+        AEGP::Suites suites(kPluginId);
+        for (int i = 0; i < 200; ++i) {
+            AEGP::Effect effect = suites.GetEffect();
+            AEGP::Stream stream = effect.GetNewEffectStreamByIndex(1);
+            EXPECT_EQ(stream.GetStreamName(), "Intensity");
+            stream.GetNewStreamValue(AEGP_LTimeMode_CompTime, {0, 24}, false);
+            EXPECT_EQ(MainComp(suites).GetItemFromComp().GetItemDimensions().width, 1920);
+        }
+    };
+    std::vector<PF_Err> results(4, PF_Err_NONE);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([this, &results, i] { results[i] = mHost.Send(PF_Cmd_ABOUT); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_THAT(results, ::testing::Each(PF_Err_NONE));
+    // Two effects each round: one read the stream, one found the composition.
+    EXPECT_EQ(mAegp.HandedOut("effect"), 1600);
 }
 
 TEST(AegpSuitesTest, ACallWithoutABasicSuiteThrowsTheMissingSuiteCode)

@@ -189,6 +189,93 @@ TEST_F(EditorHostTest, TheEditorRegistersNothingAndLimitsTheDeviceContexts)
     EXPECT_THAT(LogLines().front(), HasSubstr("Initializing plugin, host \"PremierePro\""));
 }
 
+// A transition in the editor: its target layer goes to the host's transition suite at parameter
+// set-up, its two parameters are hidden, and its completion follows time.
+class EditorTransitionTest : public EditorHostTest {
+protected:
+    void SetUp() override
+    {
+        ChainScript::Get().mTransition = true;
+        ChainScript::Get().mManager = [] {
+            return MakeOwningAs<ParametersManagerBase, TestManager>(
+                Document({Slider(1), Param("Clip", 2, {{"transitionRole", "TargetClip"}}),
+                          Slider(3, {{"transitionRole", "Completion"}})}));
+        };
+        ASSERT_EQ(mHost.Send(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE) << mHost.LastMessage();
+        EXPECT_EQ(mHost.LastOutData().out_flags & PF_OutFlag_NON_PARAM_VARY, PF_OutFlag_NON_PARAM_VARY);
+    }
+
+    bool IsHostTransition()
+    {
+        bool registered = false;
+        EXPECT_EQ(WithPlugin([&registered](ChainPlugin& plugin) { registered = plugin.IsHostTransition(); }),
+                  PF_Err_NONE);
+        return registered;
+    }
+};
+
+TEST_F(EditorTransitionTest, RegistersItsTargetHidesItsParametersAndReadsTheCompletionFromTime)
+{
+    ASSERT_EQ(mHost.Send(PF_Cmd_PARAMS_SETUP), PF_Err_NONE) << mHost.LastMessage();
+    EXPECT_THAT(mHost.TransitionInputs(), ElementsAre(2));
+    const std::vector<PF_ParamDef>& added = mHost.GetAddedParams();
+    ASSERT_EQ(added.size(), 3u);
+    const auto hidden = [](const PF_ParamDef& def) { return (def.ui_flags & PF_PUI_INVISIBLE) != 0; };
+    EXPECT_FALSE(hidden(added[0]));
+    EXPECT_TRUE(hidden(added[1]));
+    EXPECT_TRUE(hidden(added[2]));
+
+    mHost.InData().current_time = 6;
+    mHost.InData().total_time = 24;
+    float completion = -1.0f;
+    ASSERT_EQ(WithPlugin([&completion](ChainPlugin& plugin) {
+                  EXPECT_TRUE(plugin.IsHostTransition());
+                  RecordingGetter getter(*plugin.GetParametersManager());
+                  TimeEchoGetter temporal(*plugin.GetParametersManager(), {});
+                  completion = plugin.GetTransitionCompletion(getter, temporal);
+              }),
+              PF_Err_NONE)
+        << mHost.LastMessage();
+    EXPECT_FLOAT_EQ(completion, 0.25f);
+}
+
+// What the host's transition suite answers decides the set-up; whatever it answers, the suite goes
+// back.
+TEST_F(EditorTransitionTest, TheHostsAnswersDecideTheSetupAndTheSuiteAlwaysGoesBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(host::Faults&)> fault;
+        PF_Err result;
+        const char* message;
+        std::vector<PF_ParamIndex> registered;
+    };
+    const Case cases[] = {
+        {"registration refused",
+         [](host::Faults& faults) { faults.FailNextCall("PF Transition Suite.RegisterTransitionInputParam", 9); }, 9,
+         "Failed to call error", {}},
+        {"release refused", [](host::Faults& faults) { faults.FailNextCall("SPBasicSuite.ReleaseSuite", 11); }, 11,
+         "Failed to call releaseError", {2}},
+        {"no suite", [](host::Faults& faults) { faults.RemoveSuite(host::kPFTransitionSuite1); }, PF_Err_NONE, "", {}},
+        {"suite without a table", [](host::Faults& faults) { faults.EmptySuite(host::kPFTransitionSuite1); },
+         PF_Err_NONE, "", {}},
+    };
+    const std::vector<std::string> books = mHost.Audit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = mHost.TransitionInputs().size();
+        c.fault(mHost.GetFaults());
+        EXPECT_EQ(mHost.Send(PF_Cmd_PARAMS_SETUP), c.result);
+        EXPECT_THAT(mHost.LastMessage(), HasSubstr(c.message));
+        mHost.GetFaults().RestoreSuite(host::kPFTransitionSuite1);
+        EXPECT_FALSE(IsHostTransition());
+        EXPECT_EQ(std::vector<PF_ParamIndex>(mHost.TransitionInputs().begin() + static_cast<std::ptrdiff_t>(before),
+                                             mHost.TransitionInputs().end()),
+                  c.registered);
+        EXPECT_EQ(mHost.Audit(), books);
+    }
+}
+
 TEST_F(PluginBaseAETest, TheLogRunsFromInitialisationToCleanupAndSettingsAreWrittenBack)
 {
     ASSERT_EQ(mHost.Send(PF_Cmd_GLOBAL_SETUP), PF_Err_NONE) << mHost.LastMessage();

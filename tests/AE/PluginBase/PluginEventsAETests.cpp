@@ -85,6 +85,13 @@ TEST_F(PluginEventsTest, LogoPanelDrawsAndEachClickRunsTheChangedHandler)
     EXPECT_EQ(mUI.CloseContext(context), PF_Err_NONE);
 }
 
+TEST_F(PluginEventsTest, AnEventWithoutItsRequestIsRefused)
+{
+    EXPECT_EQ(mHost.Send(PF_Cmd_EVENT), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_THAT(mHost.LastMessage(), ::testing::HasSubstr("EVENT without its request"));
+    EXPECT_THAT(Calls(), IsEmpty());
+}
+
 TEST_F(PluginEventsTest, WithoutOwnControlsTheOverlayShowsThePanelOnTheComposition)
 {
     ASSERT_EQ(mHost.Send(PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);

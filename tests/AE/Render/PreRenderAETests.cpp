@@ -134,8 +134,8 @@ TEST_F(PreRenderTest, AnEmptyLayerIsMarkedEmptyAndNotCheckedOut)
     EXPECT_THAT(Data().mCheckoutIds, ElementsAre(ElementsAre(-1, -1)));
 }
 
-// A request of its own rectangle is checked out with it; one of the plug-in's content is not
-// checked out at all; one without frames gets the current time.
+// A request of its own rectangle is checked out with it; one of the plug-in's content, or of a
+// result type nobody serves, is not checked out at all; one without frames gets the current time.
 TEST_F(PreRenderTest, RequestsOfTheirOwnRectangleOrContent)
 {
     mHost.InData().current_time = 7;
@@ -144,14 +144,17 @@ TEST_F(PreRenderTest, RequestsOfTheirOwnRectangleOrContent)
     ownRect.mRect = {1, 2, 3, 4};
     InputClipRequest pluginContent = Request(kSecondLayer);
     pluginContent.mResultClipType = ResultClipType::PluginTexture;
-    Script().mRequests = {ownRect, pluginContent};
+    InputClipRequest unknownType = Request(kSecondLayer);
+    unknownType.mResultClipType = static_cast<ResultClipType>(5);
+    Script().mRequests = {ownRect, pluginContent, unknownType};
     ASSERT_EQ(mFrame.PreRender({0, 0, 100, 100}), PF_Err_NONE) << mHost.LastMessage();
     EXPECT_THAT(CheckoutIds(), ElementsAre(1, 2));
     EXPECT_EQ(CornersOf(mFrame.LayerCheckouts()[1].mRect), (Corners{1, 2, 4, 6}));
     EXPECT_EQ(mFrame.LayerCheckouts()[1].mTime, 7);
-    EXPECT_THAT(Data().mCheckoutIds, ElementsAre(ElementsAre(2), IsEmpty()));
+    EXPECT_THAT(Data().mCheckoutIds, ElementsAre(ElementsAre(2), IsEmpty(), IsEmpty()));
     EXPECT_EQ(Data().mClipRequests[0].mFrames.size(), 1u);
     EXPECT_TRUE(Data().mClipRequests[1].mFrames.empty());
+    EXPECT_TRUE(Data().mClipRequests[2].mFrames.empty());
 }
 
 struct ExtentCase {

@@ -4,21 +4,18 @@
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/Vulkan/RenderVulkan.h>
 
+#include <GlimmerholdCli/FrameRender.h>
 #include <GlimmerholdCli/ParameterValues.h>
-
-#include <GlimmerholdHost/Layers.h>
-#include <GlimmerholdHost/SmartRender.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <stdexcept>
 #include <utility>
 
 namespace ko::test {
 namespace {
 
-constexpr PF_ParamIndex kSourceLayer = 0;
+constexpr int32_t kFirstSize = 128;
 
 nlohmann::json Colour(const glm::vec3& colour)
 {
@@ -69,13 +66,12 @@ host::Image ToImage(const Picture& picture, glm::ivec2 origin)
     return image;
 }
 
-Picture ReadWorld(const host::World& world)
+Picture ToPicture(const host::Image& image)
 {
-    const PF_EffectWorld& pixels = *world.Get();
-    Picture picture(pixels.width, pixels.height);
+    Picture picture(image.mWidth, image.mHeight);
     for (int32_t y = 0; y < picture.height; ++y) {
         for (int32_t x = 0; x < picture.width; ++x) {
-            const host::Argb argb = world.Read(x, y);
+            const host::Argb& argb = image.At(x, y);
             picture.At(x, y) = {argb[1], argb[2], argb[3], argb[0]};
         }
     }
@@ -94,78 +90,28 @@ EffectMainRenderer::EffectMainRenderer(int32_t maxTextureSize)
                   }
                   return render;
               })
-    , mHost(host::Module::FromEntryPoints(&EffectMainAE))
+    , mSession(host::Module::FromEntryPoints(&EffectMainAE))
 {
-    host::Project& project = mAegp.GetProject();
-    mComp = &project.AddComp("Composition", 128, 128);
-    project.PlaceEffect(project.AddLayer(*mComp, "Lit"));
-    Send(PF_Cmd_GLOBAL_SETUP, "Global set-up");
-    mGlobal = true;
-    try {
-        Send(PF_Cmd_PARAMS_SETUP, "Parameter set-up");
-        mParameters.emplace(mHost.Params().Definitions());
-        Send(PF_Cmd_SEQUENCE_SETUP, "Sequence set-up");
-        mSequence = true;
-    } catch (...) {
-        SetDownQuietly();
-        throw;
-    }
+    mSession.PlaceOnLayer("Lit", kFirstSize, kFirstSize);
+    mSession.SetUpSequence();
 }
 
-EffectMainRenderer::~EffectMainRenderer()
-{
-    SetDownQuietly();
-}
-
-void EffectMainRenderer::SetDownQuietly()
-{
-    if (std::exchange(mSequence, false)) {
-        mHost.Send(PF_Cmd_SEQUENCE_SETDOWN);
-    }
-    if (std::exchange(mGlobal, false)) {
-        mHost.Send(PF_Cmd_GLOBAL_SETDOWN);
-    }
-}
+EffectMainRenderer::~EffectMainRenderer() = default;
 
 Picture EffectMainRenderer::Render(const Scene& scene, const EffectParameters& parameters)
 {
     SetValues(parameters);
-    const int32_t width = scene.source.width;
-    const int32_t height = scene.source.height;
-    mComp->mItem->mWidth = width;
-    mComp->mItem->mHeight = height;
-    mHost.InData().width = width;
-    mHost.InData().height = height;
-
-    host::Layers layers(mHost);
-    layers.SetDepth(host::WorldDepth::Float);
-    layers.SetLayer(kSourceLayer, ToImage(scene.source, scene.sourceOrigin));
-    const PF_ParamIndex occlusion = mParameters->Find("Occlusion").mIndex;
-    if (scene.occlusion.pixels.empty()) {
-        layers.SetNoLayer(occlusion);
-    } else {
-        layers.SetLayer(occlusion, ToImage(scene.occlusion, {0, 0}));
+    mSession.ResizeComposition(scene.source.width, scene.source.height);
+    host::cli::FrameRequest request;
+    request.mInput = ToImage(scene.source, scene.sourceOrigin);
+    request.mOcclusionIndex = mSession.Parameters().Find("Occlusion").mIndex;
+    if (!scene.occlusion.pixels.empty()) {
+        request.mOcclusion = ToImage(scene.occlusion, {0, 0});
     }
-
-    Picture picture;
-    {
-        host::SmartRenderFrame frame(mHost, layers);
-        Check(frame.PreRender({0, 0, width, height}), "Smart pre-render");
-        Check(frame.Render(), "Smart render");
-        const host::World* output = frame.Output();
-        if (!output) {
-            throw std::runtime_error("The smart render checked out no output world");
-        }
-        if (output->Get()->width != width || output->Get()->height != height) {
-            throw std::runtime_error(fmt::format("The output world is {} x {}, the layer {} x {}",
-                                                 output->Get()->width, output->Get()->height, width, height));
-        }
-        picture = ReadWorld(*output);
-        frame.End();
-        Note("Frame", frame.Audit());
-    }
-    Note("Layers", layers.Audit());
-    return picture;
+    request.mDepth = host::WorldDepth::Float;
+    host::cli::RenderedFrame frame = host::cli::RenderFrame(mSession, request);
+    mProblems.insert(mProblems.end(), frame.mProblems.begin(), frame.mProblems.end());
+    return ToPicture(frame.mPicture);
 }
 
 std::vector<std::string> EffectMainRenderer::TakeProblems()
@@ -176,48 +122,19 @@ std::vector<std::string> EffectMainRenderer::TakeProblems()
 
 std::vector<std::string> EffectMainRenderer::Close()
 {
-    if (std::exchange(mSequence, false)) {
-        NoteFailure(mHost.Send(PF_Cmd_SEQUENCE_SETDOWN), "Sequence set-down");
-    }
-    if (std::exchange(mGlobal, false)) {
-        NoteFailure(mHost.Send(PF_Cmd_GLOBAL_SETDOWN), "Global set-down");
-    }
-    Note("Host", mHost.Audit());
+    const std::vector<std::string> closing = mSession.Close();
+    mProblems.insert(mProblems.end(), closing.begin(), closing.end());
     Note("Validation", mErrors.Take());
     return std::exchange(mProblems, {});
-}
-
-void EffectMainRenderer::Send(PF_Cmd cmd, std::string_view name)
-{
-    Check(mHost.Send(cmd), name);
-}
-
-void EffectMainRenderer::Check(PF_Err result, std::string_view name) const
-{
-    if (result != PF_Err_NONE) {
-        throw std::runtime_error(Failure(result, name));
-    }
-}
-
-void EffectMainRenderer::NoteFailure(PF_Err result, std::string_view name)
-{
-    if (result != PF_Err_NONE) {
-        mProblems.push_back(Failure(result, name));
-    }
-}
-
-std::string EffectMainRenderer::Failure(PF_Err result, std::string_view name) const
-{
-    return fmt::format("{} failed with {}: {}", name, result, mHost.LastMessage());
 }
 
 void EffectMainRenderer::SetValues(const EffectParameters& parameters)
 {
     std::vector<host::cli::ValueChange> changes;
     for (const auto& [name, value] : FileValues(parameters)) {
-        changes.push_back(host::cli::ParseFileValue(mParameters->Find(name), value));
+        changes.push_back(host::cli::ParseFileValue(mSession.Parameters().Find(name), value));
     }
-    host::cli::ApplyChanges(mHost.Params(), changes);
+    host::cli::ApplyChanges(mSession.Host().Params(), changes);
 }
 
 void EffectMainRenderer::Note(std::string_view what, const std::vector<std::string>& problems)

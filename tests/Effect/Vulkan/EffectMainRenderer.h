@@ -8,13 +8,9 @@
 
 #include <PluginBase/Render/RenderFactory.h>
 
-#include <GlimmerholdCli/ParameterTable.h>
-
-#include <GlimmerholdHost/AegpHost.h>
-#include <GlimmerholdHost/EffectHost.h>
+#include <GlimmerholdCli/EffectSession.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +18,12 @@
 namespace ko::test {
 
 // The effect as the host stand-in runs it on one layer, through EffectMain, on the machine's Vulkan
-// device under the validation layer. Construction sends GLOBAL_SETUP, PARAMS_SETUP and
-// SEQUENCE_SETUP with the effect placed on a layer of a composition; each scene renders as one frame
-// of smart rendering with the parameters set in the host's parameter store; Close sends the
-// set-downs. Frames of any size may follow one another, as a host renders them. A command that
-// fails throws std::runtime_error with the host's message.
+// device under the validation layer: glimmerhold's session and frame. Construction sends
+// GLOBAL_SETUP, PARAMS_SETUP and SEQUENCE_SETUP with the effect placed on a layer of a composition;
+// each scene renders as one frame of smart rendering with the parameters set in the host's parameter
+// store; Close sends the set-downs. Frames of any size may follow one another, the composition taking
+// each layer's size, as a host renders them. A command that fails throws std::runtime_error with the
+// host's message.
 //
 // The effect's plug-in object is one per process: one renderer exists at a time.
 class EffectMainRenderer {
@@ -50,12 +47,6 @@ public:
     std::vector<std::string> Close();
 
 private:
-    void Send(PF_Cmd cmd, std::string_view name);
-    // The set-downs of what is set up, their results ignored: a failure is under way.
-    void SetDownQuietly();
-    void Check(PF_Err result, std::string_view name) const;
-    void NoteFailure(PF_Err result, std::string_view name);
-    std::string Failure(PF_Err result, std::string_view name) const;
     void SetValues(const EffectParameters& parameters);
     void Note(std::string_view what, const std::vector<std::string>& problems);
 
@@ -64,12 +55,7 @@ private:
     ValidationErrors mErrors;
     const render::InstanceDiagnosticsVulkan mDiagnostics = mErrors.MakeDiagnostics();
     render::RenderCreatorRegistration mVulkan;
-    host::EffectHost mHost;
-    host::AegpHost mAegp{mHost};
-    host::Comp* mComp = nullptr;
-    std::optional<host::cli::ParameterTable> mParameters;
-    bool mGlobal = false;
-    bool mSequence = false;
+    host::cli::EffectSession mSession;
     std::vector<std::string> mProblems;
 };
 

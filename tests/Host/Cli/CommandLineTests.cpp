@@ -42,7 +42,7 @@ TEST(CommandLineTest, RenderDefaults)
     EXPECT_FALSE(render.mOcclusion);
     EXPECT_TRUE(render.mSettings.empty());
     EXPECT_FALSE(render.mParamsFile);
-    EXPECT_EQ(render.mDepth, WorldDepth::Bits8);
+    EXPECT_FALSE(render.mDepth);
     EXPECT_EQ(render.mDownsample, 1);
     EXPECT_FALSE(render.mProgress);
 }
@@ -54,6 +54,15 @@ TEST(CommandLineTest, DepthsAndDashedFileNames)
     const RenderArguments dashed = ParseRender({"-o", "-out.png", "--", "-in.png"});
     EXPECT_EQ(dashed.mInput, "-in.png");
     EXPECT_EQ(dashed.mOutput, "-out.png");
+    EXPECT_EQ(ParseRender({"in.png", "-o", "Picture.PNG"}).mOutput, "Picture.PNG");
+}
+
+TEST(CommandLineTest, ADashIsStandardInputOrOutput)
+{
+    const RenderArguments render = ParseRender({"-", "-o", "-"});
+    EXPECT_EQ(render.mInput, kStandardStream);
+    EXPECT_EQ(render.mOutput, kStandardStream);
+    EXPECT_EQ(ParseRender({"--output=-", "--", "-"}).mOutput, kStandardStream);
 }
 
 TEST(CommandLineTest, ParamsHelpAndModule)
@@ -67,9 +76,13 @@ TEST(CommandLineTest, ParamsHelpAndModule)
     const std::pair<std::vector<std::string>, const char*> helps[] = {
         {{"--help"}, kProgramUsage},
         {{"-h"}, kProgramUsage},
+        {{"help"}, kProgramUsage},
         {{"render", "--help"}, kRenderUsage},
         {{"render", "in.png", "-h"}, kRenderUsage},
+        {{"help", "render"}, kRenderUsage},
         {{"params", "--help"}, kParamsUsage},
+        {{"help", "params"}, kParamsUsage},
+        {{"--version"}, kVersionText},
     };
     for (const auto& [arguments, text] : helps) {
         EXPECT_EQ(std::get<HelpRequest>(Parse(arguments).mCommand).mText, text) << arguments.back();
@@ -100,7 +113,14 @@ TEST(CommandLineTest, WrongUsageNamesWhatIsWrong)
         {{"render", "in.png", "-o", "o.png", "--downsample", "2x"}, "render", "--downsample takes a whole number"},
         {{"render", "in.png", "-o", "o.png", "--downsample", "99999999999"}, "render", "--downsample takes"},
         {{"render", "in.png", "-o", "o.png", "--progress=yes"}, "render", "--progress takes no value"},
+        {{"render", "in.png", "-o", "out.jpg"}, "render",
+         "-o takes a name ending in .png, or - for standard output, not \"out.jpg\""},
+        {{"render", "in.png", "-o", "png"}, "render", "-o takes a name ending in .png"},
+        {{"render", "in.png", "-o", ".png"}, "render", "-o takes a name ending in .png"},
+        {{"render", "in.png", "-o", "/dev/stdout"}, "render", "-o takes a name ending in .png"},
         {{"params", "extra"}, "params", "unexpected argument \"extra\""},
+        {{"help", "draw"}, "", "unknown command \"draw\""},
+        {{"help", "render", "params"}, "", "help takes one command, 2 given"},
         {{"params", "--set", "A=1"}, "params", "unknown option --set"},
     };
     for (const Case& c : cases) {

@@ -33,11 +33,13 @@ TEST(DownsampleImageTest, AFactorOfOneKeepsTheImage)
 {
     Image image = Image::Filled(2, 2, {0.5f, 0.25f, 0.5f, 0.75f});
     image.At(1, 1) = {};
+    image.At(0, 1) = {0.0f, 0.3f, 0.2f, 0.1f}; // transparent, its colour kept all the same
     const Image same = DownsampleImage(image, 1);
     ASSERT_EQ(same.mWidth, 2);
     ASSERT_EQ(same.mHeight, 2);
     ExpectPixel(same.At(0, 0), image.At(0, 0), "0,0");
     ExpectPixel(same.At(1, 1), image.At(1, 1), "1,1");
+    ExpectPixel(same.At(0, 1), image.At(0, 1), "0,1");
 }
 
 } // namespace

@@ -13,6 +13,8 @@ namespace host::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 // The glimmerhold program itself: its exit codes and where its texts go.
@@ -47,6 +49,11 @@ TEST_F(MainTest, HelpGoesToStandardOutput)
     EXPECT_THAT(Out(), StartsWith("Usage: glimmerhold render IN.png -o OUT.png"));
     EXPECT_EQ(Run("params -h"), 0);
     EXPECT_THAT(Out(), StartsWith("Usage: glimmerhold params"));
+    EXPECT_EQ(Run("help render"), 0);
+    EXPECT_THAT(Out(), StartsWith("Usage: glimmerhold render IN.png -o OUT.png"));
+    EXPECT_EQ(Run("--version"), 0);
+    EXPECT_THAT(Out(), MatchesRegex("glimmerhold [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_THAT(Err(), IsEmpty());
 }
 
 TEST_F(MainTest, WrongUsageExitsWithTwo)
@@ -56,6 +63,11 @@ TEST_F(MainTest, WrongUsageExitsWithTwo)
     EXPECT_EQ(Run("render in.png -o out.png --colour red"), 2);
     EXPECT_THAT(Err(), HasSubstr("glimmerhold render: unknown option --colour\n"
                                  "Run 'glimmerhold render --help' for its options."));
+    EXPECT_EQ(Run("help draw"), 2);
+    EXPECT_EQ(Err(), "glimmerhold: unknown command \"draw\"\nRun 'glimmerhold --help' for usage.\n");
+    EXPECT_EQ(Run("render in.png -o out.jpg"), 2);
+    EXPECT_EQ(Err(), "glimmerhold render: -o takes a name ending in .png, or - for standard output, not "
+                     "\"out.jpg\"\nRun 'glimmerhold render --help' for its options.\n");
 }
 
 TEST_F(MainTest, AHostFailureExitsWithOne)

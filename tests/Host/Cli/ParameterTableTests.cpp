@@ -94,6 +94,13 @@ TEST(ParameterTableTest, AnUnknownNameNamesTheClosest)
     EXPECT_THAT(FindError(""), HasSubstr("No parameter is named \"\""));
 }
 
+TEST(ParameterTableTest, ASuggestedNameComesWithEveryGroupThatHasIt)
+{
+    EXPECT_EQ(FindError("Sky & Sun/Enable"),
+              "No parameter is named \"Sky & Sun/Enable\"; the closest names are \"Sky & Sun/Enabled\", "
+              "\"Sky & Sun/Sun Angle\", \"Sky & Sun/Sun Size\", \"Render Settings/Enabled\" (see 'glimmerhold params')");
+}
+
 TEST(ParameterTableTest, FindsByUniqueId)
 {
     ASSERT_NE(SampleTable().FindById(342), nullptr);

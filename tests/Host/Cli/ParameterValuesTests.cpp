@@ -65,6 +65,7 @@ TEST(ParameterValuesTest, TextInTheHostsUnits)
         {"Intensity", "+0", "0%"},
         {"Intensity", "2000", "2000%"},
         {"Alpha Threshold", "0.1", "0.1%"},
+        {"Alpha Threshold", "100%", "100%"},
         {"Sun Size", "90.5", "90.5"},
         {"Lighting Mode", "brightness", "Brightness"},
         {"Working Resolution", "1/4", "1/4"},
@@ -93,6 +94,10 @@ TEST(ParameterValuesTest, TextOfTheWrongFormOrOutOfRangeIsRefused)
     };
     const Case cases[] = {
         {"Intensity", "2000.5", "\"Intensity\" takes a number from 0% to 2000%, not \"2000.5\""},
+        // Within float's rounding of the limit, but beyond it as stored.
+        {"Intensity", "2000.00001%", "\"Intensity\" takes a number from 0% to 2000%, not \"2000.00001%\""},
+        {"Intensity", "-0.000001", "from 0% to 2000%"},
+        {"Alpha Threshold", "0.0999999999", "from 0.1% to 100%"},
         {"Intensity", "-1", "from 0% to 2000%"},
         {"Intensity", "abc", "from 0% to 2000%"},
         {"Intensity", "nan", "from 0% to 2000%"},
@@ -149,6 +154,8 @@ TEST(ParameterValuesTest, FileValuesInTheUnitsTheEffectReads)
     const Case cases[] = {
         {"Intensity", 1.5, "150%"},
         {"Intensity", 0, "0%"},
+        {"Intensity", 20, "2000%"},
+        {"Alpha Threshold", 0.001, "0.1%"},
         {"Sun Size", 20, "20"},
         {"Sun Angle", -0.42920367, "-24.5916\u00b0"},
         {"Sky Color", json::array({0.2, 0.5, 1.0}), "#337fff"},
@@ -172,6 +179,8 @@ TEST(ParameterValuesTest, FileValuesOfTheWrongTypeOrOutOfRangeAreRefused)
     const Case cases[] = {
         {"Intensity", 25, "\"Intensity\" (id 313) takes a number from 0 to 20 (0% to 2000%), not 25"},
         {"Intensity", "1", "takes a number from 0 to 20"},
+        {"Intensity", 20.0000001, "takes a number from 0 to 20"},
+        {"Alpha Threshold", 0.000999, "takes a number from 0.001 to 1 (0.1% to 100%)"},
         {"Intensity", nullptr, "takes a number from 0 to 20"},
         {"Sun Angle", "10", "an angle in radians"},
         {"Sky Color", json::array({1.2, 0, 0}), "[red, green, blue] with channels from 0 to 1"},
@@ -237,6 +246,33 @@ TEST(ParameterValuesTest, RangesAndTypeNamesAsListed)
     for (const Case& c : cases) {
         EXPECT_EQ(TypeName(Named(c.name)), c.type) << c.name;
         EXPECT_EQ(FormatRange(Named(c.name)), c.range) << c.name;
+    }
+}
+
+TEST(ParameterValuesTest, RangesInTheUnitsOfAParametersFile)
+{
+    struct Case {
+        const char* name;
+        std::optional<ValueRange> range;
+    };
+    const Case cases[] = {
+        {"Intensity", ValueRange{0.0, 20.0}},
+        {"Alpha Threshold", ValueRange{0.001, 1.0}},
+        {"Sun Size", ValueRange{10.0, 180.0}},
+        {"Probe Spacing", ValueRange{1.0, 8.0}},
+        {"Working Resolution", ValueRange{0.0, 2.0}},
+        {"Sky Color", ValueRange{0.0, 1.0}},
+        {"Sun Angle", std::nullopt},
+        {"Sky & Sun/Enabled", std::nullopt},
+        {"Occlusion", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ValueRange> range = FileRange(Named(c.name));
+        ASSERT_EQ(range.has_value(), c.range.has_value()) << c.name;
+        if (range) {
+            EXPECT_EQ(range->mMin, c.range->mMin) << c.name;
+            EXPECT_EQ(range->mMax, c.range->mMax) << c.name;
+        }
     }
 }
 

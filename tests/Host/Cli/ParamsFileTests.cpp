@@ -12,6 +12,7 @@
 namespace host::cli::test {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -82,6 +83,21 @@ TEST_F(ParamsFileTest, NothingToApplyFromNullOrAnEmptyObjectOrArray)
     }
 }
 
+TEST_F(ParamsFileTest, IdsNoParameterHasArePassedOverWithAWarning)
+{
+    std::vector<std::string> warnings;
+    const Warn warn = [&](const std::string& text) { warnings.push_back(text); };
+    const std::filesystem::path file = Write(R"([{"id": 4242, "value": 1}, {"id": 323, "value": ""},
+                                                 {"id": 313, "value": 1.5}, {"id": -7}])");
+    const std::vector<ValueChange> changes = ReadParamsFile(SampleTable(), file, warn);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].mValue.fs_d.value, 150.0);
+    EXPECT_THAT(warnings, ElementsAre("Element 0 of the parameters file " + file.string() +
+                                          " has id 4242, which no parameter of the effect has: it is passed over",
+                                      "Element 3 of the parameters file " + file.string() +
+                                          " has id -7, which no parameter of the effect has: it is passed over"));
+}
+
 TEST_F(ParamsFileTest, RefusesFilesThatAreNotParameterArrays)
 {
     struct Case {
@@ -98,11 +114,42 @@ TEST_F(ParamsFileTest, RefusesFilesThatAreNotParameterArrays)
         {"[{\"value\": 1}]", "Element 0 of the parameters file"},
         {"[{\"id\": \"313\", \"value\": 1}]", "has no whole-number \"id\""},
         {"[{\"id\": 313}]", "has no \"value\""},
+        // 4294967609 is 313 narrowed to 32 bits.
+        {"[{\"id\": 4294967609, \"value\": 1}]", "Element 0 of the parameters file"},
+        {"[{\"id\": 4294967609, \"value\": 1}]", "has \"id\" 4294967609, beyond the 32-bit ids of parameters"},
+        {"[{\"id\": -2147483649, \"value\": 1}]", "has \"id\" -2147483649, beyond the 32-bit ids"},
+        {"[{\"id\": 18446744073709551615, \"value\": 1}]", "has \"id\" 18446744073709551615, beyond"},
+        {"[{\"id\": 313.0, \"value\": 1}]", "has no whole-number \"id\""},
         {"[{\"id\": 313, \"value\": 30}]", "\"Intensity\" (id 313) takes a number from 0 to 20"},
     };
     for (const Case& c : cases) {
         EXPECT_THAT(Error(c.content), HasSubstr(c.error)) << c.content;
     }
+}
+
+TEST_F(ParamsFileTest, TheLargest32BitIdsAreIds)
+{
+    std::vector<std::string> warnings;
+    const Warn warn = [&](const std::string& text) { warnings.push_back(text); };
+    EXPECT_THAT(ReadParamsFile(SampleTable(), Write(R"([{"id": 2147483647}, {"id": -2147483648}])"), warn), IsEmpty());
+    EXPECT_EQ(warnings.size(), 2u);
+}
+
+TEST_F(ParamsFileTest, AFolderIsNamedAsOne)
+{
+    try {
+        ReadParamsFile(SampleTable(), mFolder.Path());
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& error) {
+        EXPECT_EQ(error.what(), "The parameters file " + mFolder.Path().string() + " is a folder");
+        EXPECT_EQ(error.Code(), ExitCode::Usage);
+    }
+}
+
+TEST_F(ParamsFileTest, RefusesNestingBeyondTheLimitAsItReadsIt)
+{
+    const std::string nested = std::string(50000, '[') + std::string(50000, ']');
+    EXPECT_THAT(Error("[{\"id\": 313, \"value\": " + nested + "}]"), HasSubstr("nested deeper than 128 levels"));
 }
 
 TEST_F(ParamsFileTest, AMissingFileIsNamed)

@@ -95,26 +95,68 @@ TEST(WriteFileReplacingTest, AFailedReplacementRemovesTheTemporaryFile)
     EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
 }
 
-TEST(CheckOutputPathTest, NeedsAnExistingFolderAndNoFolderInThePlace)
+TEST(ResolveOutputPathTest, AFileOrANewNameIsItself)
 {
     ko::test::TempDir folder;
-    EXPECT_NO_THROW(CheckOutputPath(folder.Path() / "out.png"));
+    const std::filesystem::path existing = folder.Path() / "old.png";
+    std::ofstream(existing) << "older picture";
+    EXPECT_EQ(ResolveOutputPath(existing), existing);
+    EXPECT_EQ(ResolveOutputPath(folder.Path() / "new.png"), folder.Path() / "new.png");
+}
+
+TEST(ResolveOutputPathTest, LinksLeadToTheFileWrittenInTheirPlace)
+{
+    ko::test::TempDir folder;
+    std::filesystem::create_directories(folder.Path() / "pictures");
+    const std::filesystem::path target = folder.Path() / "pictures" / "target.png";
+    std::ofstream(target) << "older picture";
+    // A relative link, a link to that link, and a link to a name not yet written.
+    std::filesystem::create_symlink("pictures/target.png", folder.Path() / "link.png");
+    std::filesystem::create_symlink(folder.Path() / "link.png", folder.Path() / "second.png");
+    std::filesystem::create_symlink("pictures/later.png", folder.Path() / "dangling.png");
+    EXPECT_EQ(ResolveOutputPath(folder.Path() / "link.png"), target);
+    EXPECT_EQ(ResolveOutputPath(folder.Path() / "second.png"), target);
+    EXPECT_EQ(ResolveOutputPath(folder.Path() / "dangling.png"), folder.Path() / "pictures" / "later.png");
+
+    WriteFileReplacing(ResolveOutputPath(folder.Path() / "second.png"), std::vector<uint8_t>{'n', 'e', 'w'});
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link.png"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "second.png"));
+    EXPECT_THAT(FilesIn(folder.Path() / "pictures"), ElementsAre("target.png"));
+}
+
+TEST(ResolveOutputPathTest, RefusesWhatIsNoRegularFileOrNewName)
+{
+    ko::test::TempDir folder;
+    std::filesystem::create_symlink("/dev/null", folder.Path() / "null.png");
+    std::filesystem::create_directories(folder.Path() / "folder.png");
+    std::filesystem::create_symlink("folder.png", folder.Path() / "to-folder.png");
+    std::filesystem::create_symlink("loop.png", folder.Path() / "loop.png");
+    std::filesystem::create_symlink("missing/out.png", folder.Path() / "nowhere.png");
     struct Case {
         std::filesystem::path path;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
-        {folder.Path() / "missing" / "out.png", "The output folder"},
-        {folder.Path(), "is a folder"},
+        {"/dev/null", "The output /dev/null is not a regular file; -o - writes to standard output"},
+        {folder.Path() / "null.png", "is not a regular file; -o - writes to standard output"},
+        {folder.Path() / "folder.png", "The output " + (folder.Path() / "folder.png").string() + " is a folder"},
+        {folder.Path() / "to-folder.png", "is a folder"},
+        {folder.Path() / "loop.png", "is a chain of more than 40 links"},
+        {folder.Path() / "missing" / "out.png", "The output folder " + (folder.Path() / "missing").string() +
+                                                    " does not exist"},
+        {folder.Path() / "nowhere.png", "The output folder " + (folder.Path() / "missing").string() +
+                                            " does not exist"},
     };
     for (const Case& c : cases) {
         try {
-            CheckOutputPath(c.path);
+            ResolveOutputPath(c.path);
             ADD_FAILURE() << "no error for " << c.path;
         } catch (const InputError& error) {
             EXPECT_THAT(error.what(), HasSubstr(c.error));
         }
     }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "null.png"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <PluginBase/Exception.h>
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Misc/Win/PersistentJsonData.h>
 
 #include "Misc/FileTestUtil.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <unistd.h>
 
 namespace ko {
@@ -72,6 +74,27 @@ TEST_F(PersistentJsonDataTest, AMalformedSectionFailsTheLoadAndNamesTheFile)
     EXPECT_THROW(PersistentJsonData::Create(), nlohmann::json::parse_error);
     EXPECT_THAT(log.Text(), HasSubstr("Failed to parse settings file " + (mFolder / "Broken.json").string()));
     EXPECT_EQ(ReadBytes(mFolder / "Broken.json"), "{\"a\":") << "left for the user to repair";
+}
+
+// Writing a section back recurses once per level, and the indented form grows with the square of
+// the depth: a section nested beyond the limit is refused as it is read, and stays as it was.
+TEST_F(PersistentJsonDataTest, ASectionNestedBeyondTheLimitFailsTheLoadAndIsLeftAsItWas)
+{
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    WriteBytes(mFolder / "Deepest.json", nested(kMaxJSONDepth));
+    PersistentJsonData::Create().reset();
+    EXPECT_EQ(nlohmann::json::parse(ReadBytes(mFolder / "Deepest.json")), nlohmann::json::parse(nested(kMaxJSONDepth)));
+
+    for (const std::size_t depth : {kMaxJSONDepth + 1, std::size_t{3000}, std::size_t{50000}}) {
+        WriteBytes(mFolder / "Deep.json", nested(depth));
+        try {
+            PersistentJsonData::Create();
+            ADD_FAILURE() << "loaded a section nested " << depth << " levels";
+        } catch (const nlohmann::json::parse_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("nested deeper than 128 levels"));
+        }
+        EXPECT_EQ(ReadBytes(mFolder / "Deep.json"), nested(depth));
+    }
 }
 
 TEST_F(PersistentJsonDataTest, AFolderNamedLikeASectionCannotBeRead)

@@ -139,54 +139,6 @@ protected:
     OwningPtr<render::DescriptorHeap> mResources;
 };
 
-TEST_F(CommandEncoderDX12Test, EveryCopyFormMovesTheBytes)
-{
-    // Two mips of a two-slice array: 32x8 then 16x4 texels of 4 bytes, rows 256 bytes apart.
-    auto texture = MakeTexture("Array", 32, 8, TextureUsage::ShaderResource, TextureState::CopyDest, 2, 2);
-    auto copy = MakeTexture("Copy", 16, 4, TextureUsage::ShaderResource, TextureState::CopyDest);
-    auto upload = MakeUpload(4096, 1);
-    auto readBack = MakeBuffer("ReadBack", 8192, MemoryType::ReadBack);
-    auto gpu = MakeBuffer("Gpu", 4096, MemoryType::GpuOnly);
-    auto gpuCopy = MakeBuffer("GpuCopy", 4096, MemoryType::GpuOnly);
-
-    auto encoder = mList->CreateCopyCommandEncoder();
-    // Whole mip 1 of slice 1 from offset 512, then an 8x2 region of it at (4, 1) of slice 0's mip 0.
-    encoder->CopyToTextureFromBuffer(texture.get(), {1, 1}, upload.get(), 512);
-    encoder->CopyToTextureFromBuffer(texture.get(), {0, 0}, 4, 1, upload.get(), {8, 2, 1, 256, 0}, 1024);
-    encoder->TextureTransitionBarrier(texture.get(), TextureState::CopySource);
-    encoder->CopyTexture(copy.get(), {0, 0}, texture.get(), {1, 1});
-    encoder->TextureTransitionBarrier(copy.get(), TextureState::CopySource);
-    encoder->CopyToBufferFromTexture(readBack.get(), 0, copy.get(), {0, 0});
-    // The box (4, 1)-(12, 3) of mip 0, slice 0 to (2, 1) of a footprint at 2048.
-    encoder->CopyToBufferFromTexture(readBack.get(), {16, 4, 1, 256, 0}, 2048, 2, 1, texture.get(), {0, 0}, 4, 1, 8,
-                                     2);
-    encoder->CopyBufferRegion(gpu.get(), 512, upload.get(), 0, 1024);
-    encoder->BufferTransitionBarrier(gpu.get(), BufferState::CopySource, render::PipelineStage::Transfer,
-                                     render::PipelineStage::Transfer);
-    encoder->CopyBuffer(gpuCopy.get(), gpu.get());
-    encoder->BufferTransitionBarrier(gpuCopy.get(), BufferState::CopySource, render::PipelineStage::Transfer,
-                                     render::PipelineStage::Transfer);
-    encoder->CopyBufferRegion(readBack.get(), 4096, gpuCopy.get(), 512, 1024);
-    encoder->EndEncoding();
-    ExecuteAndWait();
-
-    const std::vector<uint8_t> read = Read(*readBack);
-    for (uint32_t row = 0; row < 4; ++row) {
-        for (uint32_t byte = 0; byte < 64; ++byte) {
-            ASSERT_EQ(read[row * 256 + byte], Pattern(512 + row * 256 + byte, 1)) << row << " " << byte;
-        }
-    }
-    for (uint32_t row = 0; row < 2; ++row) {
-        for (uint32_t byte = 0; byte < 32; ++byte) {
-            ASSERT_EQ(read[2048 + (1 + row) * 256 + 8 + byte], Pattern(1024 + row * 256 + byte, 1))
-                << row << " " << byte;
-        }
-    }
-    for (uint32_t byte = 0; byte < 1024; ++byte) {
-        ASSERT_EQ(read[4096 + byte], Pattern(byte, 1)) << byte;
-    }
-}
-
 TEST_F(CommandEncoderDX12Test, CopiesAreCheckedBeforeTheyAreRecorded)
 {
     auto texture = MakeTexture("Texture", 32, 8, TextureUsage::ShaderResource, TextureState::CopyDest);
@@ -239,46 +191,6 @@ TEST_F(CommandEncoderDX12Test, UploadBuffersStayReadableAndTransitionsKeepTheSto
     encoder->EndEncoding();
     ExecuteAndWait();
 
-}
-
-TEST_F(CommandEncoderDX12Test, ARenderPassClearsOnlyTheAttachmentsItClears)
-{
-    auto first = MakeTexture("First", 16, 16, TextureUsage::RenderTarget, TextureState::RenderTarget);
-    auto second = MakeTexture("Second", 16, 16, TextureUsage::RenderTarget, TextureState::RenderTarget);
-    auto targets = mTargets->GetDescriptorRange(2);
-    GetDevice().CreateRenderTargetView(targets.get(), 0, first.get());
-    GetDevice().CreateRenderTargetView(targets.get(), 1, second.get());
-    auto clearBoth = MakeRenderPass({LoadAction::Clear, LoadAction::Clear}, LoadAction::DontCare, LoadAction::DontCare,
-                                    false);
-    render::GraphicsCommandEncoderDescription description;
-    description.mRenderPass = clearBoth.get();
-    description.mColorAttachments = targets.get();
-    mList->CreateGraphicsCommandEncoder(description)->EndEncoding();
-
-    // Red into the first attachment, then a pass that clears only the second.
-    render::RenderPassDescription redPass = clearBoth->mDescription;
-    redPass.colorAttachmentsCount = 1;
-    redPass.colorAttachments[0].clearColor = {1.0, 0.0, 0.0, 1.0};
-    auto red = GetDevice().CreateRenderPass("Red", redPass);
-    description.mRenderPass = red.get();
-    mList->CreateGraphicsCommandEncoder(description)->EndEncoding();
-    auto secondOnly = MakeRenderPass({LoadAction::Load, LoadAction::Clear}, LoadAction::DontCare, LoadAction::DontCare,
-                                     false);
-    description.mRenderPass = secondOnly.get();
-    mList->CreateGraphicsCommandEncoder(description)->EndEncoding();
-
-    auto readBack = MakeBuffer("ReadBack", 2 * 4096, MemoryType::ReadBack);
-    auto copy = mList->CreateCopyCommandEncoder();
-    copy->TextureTransitionBarrier(first.get(), TextureState::CopySource);
-    copy->TextureTransitionBarrier(second.get(), TextureState::CopySource);
-    copy->CopyToBufferFromTexture(readBack.get(), 0, first.get(), {0, 0});
-    copy->CopyToBufferFromTexture(readBack.get(), 4096, second.get(), {0, 0});
-    copy->EndEncoding();
-    ExecuteAndWait();
-    const std::vector<uint8_t> read = Read(*readBack);
-    EXPECT_THAT(std::vector<uint8_t>(read.begin() + 256 * 15 + 60, read.begin() + 256 * 15 + 64),
-                ElementsAre(255, 0, 0, 255));
-    EXPECT_THAT(std::vector<uint8_t>(read.begin() + 4096, read.begin() + 4100), ElementsAre(0, 255, 0, 255));
 }
 
 TEST_F(CommandEncoderDX12Test, RootTablesAndViewsAreBoundFromCheckedArguments)

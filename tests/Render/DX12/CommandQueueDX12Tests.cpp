@@ -8,6 +8,7 @@
 #include <PluginBase/Render/DX12/CommandListDX12.h>
 #include <PluginBase/Render/DX12/CommandQueueDX12.h>
 #include <PluginBase/Render/DX12/DescriptorHeapDX12.h>
+#include <PluginBase/Render/DX12/EventDX12.h>
 #include <PluginBase/Render/DX12/TextureDX12.h>
 #include <PluginBase/Render/DescriptorHeap.h>
 #include <PluginBase/Render/Texture.h>
@@ -15,11 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace ko::test {
@@ -33,6 +31,8 @@ using render::CommandListDX12;
 using render::CommandQueueCompletionEventDX12;
 using render::CommandQueueDX12;
 using render::MemoryType;
+
+constexpr DWORD kWaitLimitMilliseconds = 10000;
 
 class CommandQueueDX12Test : public DX12Test {
 protected:
@@ -110,9 +110,12 @@ TEST_F(CommandQueueDX12Test, WaitRunsTheListsCallbacksOnceAndTakesNoEventWhenAlr
     int finished = 0;
     list->AddFinishedFunction([&finished] { ++finished; });
     auto event = mQueue->Execute(list.get());
-    while (!event->IsCompleted()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const uint64_t value = dynamic_cast<CommandQueueCompletionEventDX12&>(*event).GetFenceValue();
+    // Waited for here, past the queue's own events.
+    render::EventDX12 reached = render::EventDX12::Create();
+    ASSERT_EQ(Queue().GetFence()->SetEventOnCompletion(value, reached.Get()), S_OK);
+    ASSERT_EQ(WaitForSingleObject(reached.Get(), kWaitLimitMilliseconds), WAIT_OBJECT_0);
+    EXPECT_TRUE(event->IsCompleted());
     event->Wait();
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(Queue().GetPooledEventCount(), 0u);
@@ -121,15 +124,21 @@ TEST_F(CommandQueueDX12Test, WaitRunsTheListsCallbacksOnceAndTakesNoEventWhenAlr
     EXPECT_EQ(finished, 1);
 }
 
+// The fence reaches the awaited value only while the wait is under way: from the CPU, as the wait
+// begins on the queue's event.
 TEST_F(CommandQueueDX12Test, AWaitThatBlocksUsesAPooledEvent)
 {
-    auto list = mQueue->CreateCommandList("List");
-    auto event = ExecuteSlowWork(list);
-    if (event->IsCompleted()) {
-        GTEST_SKIP() << "the GPU finished before the wait";
-    }
-    event->Wait();
-    EXPECT_TRUE(event->IsCompleted());
+    const uint64_t awaited = Queue().GetNextFenceValue();
+    ID3D12Fence* fence = Queue().GetFence();
+    int waits = 0;
+    const platform::EventWaitObserver replaced = platform::SetEventWaitObserver([&](HANDLE) {
+        ++waits;
+        fence->Signal(awaited);
+    });
+    Queue().WaitForFenceValue(awaited);
+    platform::SetEventWaitObserver(replaced);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(fence->GetCompletedValue(), awaited);
     EXPECT_EQ(Queue().GetPooledEventCount(), 1u);
 }
 
@@ -152,11 +161,8 @@ TEST_F(CommandQueueDX12Test, AllocatorsComeBackLastInFirstOutWithTheQueuesName)
     ID3D12CommandAllocator* firstAllocator = Native(first).GetCommandAllocator();
     ID3D12CommandAllocator* secondAllocator = Native(second).GetCommandAllocator();
     EXPECT_NE(firstAllocator, secondAllocator);
-    const std::wstring firstName = GetObjectName(firstAllocator);
-    if (!firstName.empty()) {
-        EXPECT_EQ(firstName, L"Queue: 0");
-        EXPECT_EQ(GetObjectName(secondAllocator), L"Queue: 1");
-    }
+    EXPECT_EQ(GetObjectName(firstAllocator), L"Queue: 0");
+    EXPECT_EQ(GetObjectName(secondAllocator), L"Queue: 1");
     // Never executed: both return at once.
     first.reset();
     second.reset();
@@ -300,29 +306,6 @@ TEST_F(CommandQueueDX12Test, ResourcesGoUploadToDefaultToReadBack)
     read = static_cast<const uint8_t*>(readBack->Map(0, 0));
     EXPECT_EQ(std::vector<uint8_t>(read, read + kBytes), bytes);
     readBack->Unmap();
-}
-
-TEST_F(CommandQueueDX12Test, AThreadContextHasANamedQueueAndFourHeapsOfTheRendersSizes)
-{
-    const render::DescriptorHeapSizes sizes = GetRender().mDescriptorHeapSizes;
-    {
-        render::CurrentThreadContextGuard guard(GetDevice(), render::kContextKindHighQuality);
-        render::Device::ThreadContext& context = GetDevice().GetCurrentThreadContext();
-        EXPECT_EQ(context.mCommandQueue->GetName(), "Context 0");
-        const auto capacity = [](const OwningPtr<render::DescriptorHeap>& heap) {
-            return dynamic_cast<render::DescriptorHeapDX12&>(*heap).GetCapacity();
-        };
-        EXPECT_EQ(capacity(context.mResourceHeap), sizes.cbvSrvUav);
-        EXPECT_EQ(capacity(context.mRenderTargetHeap), sizes.renderTarget);
-        EXPECT_EQ(capacity(context.mDepthStencilHeap), sizes.depthStencil);
-        EXPECT_EQ(capacity(context.mSamplerHeap), sizes.sampler);
-        auto list = context.mCommandQueue->CreateCommandList("Work");
-        list->SetDescriptorHeaps(context.mResourceHeap.get(), context.mSamplerHeap.get());
-        context.mCommandQueue->Execute(list.get())->Wait();
-    }
-    mQueue.reset();
-    // The pooled context goes with the device, before its native device.
-    DestroyRender();
 }
 
 } // namespace

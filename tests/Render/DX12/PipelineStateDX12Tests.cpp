@@ -39,6 +39,37 @@ TEST_F(PipelineStateDX12Test, EmbeddedLibrariesComeFromTheRegistry)
                 ThrowsMessage<Exception>(HasSubstr("Failed to get embedded shader \"NoSuchShader\"")));
 }
 
+// The embedded shaders are SPIR-V here: pipelines from them stop before the native call, naming the
+// shader.
+TEST_F(PipelineStateDX12Test, PipelinesFromEmbeddedShadersWithoutDXILAreRefusedByName)
+{
+    auto rootSignature = GetDevice().CreateRootSignature("Signature");
+    rootSignature->AddRootConstantBufferView(0, render::ShaderVisibility::All);
+    auto copy = GetDevice().CreateShaderLibraryFromEmbeddedData("CopyNativeTexture", {});
+    auto kernel = copy->GetShader(ShaderType::Compute);
+    render::ComputePipelineStateDescription compute;
+    compute.mRootSignature = rootSignature.get();
+    compute.mComputeShader = kernel.get();
+    EXPECT_THAT([&] { GetDevice().CreateComputePipelineState("Copy", compute); },
+                ThrowsMessage<Exception>(HasSubstr("\"Failed to create pipeline state \"Copy\": this build holds no "
+                                                   "DXIL for the shader \"CopyNativeTexture\"\"")));
+
+    auto convert = GetDevice().CreateShaderLibraryFromEmbeddedData("ConvertNone", {});
+    auto vertex = convert->GetShader(ShaderType::Vertex);
+    auto pixel = convert->GetShader(ShaderType::Pixel);
+    render::RenderPassDescription pass;
+    pass.colorAttachmentsCount = 1;
+    pass.colorAttachments[0].format = render::Format::RGBA8Unorm;
+    auto renderPass = GetDevice().CreateRenderPass("Pass", pass);
+    render::GraphicsPipelineStateDescription graphics;
+    graphics.mRootSignature = rootSignature.get();
+    graphics.mVertexShader = vertex.get();
+    graphics.mPixelShader = pixel.get();
+    graphics.mRenderPass = renderPass.get();
+    EXPECT_THAT([&] { GetDevice().CreateGraphicsPipelineState("Convert", graphics); },
+                ThrowsMessage<Exception>(HasSubstr("this build holds no DXIL for the shader \"ConvertNone\"")));
+}
+
 // vkd3d takes only shader-model-5 bytecode, which nothing here makes: the native call runs and its
 // refusal is reported.
 TEST_F(PipelineStateDX12Test, RefusedPipelinesReportTheNativeCall)

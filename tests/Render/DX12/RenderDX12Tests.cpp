@@ -39,12 +39,6 @@ TEST_F(RenderDX12Test, DeviceTakesTheFallbacksOfThisRuntime)
     EXPECT_FALSE(device.mWaveOpsSupported);
     EXPECT_EQ(device.GetHighestRootSignatureVersion(), static_cast<uint32_t>(D3D_ROOT_SIGNATURE_VERSION_1_0));
     EXPECT_FALSE(device.IsFrameCaptureAvailable());
-
-    const render::DescriptorHeapSizes& sizes = GetRender().mDescriptorHeapSizes;
-    EXPECT_EQ(device.mDescriptorHeapSizes.cbvSrvUav, sizes.cbvSrvUav);
-    EXPECT_EQ(device.mDescriptorHeapSizes.renderTarget, sizes.renderTarget);
-    EXPECT_EQ(device.mDescriptorHeapSizes.depthStencil, sizes.depthStencil);
-    EXPECT_EQ(device.mDescriptorHeapSizes.sampler, sizes.sampler);
 }
 
 TEST_F(RenderDX12Test, CommandSignaturesAreMadeOnceWithTheirStrides)

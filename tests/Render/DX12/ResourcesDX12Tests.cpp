@@ -68,16 +68,6 @@ TEST_F(ResourcesDX12Test, BuffersOfEveryHeapTypeMapNestedAndKeepTheirBytes)
     EXPECT_NE(dynamic_cast<BufferDX12&>(*gpuOnly).GetGPUVirtualAddress(), 0u);
 }
 
-TEST_F(ResourcesDX12Test, MapRefusesRangesOutsideTheBuffer)
-{
-    auto buffer = GetDevice().CreateBuffer("Small", 64, MemoryType::ReadBack, {}, render::BufferState::CopyDest,
-                                           render::BufferFlags::None);
-    for (auto [offset, size] : std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {0, -1}, {64, 0}, {32, 33}}) {
-        EXPECT_THAT([&] { buffer->Map(offset, size); }, ThrowsMessage<Exception>(HasSubstr("Failed to map buffer Small")));
-    }
-    EXPECT_EQ(dynamic_cast<BufferDX12&>(*buffer).GetMapCount(), 0);
-}
-
 TEST_F(ResourcesDX12Test, FailedBuffersAreNotCounted)
 {
     const uint64_t countBefore = GetDevice().mReadBackBufferCount;

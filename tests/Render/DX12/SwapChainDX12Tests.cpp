@@ -16,6 +16,8 @@
 namespace ko::test {
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 using render::Format;
 using render::TextureState;
 
@@ -79,6 +81,22 @@ TEST_F(SwapChainDX12Test, PresentationMovesToTheNextBufferAndWaitsForTheFrameLat
     EXPECT_EQ(mSwapChain->GetCurrentBackBufferIndex(), 1u);
     EXPECT_FALSE(mSwapChain->IsOccluded());
     EXPECT_EQ(platform::GetDXGISwapChainState().presentCount, 1u);
+}
+
+TEST_F(SwapChainDX12Test, AFailedFrameLatencyWaitThrows)
+{
+    platform::DXGISwapChainStandInState state = platform::GetDXGISwapChainState();
+    state.withoutFrameLatencyObject = true;
+    platform::SetDXGISwapChainState(state);
+    render::SwapChainDescription description;
+    description.bufferCount = 2;
+    description.width = 16;
+    description.height = 16;
+    description.format = Format::RGBA8Unorm;
+    auto swapChain = mQueue->CreateSwapChain(description);
+    auto waitable = swapChain->Present(0);
+    EXPECT_THAT([&] { waitable->Wait(); },
+                ThrowsMessage<RenderException>(HasSubstr("): WaitForMultipleObjects(1, &handle, TRUE, INFINITE)")));
 }
 
 TEST_F(SwapChainDX12Test, AnOccludedWindowStaysOccludedUntilATestPresentationIsNot)

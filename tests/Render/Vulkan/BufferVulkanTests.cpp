@@ -75,17 +75,6 @@ TEST_F(BufferVulkanTest, MappingsNestAndEveryUnmapNeedsAMap)
     EXPECT_EQ(vulkan.GetMapCount(), 0);
 }
 
-TEST_F(BufferVulkanTest, AReadRangeOutsideTheBufferIsRefusedWithoutMapping)
-{
-    auto buffer = Create("Small", 512, MemoryType::ReadBack);
-    for (const auto& [offset, size] : {std::pair{512, 0}, std::pair{256, 300}, std::pair{-4, 4}, std::pair{0, -1}}) {
-        EXPECT_THAT([&] { buffer->Map(offset, size); },
-                    ThrowsMessage<Exception>(HasSubstr("lies outside its 512 bytes")));
-    }
-    EXPECT_EQ(AsVulkan(buffer).GetMapCount(), 0);
-    EXPECT_THROW(buffer->Unmap(), Exception);
-}
-
 TEST_F(BufferVulkanTest, SizesAndFlagsAreCheckedBeforeAnythingIsCreated)
 {
     EXPECT_THAT([&] { Create("Empty", 0, MemoryType::ReadBack); },

@@ -67,9 +67,6 @@ TEST_F(RenderVulkanTest, LimitsComeFromTheDevice)
     EXPECT_EQ(GetDevice().mMaxTextureSize, static_cast<int32_t>(limits.maxImageDimension2D));
     EXPECT_EQ(GetDevice().mMaxBufferSize, limits.maxStorageBufferRange);
     EXPECT_TRUE(GetDevice().mWaveOpsSupported);
-    const render::DescriptorHeapSizes defaults;
-    EXPECT_EQ(GetDevice().mDescriptorHeapSizes.cbvSrvUav, defaults.cbvSrvUav);
-    EXPECT_EQ(GetDevice().mDescriptorHeapSizes.sampler, defaults.sampler);
 }
 
 TEST_F(RenderVulkanTest, OnlySupportedFeaturesAreEnabled)

@@ -168,23 +168,16 @@ TEST_F(TextureVulkanTest, ANewTextureStartsInTheCommonState)
     EXPECT_EQ(texture->mDescription.format, Format::RGBA16Float);
 }
 
+// What the framework lets through but this device cannot make.
 TEST_F(TextureVulkanTest, DescriptionsTheDeviceCannotMakeAreRefused)
 {
     EXPECT_THAT([&] { Create(DescribeTexture(TextureDimension::Texture2D, Format::A8Unorm, 4, 4)); },
                 ThrowsMessage<Exception>(HasSubstr("cannot have the format 39 on Vulkan")));
-    EXPECT_THAT([&] { Create(DescribeTexture(TextureDimension::Texture2D, Format::Unknown, 4, 4)); },
-                ThrowsMessage<Exception>(HasSubstr("cannot have the format 0 on Vulkan")));
-    EXPECT_THAT([&] { Create(DescribeTexture(TextureDimension::Texture3D, Format::R8Unorm, 4, 4, 4, true)); },
-                ThrowsMessage<Exception>(HasSubstr("cannot be a 3D array")));
-    EXPECT_THAT([&] { Create(DescribeTexture(TextureDimension::Texture2D, Format::R8Unorm, 0, 4)); },
-                ThrowsMessage<Exception>(HasSubstr("has an empty size")));
     const int32_t tooWide = GetDevice().mMaxTextureSize + 1;
     EXPECT_THAT([&] { Create(DescribeTexture(TextureDimension::Texture2D, Format::R8Unorm, tooWide, 1)); },
                 ThrowsMessage<Exception>(HasSubstr("exceeds what the Vulkan device supports")));
-    EXPECT_THAT([&] { Create(DescribeTexture(TextureDimension::Texture2D, Format::R8Unorm, 4, 4, 1, false, 4)); },
-                ThrowsMessage<Exception>(HasSubstr("exceeds what the Vulkan device supports")));
     TextureDescription multisampled = DescribeTexture(TextureDimension::Texture2D, Format::RGBA8Unorm, 4, 4);
-    multisampled.sampleCount = 3;
+    multisampled.sampleCount = 64;
     EXPECT_THAT([&] { Create(multisampled); },
                 ThrowsMessage<Exception>(HasSubstr("exceeds what the Vulkan device supports")));
     EXPECT_THAT([&] { Create(DescribeTexture(static_cast<TextureDimension>(3), Format::R8Unorm, 4, 4)); },

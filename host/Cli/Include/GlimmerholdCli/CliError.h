@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,6 +15,10 @@ enum class ExitCode {
     // The request cannot be carried out as given: arguments, parameter names and values, input files.
     Usage = 2,
 };
+
+// Prints a warning on standard error: something the user gave that is passed over or has no effect;
+// the program goes on.
+using Warn = std::function<void(const std::string& text)>;
 
 // A failure that ends the program with its exit code and its message on standard error.
 class CliError : public std::runtime_error {

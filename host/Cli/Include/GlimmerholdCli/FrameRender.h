@@ -5,6 +5,8 @@
 #include <GlimmerholdHost/Worlds.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace host::cli {
 
@@ -20,12 +22,25 @@ struct FrameRequest {
 
 // The image at 1/factor of its size in each direction, as a host hands layers to a preview: each
 // pixel the average of a factor x factor block (smaller at the right and bottom edges), colours
-// weighted by their alpha.
+// weighted by their alpha. A factor of 1 answers the image as it is, colours of transparent pixels
+// included.
 Image DownsampleImage(const Image& image, int factor);
 
-// Renders the frame through smart rendering (SMART_PRE_RENDER, then SMART_RENDER into an output
-// world) on a session whose sequence is set up, and answers the output world's pixels. Throws
-// HostError with the host's message.
-Image RenderFrame(EffectSession& session, const FrameRequest& request);
+// A frame rendered, and the host's books of it.
+struct RenderedFrame {
+    // The output world's pixels, the size of the frame at its downsampling.
+    Image mPicture;
+    // What the frame's books ("Frame: ...") and its layers' books ("Layers: ...") found once the
+    // frame was done: misuses, and check-outs or pre-render data never given back. Empty when they
+    // balance.
+    std::vector<std::string> mProblems;
+};
+
+// Renders the frame as a host renders a layer's frame, on a session whose sequence is set up: in_data
+// sized to the input layer at the downsampling, fresh host layers of the request's images and depth,
+// SMART_PRE_RENDER for the whole frame, SMART_RENDER into an output world, and the pre-render data
+// given back. Throws HostError with the host's message when a command fails or the output world does
+// not cover the frame.
+RenderedFrame RenderFrame(EffectSession& session, const FrameRequest& request);
 
 } // namespace host::cli

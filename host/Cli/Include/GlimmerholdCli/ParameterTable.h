@@ -59,6 +59,8 @@ public:
     const Parameter& Find(std::string_view name) const;
     // Null when no parameter has the id.
     const Parameter* FindById(A_long id) const;
+    // Null for a group start or end, or an index beyond the parameters.
+    const Parameter* FindByIndex(PF_ParamIndex index) const;
 
 private:
     std::vector<Parameter> mParameters;

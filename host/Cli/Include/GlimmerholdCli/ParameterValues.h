@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +43,15 @@ std::string FormatValue(const Parameter& parameter, const PF_ParamDefUnion& valu
 // The values the parameter accepts ("0% to 2000%", "Alpha, Brightness"); empty when any value of
 // its type is accepted.
 std::string FormatRange(const Parameter& parameter);
+// The least and greatest value of a parameter.
+struct ValueRange {
+    double mMin = 0.0;
+    double mMax = 0.0;
+};
+// The values a parameters file holds for the parameter: percentages as fractions (0 to 20 for 0% to
+// 2000%), popup items numbered from 0, each colour channel from 0 to 1. None for parameters whose
+// file values have no range (angles, checkboxes) or that have no value.
+std::optional<ValueRange> FileRange(const Parameter& parameter);
 // The parameter's type as the listing shows it.
 std::string_view TypeName(const Parameter& parameter);
 

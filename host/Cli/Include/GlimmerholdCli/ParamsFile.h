@@ -1,5 +1,6 @@
 #pragma once
 
+#include <GlimmerholdCli/CliError.h>
 #include <GlimmerholdCli/ParameterTable.h>
 #include <GlimmerholdCli/ParameterValues.h>
 
@@ -10,9 +11,12 @@ namespace host::cli {
 
 // The values of an effect parameters file (what the effect's Save Parameters button writes: a JSON
 // array of {"id": unique id, "value": value}), checked before anything is applied. Ids no parameter
-// has are passed over, as the effect's own loading does; so are parameters without a value here,
-// such as layers, whose images come from the command line. Throws InputError for a file that cannot be read, is no JSON array, or holds an
-// element without an id or value, or with a value that does not fit its parameter.
-std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file);
+// has are passed over with a warning, as the effect's own loading passes them over; parameters
+// without a value here, such as layers, whose images come from the command line, are passed over
+// quietly. Throws InputError for a file that cannot be read or is a folder, is no JSON array, or
+// holds an element without an id or value, with an id beyond 32 bits, or with a value that does not
+// fit its parameter.
+std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file,
+                                        const Warn& warn = {});
 
 } // namespace host::cli

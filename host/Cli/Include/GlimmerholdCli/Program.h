@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <ostream>
 #include <span>
 #include <string>
@@ -13,10 +14,13 @@ struct ProgramEnvironment {
     std::filesystem::path mDefaultModule;
     // Whether the progress line is wanted without --progress.
     bool mErrorIsTerminal = false;
+    // What "-" as a picture reads; none reads as empty.
+    std::istream* mStandardInput = nullptr;
 };
 
 // The glimmerhold program: runs the command in arguments (those after the program's name), writes
-// results to out and messages to err, and answers the exit code.
+// results to out (the picture of "-o -" included) and messages and warnings to err, and answers the
+// exit code.
 int RunProgram(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                const ProgramEnvironment& environment);
 

@@ -22,6 +22,8 @@ public:
 
     // What is being done now.
     void SetStage(std::string stage);
+    // Prints a line of its own, above the progress line when that is on screen.
+    void Message(const std::string& line);
     // Ends the line with the total time when the work took longer than the delay.
     void Finish();
 

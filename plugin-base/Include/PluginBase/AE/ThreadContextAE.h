@@ -55,6 +55,10 @@ PF_LayerDef* GetRenderOutput() noexcept;
 void SetSmartRenderExtra(PF_SmartRenderExtra* extra);
 void SetRenderOutput(PF_LayerDef* output);
 
+// in_data's horizontal and vertical downsample factors (num / den); a factor with a zero numerator or
+// denominator throws ko::Exception (512) before anything divides by it.
+std::pair<double, double> GetDownsampleFactors(const PF_InData& inData);
+
 // The factor that turns the host's point values of this call into full-resolution layer pixels:
 // (1, 1) while the user edits (parameter changes, events in the composition or layer window), the
 // inverse horizontal downsample otherwise.

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -125,8 +126,14 @@ public:
     // The number of threads in BeginUsingContextByCurrentThread waiting for their kind's limit.
     int32_t GetWaitingThreadCount();
 
+    // The heap sizes of the contexts made from now on; contexts made before keep theirs.
+    void SetDescriptorHeapSizes(const DescriptorHeapSizes& sizes);
+
     // Throws unless size is above 0, fits a signed 64-bit value and is within the maximum buffer size.
     void ValidateBufferSizeOrThrow(const std::string& name, uint64_t size) const;
+    // Throws for a description that no back end can make: an unknown format, or sizes, mip levels
+    // and samples that do not describe a texture. The back ends call it before anything is created.
+    void ValidateTextureDescriptionOrThrow(const std::string& name, const TextureDescription& description) const;
 
     Render* GetRender() const { return mRender; }
 
@@ -134,7 +141,8 @@ public:
     int32_t mMaxTextureSize = 0; // texels per side
     uint64_t mMaxBufferSize = 0; // bytes; 0 is no limit
     bool mWaveOpsSupported = false;
-    DescriptorHeapSizes mDescriptorHeapSizes; // for new contexts
+    // For new contexts; written directly only before any context exists, else through the setter.
+    DescriptorHeapSizes mDescriptorHeapSizes;
 
 protected:
     // Destroys every context, bound or pooled, with all it holds.
@@ -142,9 +150,12 @@ protected:
 
 private:
     // A new context with its queue and heaps; nothing is kept when one of them fails.
-    ThreadContext MakeThreadContext(int32_t index, int32_t kind);
+    ThreadContext MakeThreadContext(int32_t index, int32_t kind, const DescriptorHeapSizes& sizes);
+    // The sizes for a context made now, read under the lock that SetDescriptorHeapSizes takes.
+    DescriptorHeapSizes GetDescriptorHeapSizes();
 
     Render* const mRender;
+    std::mutex mDescriptorHeapSizesMutex;
     OwningPtr<ThreadContextPool> mThreadContexts;
     OwningPtr<FontManager> mFontManager;
 };

@@ -56,10 +56,14 @@ public:
     const DXCompiler& GetShaderCompiler() const { return *mShaderCompiler; }
     int32_t GetPresentationMode() const { return mPresentationMode; }
 
-    // Copied by the back ends into every device they make.
-    DescriptorHeapSizes mDescriptorHeapSizes;
+    // The descriptor counts of the four heaps of every device thread context made from now on, on
+    // every device of the render: setting them reaches the devices already made.
+    const DescriptorHeapSizes& GetDescriptorHeapSizes() const { return mDescriptorHeapSizes; }
+    void SetDescriptorHeapSizes(const DescriptorHeapSizes& sizes);
 
 protected:
+    // Copied by the back ends into every device they make.
+    DescriptorHeapSizes mDescriptorHeapSizes;
     // Keyed by a device key of the back end's choice; filled by the back end.
     std::unordered_map<uint64_t, OwningPtr<Device>> mDevices;
 

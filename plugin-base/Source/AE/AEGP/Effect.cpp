@@ -32,6 +32,11 @@ Effect::~Effect()
     }
 }
 
+void Effect::AcquireDisposal(Suites& suites)
+{
+    suites.GetSuites().EffectSuite2();
+}
+
 A_Time Effect::ConvertEffectToCompTime(A_long whatTime, A_u_long timeScale)
 {
     A_Time compTimeT{0, 1};
@@ -65,6 +70,7 @@ Layer Effect::GetEffectLayer()
 
 Stream Effect::GetNewEffectStreamByIndex(PF_ParamIndex paramIndex)
 {
+    Stream::AcquireDisposal(mSuites);
     AEGP_StreamRefH streamH = nullptr;
     KO_AEGP_CHECK(mSuites.GetSuites().StreamSuite2()->AEGP_GetNewEffectStreamByIndex(
                       mSuites.GetPluginId(), mEffectHandle, paramIndex, &streamH),

@@ -44,6 +44,7 @@ A_long Footage::GetFootageNumFiles()
 
 std::filesystem::path Footage::GetFootagePath(A_long frameNum, A_long fileIndex)
 {
+    MemHandle::AcquireRelease(mSuites);
     AEGP_MemHandle handle = nullptr;
     KO_AEGP_CHECK(
         mSuites.GetSuites().FootageSuite5()->AEGP_GetFootagePath(mFootageHandle, frameNum, fileIndex, &handle),

@@ -26,6 +26,7 @@ AEGP_ItemType Item::GetItemType()
 
 std::string Item::GetItemName()
 {
+    MemHandle::AcquireRelease(mSuites);
     AEGP_MemHandle handle = nullptr;
     KO_AEGP_CHECK(mSuites.GetSuites().ItemSuite9()->AEGP_GetItemName(mSuites.GetPluginId(), mItemHandle, &handle),
                   "Failed to call GetSuites().ItemSuite9()->AEGP_GetItemName( GetPluginId(), mItemHandle, &handle)");

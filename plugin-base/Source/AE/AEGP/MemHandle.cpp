@@ -31,6 +31,11 @@ MemHandle::~MemHandle()
     detail::ReleaseFromDestructor([this] { Free(); });
 }
 
+void MemHandle::AcquireRelease(Suites& suites)
+{
+    suites.GetSuites().MemorySuite1();
+}
+
 void MemHandle::Unlock()
 {
     if (mPtr) {

@@ -32,6 +32,11 @@ Stream::~Stream()
     }
 }
 
+void Stream::AcquireDisposal(Suites& suites)
+{
+    suites.GetSuites().StreamSuiteForDisposal();
+}
+
 StreamValue Stream::GetNewStreamValue(AEGP_LTimeMode timeMode, const A_Time& timeT, bool preExpression)
 {
     AEGP_StreamValue2 value{};
@@ -53,6 +58,7 @@ void Stream::SetStreamValue(StreamValue& value)
 
 std::string Stream::GetStreamName()
 {
+    MemHandle::AcquireRelease(mSuites);
     AEGP_MemHandle handle = nullptr;
     KO_AEGP_CHECK(mSuites.GetSuites().StreamSuite5()->AEGP_GetStreamName(mSuites.GetPluginId(), mStreamHandle,
                                                                           detail::kFalse, &handle),

@@ -39,6 +39,7 @@ Suites::Suites(AEGP_PluginID pluginId)
 
 Effect Suites::GetEffect()
 {
+    Effect::AcquireDisposal(*this);
     AEGP_EffectRefH effectHandle = nullptr;
     KO_AEGP_CHECK(mSuites.PFInterfaceSuite1()->AEGP_GetNewEffectForEffect(mPluginId, mEffectRef, &effectHandle),
                   "Failed to call mSuites.PFInterfaceSuite1()->AEGP_GetNewEffectForEffect( mPluginId, mEffectRef, "
@@ -78,6 +79,7 @@ Footage Suites::NewFootage(const std::filesystem::path& path, const AEGP_Footage
 
 std::string Suites::ExecuteScript(const std::string& script)
 {
+    MemHandle::AcquireRelease(*this);
     AEGP_MemHandle outScriptH = nullptr;
     AEGP_MemHandle errorH = nullptr;
     const A_Err result = mSuites.UtilitySuite5()->AEGP_ExecuteScript(

@@ -2,6 +2,7 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Log.h>
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Version.h>
 
 #include "../../Platform/Process.h"
@@ -50,7 +51,7 @@ std::ifstream OpenSectionFile(const std::filesystem::path& path)
 void ReadSection(std::ifstream& stream, const std::filesystem::path& path, nlohmann::json& data)
 {
     try {
-        stream >> data;
+        data = ReadJSONInput(stream);
     } catch (const nlohmann::json::parse_error&) {
         // The parser's text gives the position but not the file.
         LogErrorWithCallStack(fmt::format("Failed to parse settings file {}", PathToUtf8(path)));

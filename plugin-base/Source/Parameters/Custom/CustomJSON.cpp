@@ -1,5 +1,6 @@
 #include "Parameters/Custom/CustomJSON.h"
 
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Parameters/VectorJSON.h>
 
 #include <fmt/format.h>
@@ -15,45 +16,6 @@ using nlohmann::json;
 [[noreturn]] void ThrowOutOfRange(const json& value, const char* what)
 {
     throw json::out_of_range::create(406, fmt::format("number {} is {}", value.dump(), what), &value);
-}
-
-// Counts brackets outside string literals; a malformed text is left to the parser.
-void CheckDepth(std::string_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            if (++depth > kMaxCustomJSONDepth) {
-                throw json::parse_error::create(
-                    101, i + 1, fmt::format("nested deeper than {} levels", kMaxCustomJSONDepth), nullptr);
-            }
-            break;
-        case ']':
-        case '}':
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
 }
 
 float CheckFinite(float number, const json& value)
@@ -78,8 +40,7 @@ template <typename Vec> Vec ReadVec(const json& value)
 
 json ParseCustomJSON(std::string_view text)
 {
-    CheckDepth(text);
-    return json::parse(text, nullptr, true, false);
+    return ParseJSONInput(text, kMaxCustomJSONDepth);
 }
 
 std::string DumpCustomJSON(const json& value)

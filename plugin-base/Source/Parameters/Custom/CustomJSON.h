@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@
 // every value type reads and writes its fields by the same rules.
 namespace ko {
 
-// Deeper texts are refused before they are parsed: copying and dumping a value recurse per level.
-inline constexpr int kMaxCustomJSONDepth = 64;
+// Deeper values are refused while they are parsed: copying and dumping a value recurse per level.
+inline constexpr std::size_t kMaxCustomJSONDepth = 64;
 
 // Parses one strict JSON text (no comments, nothing after the value). A syntax error or a nesting
 // deeper than kMaxCustomJSONDepth raises the library's parse error.

@@ -54,7 +54,15 @@ void BufferDX12::Init()
                                                   IID_PPV_ARGS(&mBuffer)),
                   "mDevice.CreateCommittedResource(&heapProps, D3D12_HEAP_FLAG_NONE, &heapDesc, state, nullptr, "
                   "IID_PPV_ARGS(&mBuffer))");
-    mBuffer->SetName(Utf8ToWide(GetName()).c_str());
+    platform::SetDebugName(mBuffer.Get(), Utf8ToWide(GetName()).c_str());
+}
+
+D3D12_RANGE GetMapReadRangeDX12(uint64_t bufferSize, int32_t readOffset, int32_t readSize)
+{
+    // In 64 bits: past 2 GiB the end of the range no longer fits the 32-bit arguments.
+    const auto begin = static_cast<uint64_t>(readOffset);
+    const uint64_t end = readSize == 0 ? bufferSize : begin + static_cast<uint64_t>(readSize);
+    return {static_cast<SIZE_T>(begin), static_cast<SIZE_T>(end)};
 }
 
 void BufferDX12::CheckReadRange(int32_t readOffset, int32_t readSize) const
@@ -69,8 +77,7 @@ void BufferDX12::CheckReadRange(int32_t readOffset, int32_t readSize) const
 void* BufferDX12::Map(int32_t readOffset, int32_t readSize)
 {
     CheckReadRange(readOffset, readSize);
-    D3D12_RANGE readRange{static_cast<SIZE_T>(readOffset),
-                          readSize == 0 ? static_cast<SIZE_T>(mSize) : static_cast<SIZE_T>(readOffset + readSize)};
+    D3D12_RANGE readRange = GetMapReadRangeDX12(mSize, readOffset, readSize);
     void* dataPtr = nullptr;
     KO_CHECK_DX12(&mDevice, mBuffer->Map(0, &readRange, &dataPtr), "mBuffer->Map(0, &readRange, &dataPtr)");
     ++mMapCount;

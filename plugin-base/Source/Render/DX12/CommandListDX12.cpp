@@ -48,7 +48,7 @@ void CommandListDX12::Init()
                                             IID_PPV_ARGS(mCommandList.ReleaseAndGetAddressOf())),
                   "mDevice.GetNativeDevice()->CreateCommandList( 0, D3D12_COMMAND_LIST_TYPE_DIRECT, "
                   "mCommandAllocator.Get(), nullptr, IID_PPV_ARGS(mCommandList.ReleaseAndGetAddressOf()))");
-    mCommandList->SetName(Utf8ToWide(GetName()).c_str());
+    platform::SetDebugName(mCommandList.Get(), Utf8ToWide(GetName()).c_str());
     mOpen = true;
 }
 

@@ -15,21 +15,8 @@
 #include <utility>
 
 namespace ko::render {
-namespace {
 
 using Microsoft::WRL::ComPtr;
-
-// A wait that did not end signalled fails even when the system recorded no error.
-HRESULT GetWaitResult(DWORD result)
-{
-    if (result == WAIT_OBJECT_0) {
-        return S_OK;
-    }
-    const HRESULT error = HRESULT_FROM_WIN32(GetLastError());
-    return FAILED(error) ? error : E_FAIL;
-}
-
-} // namespace
 
 CommandQueueCompletionEventDX12::CommandQueueCompletionEventDX12(CommandQueueDX12& queue, CommandListDX12* commandList,
                                                                  uint64_t fenceValue)
@@ -73,14 +60,14 @@ void CommandQueueDX12::Init()
                   "mDevice.GetNativeDevice()->CreateCommandQueue( &queueDesc, "
                   "IID_PPV_ARGS(mCommandQueue.ReleaseAndGetAddressOf()))");
     const std::wstring name = Utf8ToWide(GetName());
-    mCommandQueue->SetName(name.c_str());
+    platform::SetDebugName(mCommandQueue.Get(), name.c_str());
     KO_CHECK_DX12(device,
                   device->CreateFence(mNextFenceValue, D3D12_FENCE_FLAG_NONE,
                                       IID_PPV_ARGS(mFence.ReleaseAndGetAddressOf())),
                   "mDevice.GetNativeDevice()->CreateFence( mNextFenceValue, D3D12_FENCE_FLAG_NONE, "
                   "IID_PPV_ARGS(mFence.ReleaseAndGetAddressOf()))");
     mNextFenceValue = 1;
-    mFence->SetName(name.c_str());
+    platform::SetDebugName(mFence.Get(), name.c_str());
 }
 
 void CommandQueueDX12::Cleanup() noexcept
@@ -148,7 +135,7 @@ void CommandQueueDX12::WaitForFenceValue(uint64_t fenceValue)
                   "mCommandQueue.mFence->SetEventOnCompletion(mFenceValue, fenceEvent.Get())");
     const DWORD result = WaitForSingleObjectEx(fenceEvent.Get(), INFINITE, FALSE);
     // A failed wait's event may still be signalled later: it is closed, not pooled.
-    KO_CHECK_DX12(mDevice.GetNativeDevice(), GetWaitResult(result),
+    KO_CHECK_DX12(mDevice.GetNativeDevice(), GetWaitResultDX12(result),
                   "result == WAIT_OBJECT_0 ? S_OK : HRESULT_FROM_WIN32(GetLastError())");
     ReturnEventToCache(std::move(fenceEvent));
 }
@@ -181,7 +168,7 @@ ComPtr<ID3D12CommandAllocator> CommandQueueDX12::CreateAllocator(uint32_t number
                                                  IID_PPV_ARGS(commandAllocator.ReleaseAndGetAddressOf())),
                   "mDevice.GetNativeDevice()->CreateCommandAllocator( D3D12_COMMAND_LIST_TYPE_DIRECT, "
                   "IID_PPV_ARGS(commandAllocator.ReleaseAndGetAddressOf()))");
-    commandAllocator->SetName(Utf8ToWide(fmt::format("{}: {}", GetName(), number)).c_str());
+    platform::SetDebugName(commandAllocator.Get(), Utf8ToWide(fmt::format("{}: {}", GetName(), number)).c_str());
     return commandAllocator;
 }
 

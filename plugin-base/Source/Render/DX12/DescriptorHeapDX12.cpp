@@ -30,7 +30,7 @@ DescriptorHeapDX12::DescriptorHeapDX12(ID3D12Device& device, const std::string& 
     desc.Flags = IsShaderVisible(mNativeType) ? D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE : D3D12_DESCRIPTOR_HEAP_FLAG_NONE;
     KO_CHECK_DX12(&device, device.CreateDescriptorHeap(&desc, IID_PPV_ARGS(&mHeap)),
                   "mDevice.CreateDescriptorHeap(&desc, IID_PPV_ARGS(&mHeap))");
-    mHeap->SetName(Utf8ToWide(GetName()).c_str());
+    platform::SetDebugName(mHeap.Get(), Utf8ToWide(GetName()).c_str());
     mCPUStart = platform::CallReturningStruct<D3D12_CPU_DESCRIPTOR_HANDLE>(
         mHeap.Get(), &ID3D12DescriptorHeap::GetCPUDescriptorHandleForHeapStart);
     if (IsShaderVisible(mNativeType)) {

@@ -159,6 +159,7 @@ OwningPtr<Buffer> DeviceDX12::CreateBuffer(const std::string& name, uint64_t siz
 OwningPtr<Texture> DeviceDX12::CreateTexture(const std::string& name, const TextureDescription& description,
                                              MemoryType memoryType, TextureState initialState)
 {
+    ValidateTextureDescriptionOrThrow(name, description);
     return MakeOwningAs<Texture, TextureDX12>(*mDevice.Get(), name, memoryType, description, initialState);
 }
 

@@ -4,6 +4,15 @@
 
 namespace ko::render {
 
+HRESULT GetWaitResultDX12(DWORD result)
+{
+    if (result == WAIT_OBJECT_0) {
+        return S_OK;
+    }
+    const HRESULT error = HRESULT_FROM_WIN32(GetLastError());
+    return FAILED(error) ? error : E_FAIL;
+}
+
 EventDX12 EventDX12::Create()
 {
     HANDLE handle = CreateEventExA(nullptr, nullptr, 0, SYNCHRONIZE | EVENT_MODIFY_STATE);

@@ -136,13 +136,15 @@ GraphicsPipelineStateDX12::GraphicsPipelineStateDX12(ID3D12Device& device, const
         KO_CHECKED_CAST_NAMED(ShaderDX12, Shader, "*desc.mVertexShader", mDescription.mVertexShader);
     const auto* pixelShader =
         KO_CHECKED_CAST_NAMED(ShaderDX12, Shader, "*desc.mPixelShader", mDescription.mPixelShader);
+    vertexShader->CheckEmbeddedDXIL(GetName());
+    pixelShader->CheckEmbeddedDXIL(GetName());
     std::vector<D3D12_INPUT_ELEMENT_DESC> inputElements;
     const D3D12_GRAPHICS_PIPELINE_STATE_DESC psoDesc =
         GetGraphicsPipelineStateDescDX12(mDescription, rootSignature->CompileAndGet(), vertexShader->GetBytecode(),
                                          pixelShader->GetBytecode(), inputElements);
     KO_CHECK_DX12(&device, device.CreateGraphicsPipelineState(&psoDesc, IID_PPV_ARGS(&mPipelineState)),
                   "mDevice.CreateGraphicsPipelineState( &psoDesc, IID_PPV_ARGS(&mPipelineState))");
-    mPipelineState->SetName(Utf8ToWide(GetName()).c_str());
+    platform::SetDebugName(mPipelineState.Get(), Utf8ToWide(GetName()).c_str());
 }
 
 GraphicsPipelineStateDX12::GraphicsPipelineStateDX12(const std::string& name,
@@ -162,6 +164,7 @@ ComputePipelineStateDX12::ComputePipelineStateDX12(ID3D12Device& device, const s
                                                 mDescription.mRootSignature);
     const auto* computeShader =
         KO_CHECKED_CAST_NAMED(ShaderDX12, Shader, "*desc.mComputeShader", mDescription.mComputeShader);
+    computeShader->CheckEmbeddedDXIL(GetName());
     D3D12_COMPUTE_PIPELINE_STATE_DESC psoDesc{};
     psoDesc.pRootSignature = rootSignature->CompileAndGet();
     psoDesc.CS = computeShader->GetBytecode();
@@ -169,7 +172,7 @@ ComputePipelineStateDX12::ComputePipelineStateDX12(ID3D12Device& device, const s
     psoDesc.Flags = D3D12_PIPELINE_STATE_FLAG_NONE;
     KO_CHECK_DX12(&device, device.CreateComputePipelineState(&psoDesc, IID_PPV_ARGS(&mPipelineState)),
                   "mDevice.CreateComputePipelineState( &psoDesc, IID_PPV_ARGS(&mPipelineState))");
-    mPipelineState->SetName(Utf8ToWide(GetName()).c_str());
+    platform::SetDebugName(mPipelineState.Get(), Utf8ToWide(GetName()).c_str());
 }
 
 } // namespace ko::render

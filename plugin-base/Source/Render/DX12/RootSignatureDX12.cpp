@@ -127,7 +127,7 @@ ID3D12RootSignature* RootSignatureDX12::CompileAndGet()
                                               IID_PPV_ARGS(&created)),
                   "mDevice.CreateRootSignature(0, signature->GetBufferPointer(), signature->GetBufferSize(), "
                   "IID_PPV_ARGS(&mRootSignature))");
-    created->SetName(Utf8ToWide(GetName()).c_str());
+    platform::SetDebugName(created.Get(), Utf8ToWide(GetName()).c_str());
     mRootSignature = std::move(created);
     return mRootSignature.Get();
 }

@@ -33,7 +33,7 @@ const EmbeddedShaderStage& ShaderLibraryFromEmbeddedDataDX12::GetBytecode(Shader
 OwningPtr<Shader> ShaderLibraryFromEmbeddedDataDX12::GetShader(ShaderType type)
 {
     const EmbeddedShaderStage& stage = GetBytecode(type);
-    return MakeOwningAs<Shader, ShaderDX12>(stage.mData, stage.mSize);
+    return MakeOwningAs<Shader, ShaderDX12>(stage.mData, stage.mSize, GetName());
 }
 
 ShaderLibraryFromSourceDX12::ShaderLibraryFromSourceDX12(const Render& render, const std::string& name,

@@ -27,7 +27,9 @@ void SwapChainWaitableObjectDX12::Wait()
         return;
     }
     const HANDLE handle = mSwapChain.GetFrameLatencyWaitableObject();
-    WaitForMultipleObjects(1, &handle, TRUE, INFINITE);
+    const DWORD result = WaitForMultipleObjects(1, &handle, TRUE, INFINITE);
+    KO_CHECK_DX12(mSwapChain.GetDevice().GetNativeDevice(), GetWaitResultDX12(result),
+                  "WaitForMultipleObjects(1, &handle, TRUE, INFINITE)");
 }
 
 SwapChainDX12::SwapChainDX12(DeviceDX12& device, CommandQueueDX12& commandQueue,

@@ -14,8 +14,6 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-constexpr int32_t kMaxSixteenBitField = std::numeric_limits<uint16_t>::max();
-
 bool IsRenderTargetOrDepthUsage(TextureUsage usage)
 {
     switch (usage) {
@@ -142,17 +140,8 @@ uint32_t GetSubresourceIndexDX12(Subresource subresource, uint32_t mipLevels, ui
     return subresource.mipLevel + subresource.arraySlice * mipLevels;
 }
 
-D3D12_RESOURCE_DESC GetTextureResourceDescDX12(const std::string& name, const TextureDescription& description)
+D3D12_RESOURCE_DESC GetTextureResourceDescDX12(const TextureDescription& description)
 {
-    const bool fits = description.width >= 1 && description.height >= 1 && description.depthOrArraySize >= 1 &&
-                      description.depthOrArraySize <= kMaxSixteenBitField && description.mipLevels >= 1 &&
-                      description.mipLevels <= kMaxSixteenBitField && description.sampleCount >= 1 &&
-                      description.sampleQuality >= 0;
-    if (!fits) {
-        KO_FAIL("Texture \"{}\" cannot be {}x{}x{} with {} mip levels and {} samples of quality {}", name,
-                description.width, description.height, description.depthOrArraySize, description.mipLevels,
-                description.sampleCount, description.sampleQuality);
-    }
     D3D12_RESOURCE_DESC desc{};
     desc.Dimension = GetResourceDiamensionDX12(description.dimension);
     desc.Width = static_cast<UINT64>(description.width);
@@ -191,7 +180,7 @@ void TextureDX12::Init()
     heapProps.Type = GetHeapTypeDX12(mMemoryType);
     heapProps.CreationNodeMask = 1;
     heapProps.VisibleNodeMask = 1;
-    const D3D12_RESOURCE_DESC heapDesc = GetTextureResourceDescDX12(GetName(), mDescription);
+    const D3D12_RESOURCE_DESC heapDesc = GetTextureResourceDescDX12(mDescription);
     const D3D12_RESOURCE_STATES state = GetResourceStateDX12(mCurrentState);
     const std::optional<D3D12_CLEAR_VALUE> optimizedClearValue = GetClearValueDX12(mDescription);
     const D3D12_CLEAR_VALUE* optimizedClearValuePtr = optimizedClearValue ? &*optimizedClearValue : nullptr;
@@ -201,7 +190,7 @@ void TextureDX12::Init()
                                                   optimizedClearValuePtr, IID_PPV_ARGS(&mTexture)),
                   "mDevice.CreateCommittedResource(&heapProps, D3D12_HEAP_FLAG_NONE, &heapDesc, state, "
                   "optimizedClearValuePtr, IID_PPV_ARGS(&mTexture))");
-    mTexture->SetName(Utf8ToWide(GetName()).c_str());
+    platform::SetDebugName(mTexture.Get(), Utf8ToWide(GetName()).c_str());
 }
 
 uint32_t TextureDX12::GetSubresourceIndex(Subresource subresource) const

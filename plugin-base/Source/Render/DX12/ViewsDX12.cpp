@@ -84,7 +84,7 @@ D3D12_CONSTANT_BUFFER_VIEW_DESC GetConstantBufferViewDescDX12(D3D12_GPU_VIRTUAL_
                 offset, bufferSize, kConstantBufferViewAlignmentDX12);
     }
     const int64_t requested = size == 0 ? static_cast<int64_t>(bufferSize - static_cast<uint64_t>(offset)) : size;
-    const UINT unaligned = ToUIntOrThrow(requested, "CBV");
+    const UINT unaligned = ToUIntOrThrow(requested, "CBV size");
     const uint64_t aligned = RoundUp(unaligned, kConstantBufferViewAlignmentDX12);
     if (aligned > bufferSize - static_cast<uint64_t>(offset)) {
         KO_FAIL("A constant-buffer view of {} bytes (rounded up to {}) at byte {} ends past the buffer's {} bytes",

@@ -2,10 +2,10 @@
 
 #include <PluginBase/Exception.h>
 
+#include "Render/ConversionTable.h"
+
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -14,207 +14,257 @@
 namespace ko::render {
 namespace {
 
-// The table entry at the enumeration's value, or the fallback outside the table.
-template <typename Value, std::size_t N, typename Key>
-Value LookUp(const std::array<Value, N>& table, Key key, Value fallback)
+// The native value in the key's row, or the fallback for a key without a row.
+template <typename Key, typename Native, std::size_t N>
+Native FindNativeOr(const ConversionTable<Key, Native, N>& table, Key key, Native fallback)
 {
-    const auto index = static_cast<int64_t>(key);
-    return index >= 0 && index < static_cast<int64_t>(N) ? table[static_cast<std::size_t>(index)] : fallback;
+    return FindNative(table, key).value_or(fallback);
 }
 
-// Indexed by Format.
-constexpr std::array<VkFormat, kFormatCount> kFormats{
-    VK_FORMAT_UNDEFINED,
-    VK_FORMAT_R32G32B32A32_SFLOAT,
-    VK_FORMAT_R32G32B32A32_UINT,
-    VK_FORMAT_R32G32B32A32_SINT,
-    VK_FORMAT_R32G32B32_SFLOAT,
-    VK_FORMAT_R16G16B16A16_SFLOAT,
-    VK_FORMAT_R16G16B16A16_UNORM,
-    VK_FORMAT_R16G16B16A16_UINT,
-    VK_FORMAT_R16G16B16A16_SNORM,
-    VK_FORMAT_R16G16B16A16_SINT,
-    VK_FORMAT_R32G32_SFLOAT,
-    VK_FORMAT_R32G32_UINT,
-    VK_FORMAT_R32G32_SINT,
-    VK_FORMAT_R8G8B8A8_UNORM,
-    VK_FORMAT_R8G8B8A8_SRGB,
-    VK_FORMAT_R8G8B8A8_UINT,
-    VK_FORMAT_R8G8B8A8_SNORM,
-    VK_FORMAT_R8G8B8A8_SINT,
-    VK_FORMAT_R16G16_SFLOAT,
-    VK_FORMAT_R16G16_UNORM,
-    VK_FORMAT_R16G16_UINT,
-    VK_FORMAT_R16G16_SNORM,
-    VK_FORMAT_R16G16_SINT,
-    VK_FORMAT_D32_SFLOAT,
-    VK_FORMAT_R32_SFLOAT,
-    VK_FORMAT_R32_UINT,
-    VK_FORMAT_R32_SINT,
-    VK_FORMAT_D24_UNORM_S8_UINT,
-    VK_FORMAT_D24_UNORM_S8_UINT,
-    VK_FORMAT_R16_SFLOAT,
-    VK_FORMAT_D16_UNORM,
-    VK_FORMAT_R16_UNORM,
-    VK_FORMAT_R16_UINT,
-    VK_FORMAT_R16_SNORM,
-    VK_FORMAT_R16_SINT,
-    VK_FORMAT_R8_UNORM,
-    VK_FORMAT_R8_UINT,
-    VK_FORMAT_R8_SNORM,
-    VK_FORMAT_R8_SINT,
-    kVkFormatA8UnormKHR,
-    VK_FORMAT_B8G8R8A8_UNORM,
-    VK_FORMAT_B8G8R8A8_SRGB,
-    VK_FORMAT_R8G8_UNORM,
-};
+constexpr ConversionTable<Format, VkFormat, kFormatCount> kFormats{{
+    {Format::Unknown, VK_FORMAT_UNDEFINED},
+    {Format::RGBA32Float, VK_FORMAT_R32G32B32A32_SFLOAT},
+    {Format::RGBA32Uint, VK_FORMAT_R32G32B32A32_UINT},
+    {Format::RGBA32Sint, VK_FORMAT_R32G32B32A32_SINT},
+    {Format::RGB32Float, VK_FORMAT_R32G32B32_SFLOAT},
+    {Format::RGBA16Float, VK_FORMAT_R16G16B16A16_SFLOAT},
+    {Format::RGBA16Unorm, VK_FORMAT_R16G16B16A16_UNORM},
+    {Format::RGBA16Uint, VK_FORMAT_R16G16B16A16_UINT},
+    {Format::RGBA16Snorm, VK_FORMAT_R16G16B16A16_SNORM},
+    {Format::RGBA16Sint, VK_FORMAT_R16G16B16A16_SINT},
+    {Format::RG32Float, VK_FORMAT_R32G32_SFLOAT},
+    {Format::RG32Uint, VK_FORMAT_R32G32_UINT},
+    {Format::RG32Sint, VK_FORMAT_R32G32_SINT},
+    {Format::RGBA8Unorm, VK_FORMAT_R8G8B8A8_UNORM},
+    {Format::RGBA8UnormSrgb, VK_FORMAT_R8G8B8A8_SRGB},
+    {Format::RGBA8Uint, VK_FORMAT_R8G8B8A8_UINT},
+    {Format::RGBA8Snorm, VK_FORMAT_R8G8B8A8_SNORM},
+    {Format::RGBA8Sint, VK_FORMAT_R8G8B8A8_SINT},
+    {Format::RG16Float, VK_FORMAT_R16G16_SFLOAT},
+    {Format::RG16Unorm, VK_FORMAT_R16G16_UNORM},
+    {Format::RG16Uint, VK_FORMAT_R16G16_UINT},
+    {Format::RG16Snorm, VK_FORMAT_R16G16_SNORM},
+    {Format::RG16Sint, VK_FORMAT_R16G16_SINT},
+    {Format::D32Float, VK_FORMAT_D32_SFLOAT},
+    {Format::R32Float, VK_FORMAT_R32_SFLOAT},
+    {Format::R32Uint, VK_FORMAT_R32_UINT},
+    {Format::R32Sint, VK_FORMAT_R32_SINT},
+    {Format::D24UnormS8Uint, VK_FORMAT_D24_UNORM_S8_UINT},
+    {Format::X24G8Uint, VK_FORMAT_D24_UNORM_S8_UINT},
+    {Format::R16Float, VK_FORMAT_R16_SFLOAT},
+    {Format::D16Unorm, VK_FORMAT_D16_UNORM},
+    {Format::R16Unorm, VK_FORMAT_R16_UNORM},
+    {Format::R16Uint, VK_FORMAT_R16_UINT},
+    {Format::R16Snorm, VK_FORMAT_R16_SNORM},
+    {Format::R16Sint, VK_FORMAT_R16_SINT},
+    {Format::R8Unorm, VK_FORMAT_R8_UNORM},
+    {Format::R8Uint, VK_FORMAT_R8_UINT},
+    {Format::R8Snorm, VK_FORMAT_R8_SNORM},
+    {Format::R8Sint, VK_FORMAT_R8_SINT},
+    {Format::A8Unorm, kVkFormatA8UnormKHR},
+    {Format::BGRA8Unorm, VK_FORMAT_B8G8R8A8_UNORM},
+    {Format::BGRA8UnormSrgb, VK_FORMAT_B8G8R8A8_SRGB},
+    {Format::RG8Unorm, VK_FORMAT_R8G8_UNORM},
+}};
+static_assert(IsInKeyOrder(kFormats));
 
-// Indexed by BufferUsage.
-constexpr std::array<VkBufferUsageFlags, 5> kBufferUsages{
-    VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-    VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-    VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT,
-    VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
-    VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-};
+constexpr ConversionTable<BufferUsage, VkBufferUsageFlags, 5> kBufferUsages{{
+    {BufferUsage::Uniform, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT},
+    {BufferUsage::Storage, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
+    {BufferUsage::Indirect, VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT},
+    {BufferUsage::Index, VK_BUFFER_USAGE_INDEX_BUFFER_BIT},
+    {BufferUsage::Vertex, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT},
+}};
+static_assert(IsInKeyOrder(kBufferUsages));
 
-// Indexed by the raw BufferFlags value.
-constexpr std::array<VkBufferUsageFlags, 5> kResourceFlags{
-    0,
-    VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-    0,
-    VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-    VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
-};
+// The flags values 3 and 4 have no name but a row.
+constexpr ConversionTable<BufferFlags, VkBufferUsageFlags, 5> kResourceFlags{{
+    {BufferFlags::None, 0},
+    {BufferFlags::AllowUnorderedAccess, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
+    {BufferFlags::DenyShaderResource, 0},
+    {static_cast<BufferFlags>(3), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT},
+    {static_cast<BufferFlags>(4), VK_BUFFER_USAGE_INDEX_BUFFER_BIT},
+}};
+static_assert(IsInKeyOrder(kResourceFlags));
 
-// Indexed by TextureUsage; TRANSFER_DST is added to every entry.
-constexpr std::array<VkImageUsageFlags, 8> kImageUsages{
-    VK_IMAGE_USAGE_SAMPLED_BIT,
-    VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
-    VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
-    VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT |
-        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
-    VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
-    VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT,
-    VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
-    VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-};
+// TRANSFER_DST is added to every row.
+constexpr ConversionTable<TextureUsage, VkImageUsageFlags, 8> kImageUsages{{
+    {TextureUsage::ShaderResource, VK_IMAGE_USAGE_SAMPLED_BIT},
+    {TextureUsage::RenderTarget,
+     VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT},
+    {TextureUsage::RenderTargetOnly, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT},
+    {TextureUsage::RenderTargetUnorderedAccess, VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
+                                                    VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT},
+    {TextureUsage::DepthStencil,
+     VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT},
+    {TextureUsage::UnorderedAccess,
+     VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT},
+    {TextureUsage::CopyOnly, VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT},
+    {TextureUsage::ShaderResourceCopySource, VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT},
+}};
+static_assert(IsInKeyOrder(kImageUsages));
 
-// Indexed by TextureDimension.
-constexpr std::array<VkImageType, 3> kImageTypes{VK_IMAGE_TYPE_1D, VK_IMAGE_TYPE_2D, VK_IMAGE_TYPE_3D};
-constexpr std::array<VkImageViewType, 3> kViewTypes{VK_IMAGE_VIEW_TYPE_1D, VK_IMAGE_VIEW_TYPE_2D,
-                                                     VK_IMAGE_VIEW_TYPE_3D};
-constexpr std::array<VkImageViewType, 3> kArrayViewTypes{VK_IMAGE_VIEW_TYPE_1D_ARRAY, VK_IMAGE_VIEW_TYPE_2D_ARRAY,
-                                                          VK_IMAGE_VIEW_TYPE_3D};
+constexpr ConversionTable<TextureDimension, VkImageType, 3> kImageTypes{{
+    {TextureDimension::Texture1D, VK_IMAGE_TYPE_1D},
+    {TextureDimension::Texture2D, VK_IMAGE_TYPE_2D},
+    {TextureDimension::Texture3D, VK_IMAGE_TYPE_3D},
+}};
+static_assert(IsInKeyOrder(kImageTypes));
 
-// Indexed by TextureState.
-constexpr std::array<VkImageLayout, 13> kImageLayouts{
-    VK_IMAGE_LAYOUT_UNDEFINED,
-    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-    VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-    VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-    // DepthRead as well: the writable layout, not the read-only one.
-    VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-    VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-    VK_IMAGE_LAYOUT_UNDEFINED,
-    VK_IMAGE_LAYOUT_UNDEFINED,
-    VK_IMAGE_LAYOUT_GENERAL,
-    VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
-};
+constexpr ConversionTable<TextureDimension, VkImageViewType, 3> kViewTypes{{
+    {TextureDimension::Texture1D, VK_IMAGE_VIEW_TYPE_1D},
+    {TextureDimension::Texture2D, VK_IMAGE_VIEW_TYPE_2D},
+    {TextureDimension::Texture3D, VK_IMAGE_VIEW_TYPE_3D},
+}};
+static_assert(IsInKeyOrder(kViewTypes));
 
-// Indexed by LoadAction.
-constexpr std::array<VkAttachmentLoadOp, 3> kLoadOps{VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_LOAD_OP_LOAD,
-                                                      VK_ATTACHMENT_LOAD_OP_CLEAR};
+// A 3D texture has no array view.
+constexpr ConversionTable<TextureDimension, VkImageViewType, 3> kArrayViewTypes{{
+    {TextureDimension::Texture1D, VK_IMAGE_VIEW_TYPE_1D_ARRAY},
+    {TextureDimension::Texture2D, VK_IMAGE_VIEW_TYPE_2D_ARRAY},
+    {TextureDimension::Texture3D, VK_IMAGE_VIEW_TYPE_3D},
+}};
+static_assert(IsInKeyOrder(kArrayViewTypes));
 
-// Indexed by PrimitiveTopology.
-constexpr std::array<VkPrimitiveTopology, 6> kTopologies{
-    VK_PRIMITIVE_TOPOLOGY_MAX_ENUM,     VK_PRIMITIVE_TOPOLOGY_POINT_LIST,    VK_PRIMITIVE_TOPOLOGY_LINE_LIST,
-    VK_PRIMITIVE_TOPOLOGY_LINE_STRIP,   VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP,
-};
+constexpr ConversionTable<TextureState, VkImageLayout, 13> kImageLayouts{{
+    {TextureState::Common, VK_IMAGE_LAYOUT_UNDEFINED},
+    {TextureState::PixelShaderResource, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+    {TextureState::NonPixelShaderResource, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+    {TextureState::ShaderResource, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+    {TextureState::RenderTarget, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL},
+    {TextureState::DepthWrite, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL},
+    // The writable layout, not the read-only one.
+    {TextureState::DepthRead, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL},
+    {TextureState::CopyDest, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL},
+    {TextureState::CopySource, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL},
+    {TextureState::ResolveDest, VK_IMAGE_LAYOUT_UNDEFINED},
+    {TextureState::ResolveSource, VK_IMAGE_LAYOUT_UNDEFINED},
+    {TextureState::UnorderedAccess, VK_IMAGE_LAYOUT_GENERAL},
+    {TextureState::Present, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR},
+}};
+static_assert(IsInKeyOrder(kImageLayouts));
 
-// Indexed by ComparisonFunc.
-constexpr std::array<VkCompareOp, 9> kCompareOps{
-    VK_COMPARE_OP_ALWAYS,  VK_COMPARE_OP_NEVER,     VK_COMPARE_OP_LESS,
-    VK_COMPARE_OP_EQUAL,   VK_COMPARE_OP_LESS_OR_EQUAL, VK_COMPARE_OP_GREATER,
-    VK_COMPARE_OP_NOT_EQUAL, VK_COMPARE_OP_GREATER_OR_EQUAL, VK_COMPARE_OP_ALWAYS,
-};
+constexpr ConversionTable<LoadAction, VkAttachmentLoadOp, 3> kLoadOps{{
+    {LoadAction::DontCare, VK_ATTACHMENT_LOAD_OP_DONT_CARE},
+    {LoadAction::Load, VK_ATTACHMENT_LOAD_OP_LOAD},
+    {LoadAction::Clear, VK_ATTACHMENT_LOAD_OP_CLEAR},
+}};
+static_assert(IsInKeyOrder(kLoadOps));
 
-// Indexed by StencilOp.
-constexpr std::array<VkStencilOp, 8> kStencilOps{
-    VK_STENCIL_OP_KEEP,
-    VK_STENCIL_OP_ZERO,
-    VK_STENCIL_OP_REPLACE,
-    VK_STENCIL_OP_INCREMENT_AND_CLAMP,
-    VK_STENCIL_OP_DECREMENT_AND_CLAMP,
-    VK_STENCIL_OP_INVERT,
-    VK_STENCIL_OP_INCREMENT_AND_WRAP,
-    VK_STENCIL_OP_DECREMENT_AND_WRAP,
-};
+constexpr ConversionTable<PrimitiveTopology, VkPrimitiveTopology, 6> kTopologies{{
+    {PrimitiveTopology::Undefined, VK_PRIMITIVE_TOPOLOGY_MAX_ENUM},
+    {PrimitiveTopology::PointList, VK_PRIMITIVE_TOPOLOGY_POINT_LIST},
+    {PrimitiveTopology::LineList, VK_PRIMITIVE_TOPOLOGY_LINE_LIST},
+    {PrimitiveTopology::LineStrip, VK_PRIMITIVE_TOPOLOGY_LINE_STRIP},
+    {PrimitiveTopology::TriangleList, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST},
+    {PrimitiveTopology::TriangleStrip, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP},
+}};
+static_assert(IsInKeyOrder(kTopologies));
 
-// Indexed by BlendFactor.
-constexpr std::array<VkBlendFactor, 10> kBlendFactors{
-    VK_BLEND_FACTOR_ZERO,
-    VK_BLEND_FACTOR_ONE,
-    VK_BLEND_FACTOR_SRC_COLOR,
-    VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR,
-    VK_BLEND_FACTOR_SRC_ALPHA,
-    VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA,
-    VK_BLEND_FACTOR_DST_ALPHA,
-    VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA,
-    VK_BLEND_FACTOR_DST_COLOR,
-    VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR,
-};
+constexpr ConversionTable<ComparisonFunc, VkCompareOp, 9> kCompareOps{{
+    // Not set: the test always passes.
+    {ComparisonFunc::None, VK_COMPARE_OP_ALWAYS},
+    {ComparisonFunc::Never, VK_COMPARE_OP_NEVER},
+    {ComparisonFunc::Less, VK_COMPARE_OP_LESS},
+    {ComparisonFunc::Equal, VK_COMPARE_OP_EQUAL},
+    {ComparisonFunc::LessEqual, VK_COMPARE_OP_LESS_OR_EQUAL},
+    {ComparisonFunc::Greater, VK_COMPARE_OP_GREATER},
+    {ComparisonFunc::NotEqual, VK_COMPARE_OP_NOT_EQUAL},
+    {ComparisonFunc::GreaterEqual, VK_COMPARE_OP_GREATER_OR_EQUAL},
+    {ComparisonFunc::Always, VK_COMPARE_OP_ALWAYS},
+}};
+static_assert(IsInKeyOrder(kCompareOps));
 
-// Indexed by BlendOp.
-constexpr std::array<VkBlendOp, 5> kBlendOps{VK_BLEND_OP_ADD, VK_BLEND_OP_SUBTRACT, VK_BLEND_OP_REVERSE_SUBTRACT,
-                                              VK_BLEND_OP_MIN, VK_BLEND_OP_MAX};
+constexpr ConversionTable<StencilOp, VkStencilOp, 8> kStencilOps{{
+    {StencilOp::Keep, VK_STENCIL_OP_KEEP},
+    {StencilOp::Zero, VK_STENCIL_OP_ZERO},
+    {StencilOp::Replace, VK_STENCIL_OP_REPLACE},
+    {StencilOp::IncrSat, VK_STENCIL_OP_INCREMENT_AND_CLAMP},
+    {StencilOp::DecrSat, VK_STENCIL_OP_DECREMENT_AND_CLAMP},
+    {StencilOp::Invert, VK_STENCIL_OP_INVERT},
+    {StencilOp::Incr, VK_STENCIL_OP_INCREMENT_AND_WRAP},
+    {StencilOp::Decr, VK_STENCIL_OP_DECREMENT_AND_WRAP},
+}};
+static_assert(IsInKeyOrder(kStencilOps));
 
-// Indexed by CullMode.
-constexpr std::array<VkCullModeFlags, 3> kCullModes{VK_CULL_MODE_NONE, VK_CULL_MODE_FRONT_BIT, VK_CULL_MODE_BACK_BIT};
+constexpr ConversionTable<BlendFactor, VkBlendFactor, 10> kBlendFactors{{
+    {BlendFactor::Zero, VK_BLEND_FACTOR_ZERO},
+    {BlendFactor::One, VK_BLEND_FACTOR_ONE},
+    {BlendFactor::SrcColor, VK_BLEND_FACTOR_SRC_COLOR},
+    {BlendFactor::InvSrcColor, VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR},
+    {BlendFactor::SrcAlpha, VK_BLEND_FACTOR_SRC_ALPHA},
+    {BlendFactor::InvSrcAlpha, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA},
+    {BlendFactor::DestAlpha, VK_BLEND_FACTOR_DST_ALPHA},
+    {BlendFactor::InvDestAlpha, VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA},
+    {BlendFactor::DestColor, VK_BLEND_FACTOR_DST_COLOR},
+    {BlendFactor::InvDestColor, VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR},
+}};
+static_assert(IsInKeyOrder(kBlendFactors));
 
-// Indexed by FrontFace.
-constexpr std::array<VkFrontFace, 2> kFrontFaces{VK_FRONT_FACE_CLOCKWISE, VK_FRONT_FACE_COUNTER_CLOCKWISE};
+constexpr ConversionTable<BlendOp, VkBlendOp, 5> kBlendOps{{
+    {BlendOp::Add, VK_BLEND_OP_ADD},
+    {BlendOp::Subtract, VK_BLEND_OP_SUBTRACT},
+    {BlendOp::RevSubtract, VK_BLEND_OP_REVERSE_SUBTRACT},
+    {BlendOp::Min, VK_BLEND_OP_MIN},
+    {BlendOp::Max, VK_BLEND_OP_MAX},
+}};
+static_assert(IsInKeyOrder(kBlendOps));
 
-// Indexed by AddressMode.
-constexpr std::array<VkSamplerAddressMode, 3> kAddressModes{VK_SAMPLER_ADDRESS_MODE_REPEAT,
-                                                             VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT,
-                                                             VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE};
+constexpr ConversionTable<CullMode, VkCullModeFlags, 3> kCullModes{{
+    {CullMode::None, VK_CULL_MODE_NONE},
+    {CullMode::Front, VK_CULL_MODE_FRONT_BIT},
+    {CullMode::Back, VK_CULL_MODE_BACK_BIT},
+}};
+static_assert(IsInKeyOrder(kCullModes));
+
+constexpr ConversionTable<FrontFace, VkFrontFace, 2> kFrontFaces{{
+    {FrontFace::Clockwise, VK_FRONT_FACE_CLOCKWISE},
+    {FrontFace::CounterClockwise, VK_FRONT_FACE_COUNTER_CLOCKWISE},
+}};
+static_assert(IsInKeyOrder(kFrontFaces));
+
+constexpr ConversionTable<AddressMode, VkSamplerAddressMode, 3> kAddressModes{{
+    {AddressMode::Wrap, VK_SAMPLER_ADDRESS_MODE_REPEAT},
+    {AddressMode::Mirror, VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT},
+    {AddressMode::Clamp, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE},
+}};
+static_assert(IsInKeyOrder(kAddressModes));
 
 constexpr VkPipelineStageFlags kShaderStages =
     VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
 constexpr VkPipelineStageFlags kFragmentTests =
     VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
 
-// Indexed by BufferState.
-constexpr std::array<ResourceStateVulkan, 6> kBufferStates{{
-    {VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0},
-    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT},
-    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT},
-    {VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_ACCESS_MEMORY_READ_BIT},
-    {VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT, VK_ACCESS_INDIRECT_COMMAND_READ_BIT},
-    {VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT},
+constexpr ConversionTable<BufferState, ResourceStateVulkan, 6> kBufferStates{{
+    {BufferState::Common, {VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0}},
+    {BufferState::CopyDest, {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT}},
+    {BufferState::CopySource, {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT}},
+    {BufferState::GenericRead, {VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_ACCESS_MEMORY_READ_BIT}},
+    {BufferState::IndirectArgument, {VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT, VK_ACCESS_INDIRECT_COMMAND_READ_BIT}},
+    {BufferState::UnorderedAccess,
+     {VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT}},
 }};
+static_assert(IsInKeyOrder(kBufferStates));
 
-// Indexed by TextureState.
-constexpr std::array<ResourceStateVulkan, 13> kTextureStates{{
-    {VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0},
-    {VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT},
+constexpr ConversionTable<TextureState, ResourceStateVulkan, 13> kTextureStates{{
+    {TextureState::Common, {VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0}},
+    {TextureState::PixelShaderResource, {VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT}},
     // Read by vertex or compute shaders: every shader stage but the fragment shader's.
-    {VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT},
-    {kShaderStages, VK_ACCESS_SHADER_READ_BIT},
-    {VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT},
-    {kFragmentTests, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT},
-    {kFragmentTests, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT},
-    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT},
-    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT},
-    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT},
-    {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT},
-    {kShaderStages, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT},
-    {VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0},
+    {TextureState::NonPixelShaderResource,
+     {VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT}},
+    {TextureState::ShaderResource, {kShaderStages, VK_ACCESS_SHADER_READ_BIT}},
+    {TextureState::RenderTarget, {VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT}},
+    {TextureState::DepthWrite,
+     {kFragmentTests, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT}},
+    {TextureState::DepthRead, {kFragmentTests, VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT}},
+    {TextureState::CopyDest, {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT}},
+    {TextureState::CopySource, {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT}},
+    {TextureState::ResolveDest, {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT}},
+    {TextureState::ResolveSource, {VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT}},
+    {TextureState::UnorderedAccess, {kShaderStages, VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT}},
+    {TextureState::Present, {VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0}},
 }};
+static_assert(IsInKeyOrder(kTextureStates));
 
 constexpr int32_t kPipelineStageCount = 17;
 
@@ -276,11 +326,10 @@ uint32_t TruncateToUint32(double value)
 
 VkFormat GetFormatVulkan(Format format)
 {
-    const auto value = static_cast<uint32_t>(format);
-    if (value >= kFormats.size()) {
-        KO_FAIL("Unsupported Vulkan format {}", value);
+    if (const auto native = FindNative(kFormats, format)) {
+        return *native;
     }
-    return kFormats[value];
+    KO_FAIL("Unsupported Vulkan format {}", static_cast<uint32_t>(format));
 }
 
 VmaMemoryUsage GetMemoryUsageVulkan(MemoryType memoryType)
@@ -311,18 +360,17 @@ VkBufferUsageFlags GetBufferUsageVulkan(const std::set<BufferUsage>& usages)
 {
     VkBufferUsageFlags result = 0;
     for (BufferUsage usage : usages) {
-        result |= LookUp(kBufferUsages, usage, VkBufferUsageFlags{0});
+        result |= FindNativeOr(kBufferUsages, usage, VkBufferUsageFlags{0});
     }
     return result;
 }
 
 VkBufferUsageFlags GetResourceFlagsVulkan(BufferFlags flags)
 {
-    const auto value = static_cast<int32_t>(flags);
-    if (value < 0 || value >= static_cast<int32_t>(kResourceFlags.size())) {
-        KO_FAIL("Failed to get the Vulkan resource flags for the value of {}", value);
+    if (const auto native = FindNative(kResourceFlags, flags)) {
+        return *native;
     }
-    return kResourceFlags[static_cast<std::size_t>(value)];
+    KO_FAIL("Failed to get the Vulkan resource flags for the value of {}", static_cast<int32_t>(flags));
 }
 
 VkBufferUsageFlags GetBufferUsageFlagsVulkan(MemoryType memoryType, const std::set<BufferUsage>& usages,
@@ -333,25 +381,24 @@ VkBufferUsageFlags GetBufferUsageFlagsVulkan(MemoryType memoryType, const std::s
 
 VkImageUsageFlags GetImageUsageFlagsVulkan(TextureUsage usage)
 {
-    return LookUp(kImageUsages, usage, kImageUsages[0]) | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    const VkImageUsageFlags sampled = kImageUsages[0].native;
+    return FindNativeOr(kImageUsages, usage, sampled) | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
 }
 
 VkImageType GetImageTypeVulkan(TextureDimension dimension)
 {
-    const auto value = static_cast<int32_t>(dimension);
-    if (value < 0 || value >= static_cast<int32_t>(kImageTypes.size())) {
-        KO_FAIL("Unsupported Vulkan texture type {}", value);
+    if (const auto native = FindNative(kImageTypes, dimension)) {
+        return *native;
     }
-    return kImageTypes[static_cast<std::size_t>(value)];
+    KO_FAIL("Unsupported Vulkan texture type {}", static_cast<int32_t>(dimension));
 }
 
 VkImageViewType GetImageViewTypeVulkan(TextureDimension dimension, bool isArray)
 {
-    const auto value = static_cast<int32_t>(dimension);
-    if (value < 0 || value >= static_cast<int32_t>(kViewTypes.size())) {
-        KO_FAIL("Unsupported Vulkan texture type {}", value);
+    if (const auto native = FindNative(isArray ? kArrayViewTypes : kViewTypes, dimension)) {
+        return *native;
     }
-    return (isArray ? kArrayViewTypes : kViewTypes)[static_cast<std::size_t>(value)];
+    KO_FAIL("Unsupported Vulkan texture type {}", static_cast<int32_t>(dimension));
 }
 
 VkImageAspectFlags GetImageAspectVulkan(TextureUsage usage, Format format)
@@ -365,51 +412,50 @@ VkImageAspectFlags GetImageAspectVulkan(TextureUsage usage, Format format)
 
 VkImageLayout GetImageLayoutVulkan(TextureState state)
 {
-    return LookUp(kImageLayouts, state, VK_IMAGE_LAYOUT_UNDEFINED);
+    return FindNativeOr(kImageLayouts, state, VK_IMAGE_LAYOUT_UNDEFINED);
 }
 
 VkAttachmentLoadOp GetAttachmentLoadOpVulkan(LoadAction action)
 {
-    return LookUp(kLoadOps, action, VK_ATTACHMENT_LOAD_OP_DONT_CARE);
+    return FindNativeOr(kLoadOps, action, VK_ATTACHMENT_LOAD_OP_DONT_CARE);
 }
 
 VkPrimitiveTopology GetPrimitiveTopologyVulkan(PrimitiveTopology topology)
 {
-    const auto value = static_cast<int32_t>(topology);
-    if (value < 0 || value >= static_cast<int32_t>(kTopologies.size())) {
-        KO_FAIL("Failed to get Vulkan primitive for value {}", value);
+    if (const auto native = FindNative(kTopologies, topology)) {
+        return *native;
     }
-    return kTopologies[static_cast<std::size_t>(value)];
+    KO_FAIL("Failed to get Vulkan primitive for value {}", static_cast<int32_t>(topology));
 }
 
 VkCompareOp GetCompareOpVulkan(ComparisonFunc func)
 {
-    return LookUp(kCompareOps, func, VK_COMPARE_OP_MAX_ENUM);
+    return FindNativeOr(kCompareOps, func, VK_COMPARE_OP_MAX_ENUM);
 }
 
 VkStencilOp GetStencilOpVulkan(StencilOp op)
 {
-    return LookUp(kStencilOps, op, VK_STENCIL_OP_KEEP);
+    return FindNativeOr(kStencilOps, op, VK_STENCIL_OP_KEEP);
 }
 
 VkBlendFactor GetBlendFactorVulkan(BlendFactor factor)
 {
-    return LookUp(kBlendFactors, factor, VK_BLEND_FACTOR_ZERO);
+    return FindNativeOr(kBlendFactors, factor, VK_BLEND_FACTOR_ZERO);
 }
 
 VkBlendOp GetBlendOpVulkan(BlendOp op)
 {
-    return LookUp(kBlendOps, op, VK_BLEND_OP_ADD);
+    return FindNativeOr(kBlendOps, op, VK_BLEND_OP_ADD);
 }
 
 VkCullModeFlags GetCullModeVulkan(CullMode mode)
 {
-    return LookUp(kCullModes, mode, VkCullModeFlags{VK_CULL_MODE_NONE});
+    return FindNativeOr(kCullModes, mode, VkCullModeFlags{VK_CULL_MODE_NONE});
 }
 
 VkFrontFace GetFrontFaceVulkan(FrontFace face)
 {
-    return LookUp(kFrontFaces, face, VK_FRONT_FACE_CLOCKWISE);
+    return FindNativeOr(kFrontFaces, face, VK_FRONT_FACE_CLOCKWISE);
 }
 
 VkPolygonMode GetPolygonModeVulkan(FillMode mode, bool fillModeNonSolidEnabled)
@@ -440,20 +486,19 @@ VkPipelineStageFlags GetPipelineStageVulkan(PipelineStage stage)
 
 ResourceStateVulkan GetResourceStateVulkan(BufferState state)
 {
-    const auto value = static_cast<int32_t>(state);
-    if (value < 0 || value >= static_cast<int32_t>(kBufferStates.size())) {
-        KO_FAIL("Failed to get the Vulkan resource state for the value of {}", value);
+    if (const auto native = FindNative(kBufferStates, state)) {
+        return *native;
     }
-    return kBufferStates[static_cast<std::size_t>(value)];
+    KO_FAIL("Failed to get the Vulkan resource state for the value of {}", static_cast<int32_t>(state));
 }
 
 ResourceStateVulkan GetResourceStateVulkan(TextureState state)
 {
-    const auto value = static_cast<int32_t>(state);
-    if (value < 0 || value >= static_cast<int32_t>(kTextureStates.size())) {
-        throw std::runtime_error(fmt::format("Failed to get the Vulkan resource state for the value of {}", value));
+    if (const auto native = FindNative(kTextureStates, state)) {
+        return *native;
     }
-    return kTextureStates[static_cast<std::size_t>(value)];
+    throw std::runtime_error(
+        fmt::format("Failed to get the Vulkan resource state for the value of {}", static_cast<int32_t>(state)));
 }
 
 VkImageAspectFlags GetBarrierAspectVulkan(Format format)
@@ -537,7 +582,7 @@ VkSamplerMipmapMode GetSamplerMipmapModeVulkan(Filter filter)
 
 VkSamplerAddressMode GetSamplerAddressModeVulkan(AddressMode mode)
 {
-    return LookUp(kAddressModes, mode, VK_SAMPLER_ADDRESS_MODE_REPEAT);
+    return FindNativeOr(kAddressModes, mode, VK_SAMPLER_ADDRESS_MODE_REPEAT);
 }
 
 } // namespace ko::render

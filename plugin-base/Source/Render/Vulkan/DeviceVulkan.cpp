@@ -246,6 +246,7 @@ OwningPtr<Buffer> DeviceVulkan::CreateBuffer(const std::string& name, uint64_t s
 OwningPtr<Texture> DeviceVulkan::CreateTexture(const std::string& name, const TextureDescription& description,
                                                MemoryType memoryType, TextureState initialState)
 {
+    ValidateTextureDescriptionOrThrow(name, description);
     return MakeOwningAs<Texture, TextureVulkan>(*this, name, description, memoryType, initialState);
 }
 

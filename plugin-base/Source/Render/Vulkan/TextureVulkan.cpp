@@ -6,7 +6,6 @@
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
 
 #include <algorithm>
-#include <bit>
 #include <utility>
 
 namespace ko::render {
@@ -23,12 +22,6 @@ TextureDescription MakeSwapChainDescription(Format format, int32_t width, int32_
     description.usage = TextureUsage::RenderTarget;
     description.clearColor = clearColor;
     return description;
-}
-
-// Mip levels of a full chain down to one texel for the largest side.
-uint32_t FullMipCount(const VkExtent3D& extent)
-{
-    return std::bit_width(std::max({extent.width, extent.height, extent.depth}));
 }
 
 // The extent of a mip level along one side: at least one texel.
@@ -78,15 +71,9 @@ VkImageCreateInfo TextureVulkan::MakeImageCreateInfo() const
 void TextureVulkan::CheckDescription(const VkImageCreateInfo& imageInfo) const
 {
     const TextureDescription& d = mDescription;
-    if (d.format == Format::Unknown || d.format == Format::A8Unorm) {
+    // Vulkan names the format only through an extension the device does not enable.
+    if (d.format == Format::A8Unorm) {
         KO_FAIL("Texture \"{}\" cannot have the format {} on Vulkan", GetName(), static_cast<int32_t>(d.format));
-    }
-    if (d.dimension == TextureDimension::Texture3D && d.isArray) {
-        KO_FAIL("Texture \"{}\" cannot be a 3D array", GetName());
-    }
-    if (d.width < 1 || d.height < 1 || d.depthOrArraySize < 1 || d.mipLevels < 1 || d.sampleCount < 1) {
-        KO_FAIL("Texture \"{}\" has an empty size {}x{}x{}, {} mip levels or {} samples", GetName(), d.width, d.height,
-                d.depthOrArraySize, d.mipLevels, d.sampleCount);
     }
     VkImageFormatProperties limits{};
     KO_CHECK_VULKAN(vkGetPhysicalDeviceImageFormatProperties(mDevice.GetPhysicalDevice(), imageInfo.format,
@@ -94,13 +81,11 @@ void TextureVulkan::CheckDescription(const VkImageCreateInfo& imageInfo) const
                                                              imageInfo.flags, &limits),
                     "vkGetPhysicalDeviceImageFormatProperties(mDevice.GetPhysicalDevice(), imageInfo.format, "
                     "imageInfo.imageType, imageInfo.tiling, imageInfo.usage, imageInfo.flags, &limits)");
+    const auto samples = static_cast<uint32_t>(d.sampleCount);
     const bool fits = imageInfo.extent.width <= limits.maxExtent.width &&
                       imageInfo.extent.height <= limits.maxExtent.height &&
                       imageInfo.extent.depth <= limits.maxExtent.depth && imageInfo.mipLevels <= limits.maxMipLevels &&
-                      imageInfo.mipLevels <= FullMipCount(imageInfo.extent) &&
-                      imageInfo.arrayLayers <= limits.maxArrayLayers &&
-                      (limits.sampleCounts & static_cast<uint32_t>(d.sampleCount)) == static_cast<uint32_t>(d.sampleCount) &&
-                      (d.sampleCount & (d.sampleCount - 1)) == 0;
+                      imageInfo.arrayLayers <= limits.maxArrayLayers && (limits.sampleCounts & samples) == samples;
     if (!fits) {
         KO_FAIL("Texture \"{}\" of {}x{}x{} with {} mip levels and {} samples exceeds what the Vulkan device supports "
                 "for its format and usage",

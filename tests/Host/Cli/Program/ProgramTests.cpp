@@ -1,3 +1,4 @@
+#include "Support/ImageEncoders.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 
@@ -5,14 +6,18 @@
 #include <GlimmerholdCli/Program.h>
 
 #include <GlimmerholdHost/AegpHost.h>
+#include <GlimmerholdHost/PngFiles.h>
 #include <GlimmerholdHost/Layers.h>
 #include <GlimmerholdHost/SmartRender.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <png.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <iterator>
 #include <sstream>
 
@@ -102,11 +107,30 @@ Image Scene(int size)
     return image;
 }
 
+void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
 void WritePng(const std::filesystem::path& path, const Image& image)
 {
-    const std::vector<uint8_t> png = EncodePng(image, 8);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                 static_cast<std::streamsize>(png.size()));
+    WriteBytes(path, EncodePng(image, 8));
+}
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+// The distinct grey levels of a picture's first row.
+std::set<float> GreyLevels(const Image& image)
+{
+    std::set<float> levels;
+    for (int x = 0; x < image.mWidth; ++x) {
+        levels.insert(image.At(x, 0)[1]);
+    }
+    return levels;
 }
 
 // glimmerhold in this process with the module built beside it, on the machine's Vulkan device.
@@ -119,11 +143,12 @@ protected:
         WritePng(mSmall, Scene(32));
     }
 
-    int Run(std::vector<std::string> arguments)
+    int Run(std::vector<std::string> arguments, const std::string& standardInput = {})
     {
         mOut.str("");
         mErr.str("");
-        return RunProgram(arguments, mOut, mErr, {GLIMMERHOLD_MODULE_PATH, false});
+        std::istringstream in(standardInput);
+        return RunProgram(arguments, mOut, mErr, {GLIMMERHOLD_MODULE_PATH, false, &in});
     }
 
     ko::test::TempDir mFolder;
@@ -153,10 +178,16 @@ TEST_F(ProgramTest, ParamsAsJson)
     ASSERT_TRUE(list.is_array());
     ASSERT_GE(list.size(), std::size(kListing) - 1);
     EXPECT_EQ(list[3], json::parse(R"({"name": "Intensity", "group": "", "type": "percent", "id": 313,
-        "hidden": false, "disabled": false, "default": 100.0, "min": 0.0, "max": 2000.0})"));
+        "hidden": false, "disabled": false, "default": 100.0, "min": 0.0, "max": 2000.0,
+        "paramsFileMin": 0.0, "paramsFileMax": 20.0})"));
     EXPECT_EQ(list[21], json::parse(R"({"name": "Working Resolution", "group": "Render Settings", "type": "popup",
-        "id": 325, "hidden": false, "disabled": false, "default": "Full", "items": ["Full", "1/2", "1/4"]})"));
+        "id": 325, "hidden": false, "disabled": false, "default": "Full", "items": ["Full", "1/2", "1/4"],
+        "paramsFileMin": 0, "paramsFileMax": 2})"));
+    EXPECT_EQ(list[7]["paramsFileMin"], 0.001);
+    EXPECT_EQ(list[7]["paramsFileMax"], 1.0);
     EXPECT_EQ(list[12]["default"], "#337fff");
+    EXPECT_EQ(list[12]["paramsFileMin"], 0.0);
+    EXPECT_EQ(list[12]["paramsFileMax"], 1.0);
     EXPECT_NEAR(list[16]["default"].get<double>(), -24.591559, 1e-4);
 }
 
@@ -164,23 +195,64 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
 {
     const std::filesystem::path text = mFolder.Path() / "notes.png";
     std::ofstream(text) << "not a picture";
+    const std::filesystem::path empty = mFolder.Path() / "empty.png";
+    std::ofstream{empty};
+    const std::filesystem::path truncated = mFolder.Path() / "truncated.png";
+    const std::string scene = Read(mScene);
+    std::ofstream(truncated, std::ios::binary) << scene.substr(0, scene.size() / 2);
+    // A header that claims 30000x30000 pixels, in 66 bytes.
+    const std::filesystem::path huge = mFolder.Path() / "huge.png";
+    WriteBytes(huge, std::vector<uint8_t>{0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                                          0x44, 0x52, 0x00, 0x00, 0x75, 0x30, 0x00, 0x00, 0x75, 0x30, 0x08, 0x06, 0x00, 0x00,
+                                          0x00, 0x66, 0x27, 0xf8, 0xba, 0x00, 0x00, 0x00, 0x09, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                          0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x5e, 0xff, 0x7d, 0xf9, 0x00, 0x00,
+                                          0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82});
     const std::filesystem::path params = mFolder.Path() / "Parameters.kop";
     std::ofstream(params) << R"([{"id": 313, "value": "bright"}])";
+    const std::filesystem::path wideId = mFolder.Path() / "WideId.kop";
+    std::ofstream(wideId) << R"([{"id": 4294967609, "value": 1}])";
+    const std::filesystem::path device = mFolder.Path() / "device.png";
+    std::filesystem::create_symlink("/dev/null", device);
     const std::string out = mOutput.string();
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {{"render", mScene, "-o", out, "--set", "Intensty=150"}, 2, "closest names are \"Intensity\""},
         {{"render", mScene, "-o", out, "--set", "Intensity=5000"}, 2, "\"Intensity\" takes a number from 0% to 2000%"},
+        {{"render", mScene, "-o", out, "--set", "Intensity=2000.00001%"}, 2,
+         "\"Intensity\" takes a number from 0% to 2000%, not \"2000.00001%\""},
         {{"render", mScene, "-o", out, "--set", "Lighting Mode=Sideways"}, 2, "one of Alpha, Brightness"},
         {{"render", mScene, "-o", out, "--set", "Render Info=1"}, 2, "\"Render Settings/Render Info\" is a button"},
-        {{"render", mFolder.Path() / "missing.png", "-o", out}, 2, "Input image: Cannot read the PNG file"},
-        {{"render", text, "-o", out}, 2, "Input image: Cannot read the PNG file"},
+        {{"render", mFolder.Path() / "missing.png", "-o", out}, 2,
+         "glimmerhold: The input image " + (mFolder.Path() / "missing.png").string() + " does not exist\n"},
+        {{"render", mFolder.Path(), "-o", out}, 2,
+         "glimmerhold: The input image " + mFolder.Path().string() + " is a folder\n"},
+        {{"render", empty, "-o", out}, 2, "glimmerhold: The input image " + empty.string() + " is empty\n"},
+        {{"render", "-", "-o", out}, 2, "glimmerhold: The input image from standard input is empty\n"},
+        {{"render", text, "-o", out}, 2, "glimmerhold: The input image " + text.string() + " is not a PNG file\n"},
+        {{"render", truncated, "-o", out}, 2,
+         "glimmerhold: The input image " + truncated.string() +
+             " is truncated: the file ends before its picture does\n"},
+        {{"render", huge, "-o", out}, 2,
+         "glimmerhold: The input image " + huge.string() +
+             " is 30000x30000 pixels, larger than the 16384 pixels a side and 64 Mpixel that can be read\n"},
+        {{"render", mScene, "-o", out, "--occlusion", empty}, 2,
+         "glimmerhold: The occlusion image " + empty.string() + " is empty\n"},
         {{"render", mScene, "-o", out, "--occlusion", mSmall}, 2, "is 32x32, the input image 64x64"},
+        {{"render", mScene, "-o", out, "--downsample", "65"}, 2,
+         "glimmerhold render: --downsample 65 leaves no pixel of the 64x64 input: the frame would be 0x0\n"
+         "Run 'glimmerhold render --help' for its options.\n"},
         {{"render", mScene, "-o", out, "--params", params}, 2, "\"Intensity\" (id 313) takes a number"},
+        {{"render", mScene, "-o", out, "--params", mFolder.Path()}, 2,
+         "glimmerhold: The parameters file " + mFolder.Path().string() + " is a folder\n"},
+        {{"render", mScene, "-o", out, "--params", wideId}, 2,
+         "has \"id\" 4294967609, beyond the 32-bit ids of parameters"},
+        {{"render", mScene, "-o", device}, 2,
+         "glimmerhold: The output " + device.string() + " is not a regular file; -o - writes to standard output\n"},
+        {{"render", mScene, "-o", mOutFolder / "lit.jpg"}, 2, "-o takes a name ending in .png"},
         {{"render", mScene, "-o", out, "--depth", "24"}, 2, "--depth takes 8, 16 or 32"},
         {{"render", mScene, "-o", out, "--module", text}, 1, "notes.png"},
     };
@@ -188,15 +260,143 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
         std::ofstream(mOutput) << "older picture";
         EXPECT_EQ(Run(c.arguments), c.exitCode) << mErr.str();
         EXPECT_THAT(mErr.str(), HasSubstr(c.error));
+        EXPECT_THAT(mOut.str(), IsEmpty());
         EXPECT_THAT(FilesIn(mOutFolder), ElementsAre("lit.png"));
         EXPECT_EQ(Read(mOutput), "older picture");
     }
+    EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/null");
 
     EXPECT_EQ(Run({"render", mScene, "-o", (mFolder.Path() / "nowhere" / "lit.png").string()}), 2);
     EXPECT_THAT(mErr.str(), HasSubstr("The output folder"));
     EXPECT_FALSE(std::filesystem::exists(mFolder.Path() / "nowhere"));
+
+    const std::filesystem::path folder = mOutFolder / "folder.png";
+    std::filesystem::create_directories(folder / "inside");
+    EXPECT_EQ(Run({"render", mScene, "-o", folder}), 2);
+    EXPECT_EQ(mErr.str(), "glimmerhold: The output " + folder.string() + " is a folder\n");
+    EXPECT_THAT(FilesIn(folder), ElementsAre("inside"));
 }
 
+TEST_F(ProgramTest, SixteenBitLevelsSurviveAtTheInputsDepth)
+{
+    // An opaque picture is all walls: it comes out as it went in, here 64 levels of grey, 64 of
+    // 65535 apart, which 8 bits merge to 16.
+    constexpr int kLevels = 64;
+    ko::test::PngFixture ramp{kLevels, 2, 16, PNG_COLOR_TYPE_GRAY, false, {}, {}, {}, {}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < kLevels; ++x) {
+            const int level = 16384 + 64 * x;
+            ramp.mRows.push_back(static_cast<uint8_t>(level >> 8));
+            ramp.mRows.push_back(static_cast<uint8_t>(level & 0xFF));
+        }
+    }
+    const std::filesystem::path input = mFolder.Path() / "ramp.png";
+    WriteBytes(input, ko::test::EncodePng(ramp));
+
+    const struct {
+        std::vector<std::string> depth;
+        int bits;
+        std::size_t levels;
+    } cases[] = {
+        {{}, 16, kLevels},
+        {{"--depth", "16"}, 16, kLevels},
+        {{"--depth", "8"}, 8, 16},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"render", input, "-o", mOutput};
+        arguments.insert(arguments.end(), c.depth.begin(), c.depth.end());
+        ASSERT_EQ(Run(arguments), 0) << mErr.str();
+        const std::string written = Read(mOutput);
+        const PngPicture picture = DecodePng(Bytes(written), mOutput.string());
+        EXPECT_EQ(picture.mBitDepth, c.bits) << testing::PrintToString(c.depth);
+        EXPECT_EQ(GreyLevels(picture.mImage).size(), c.levels) << testing::PrintToString(c.depth);
+        for (int x = 0; x < kLevels; ++x) {
+            EXPECT_NEAR(picture.mImage.At(x, 0)[1], (16384 + 64 * x) / 65535.0, 0.5 / 255.0);
+            EXPECT_EQ(picture.mImage.At(x, 0)[0], 1.0f);
+        }
+    }
+}
+
+TEST_F(ProgramTest, SixteenBitGreyAndAlphaAndRgbaInputsKeepTheirLevels)
+{
+    // The same ramp as grey with alpha and as RGBA, opaque, rendered at the input's depth.
+    constexpr int kLevels = 64;
+    std::vector<ko::test::PngFixture> inputs{{kLevels, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, false, {}, {}, {}, {}},
+                                             {kLevels, 1, 16, PNG_COLOR_TYPE_RGBA, false, {}, {}, {}, {}}};
+    for (ko::test::PngFixture& fixture : inputs) {
+        const int channels = fixture.mColorType == PNG_COLOR_TYPE_RGBA ? 4 : 2;
+        for (int x = 0; x < kLevels; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const int value = c == channels - 1 ? 65535 : 32768 + 64 * x;
+                fixture.mRows.push_back(static_cast<uint8_t>(value >> 8));
+                fixture.mRows.push_back(static_cast<uint8_t>(value & 0xFF));
+            }
+        }
+        const std::filesystem::path input = mFolder.Path() / "ramp.png";
+        WriteBytes(input, ko::test::EncodePng(fixture));
+        ASSERT_EQ(Run({"render", input, "-o", mOutput}), 0) << mErr.str();
+        const PngPicture picture = DecodePng(Bytes(Read(mOutput)), mOutput.string());
+        EXPECT_EQ(picture.mBitDepth, 16);
+        EXPECT_EQ(GreyLevels(picture.mImage).size(), std::size_t{kLevels}) << fixture.mColorType;
+    }
+}
+
+TEST_F(ProgramTest, StandardInputAndOutputCarryThePictures)
+{
+    ASSERT_EQ(Run({"render", "-", "-o", "-"}, Read(mSmall)), 0) << mErr.str();
+    const PngPicture picture = DecodePng(Bytes(mOut.str()), "standard output");
+    EXPECT_EQ(picture.mImage.mWidth, 32);
+    EXPECT_EQ(picture.mImage.mHeight, 32);
+    EXPECT_THAT(FilesIn(mOutFolder), IsEmpty());
+}
+
+TEST_F(ProgramTest, TheProgramReadsAndWritesThroughPipes)
+{
+    const std::filesystem::path piped = mFolder.Path() / "piped.png";
+    const std::string command = std::string("'") + GLIMMERHOLD_PROGRAM_PATH + "' render - -o - <'" + mSmall.string() +
+                                "' >'" + piped.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const PngPicture picture = DecodePng(ReadPictureFile(piped), piped.string());
+    EXPECT_EQ(picture.mImage.mWidth, 32);
+    EXPECT_EQ(picture.mImage.mHeight, 32);
+}
+
+TEST_F(ProgramTest, ALinkIsWrittenThroughToItsTarget)
+{
+    const std::filesystem::path target = mOutFolder / "target.png";
+    std::ofstream(target) << "older picture";
+    const std::filesystem::path link = mFolder.Path() / "link.png";
+    std::filesystem::create_symlink(target, link);
+    ASSERT_EQ(Run({"render", mSmall, "-o", link}), 0) << mErr.str();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    EXPECT_EQ(DecodePng(ReadPictureFile(target), target.string()).mImage.mWidth, 32);
+    EXPECT_THAT(FilesIn(mOutFolder), ElementsAre("target.png"));
+}
+
+TEST_F(ProgramTest, ValuesThatChangeNothingAreWarnedAbout)
+{
+    const std::filesystem::path params = mFolder.Path() / "Parameters.kop";
+    std::ofstream(params) << R"([{"id": 4242, "value": 1}, {"id": 313, "value": 1.5}])";
+    ASSERT_EQ(Run({"render", mSmall, "-o", mOutput, "--params", params, "--set", "Lighting Threshold=20%", "--set",
+                   "Sky Color=#ff0000", "--set", "Sun Size=15"}),
+              0)
+        << mErr.str();
+    EXPECT_THAT(Lines(mErr.str()),
+                ElementsAre("glimmerhold: warning: Element 0 of the parameters file " + params.string() +
+                                " has id 4242, which no parameter of the effect has: it is passed over",
+                            "glimmerhold: warning: \"Lighting Threshold\" is hidden with these settings: its value "
+                            "20% has no effect",
+                            "glimmerhold: warning: \"Sky & Sun/Sky Color\" is disabled with these settings: its value "
+                            "#ff0000 has no effect"));
+    EXPECT_TRUE(std::filesystem::exists(mOutput));
+
+    ASSERT_EQ(Run({"render", mSmall, "-o", mOutput, "--set", "Lighting Mode=Brightness", "--set",
+                   "Lighting Threshold=20%", "--set", "Sky & Sun/Enabled=on", "--set", "Sky Color=#ff0000"}),
+              0)
+        << mErr.str();
+    EXPECT_THAT(mErr.str(), IsEmpty());
+}
 
 // The frame the host stand-in renders itself, with the values set straight in its parameter store.
 class DirectRender {

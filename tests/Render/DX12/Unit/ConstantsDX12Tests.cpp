@@ -18,168 +18,288 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
-// One translation checked row by row over raw values, then at the values that must throw.
-struct TableCase {
-    std::string name;
-    std::function<int64_t(int32_t)> translate;
-    std::vector<std::pair<int32_t, int64_t>> rows;
-    std::vector<int32_t> throwing;
-    std::string message; // with "{}" for the value
-};
+template <typename Key, typename Native>
+using Rows = std::vector<std::pair<Key, Native>>;
 
-template <typename Enum, typename Function>
-std::function<int64_t(int32_t)> Raw(Function function)
+template <typename Key, typename Native, typename Translate>
+void ExpectRows(Translate translate, const Rows<Key, Native>& rows)
 {
-    return [function](int32_t value) { return static_cast<int64_t>(function(static_cast<Enum>(value))); };
-}
-
-std::vector<TableCase> GetTableCases()
-{
-    return {
-        {"format",
-         Raw<Format>(GetFormatDX12),
-         {{0, 0},   {1, 2},   {2, 3},   {3, 4},   {4, 6},   {5, 10},  {6, 11},  {7, 12},  {8, 13},
-          {9, 14},  {10, 16}, {11, 17}, {12, 18}, {13, 28}, {14, 29}, {15, 30}, {16, 31}, {17, 32},
-          {18, 34}, {19, 35}, {20, 36}, {21, 37}, {22, 38}, {23, 40}, {24, 41}, {25, 42}, {26, 43},
-          {27, 45}, {28, 47}, {29, 54}, {30, 55}, {31, 56}, {32, 57}, {33, 58}, {34, 59}, {35, 61},
-          {36, 62}, {37, 63}, {38, 64}, {39, 65}, {40, 87}, {41, 91}, {42, 49}},
-         {43, 255},
-         "Failed to get the DX12 format for the value of {}"},
-        {"heap type",
-         Raw<MemoryType>(GetHeapTypeDX12),
-         {{0, 1}, {1, 2}, {2, 3}},
-         {3, -1},
-         "Failed to get the DX12 heap type for the value of {}"},
-        {"descriptor heap type",
-         Raw<DescriptorHeapType>(GetDescriptorHeapTypeDX12),
-         {{0, 0}, {1, 2}, {2, 3}, {3, 1}},
-         {4},
-         "Failed to get the DX12 descriptor heap type for the value of {}"},
-        {"texture state",
-         Raw<TextureState>([](TextureState state) { return GetResourceStateDX12(state); }),
-         {{0, 0},
-          {1, 0x80},
-          {2, 0x40},
-          {3, 0xC0},
-          {4, 0x4},
-          {5, 0x10},
-          {6, 0x20},
-          {7, 0x400},
-          {8, 0x800},
-          {9, 0x1000},
-          {10, 0x2000},
-          {11, 0x8},
-          {12, 0}},
-         {13},
-         "Failed to get the DX12 resource state for the value of {}"},
-        {"buffer state",
-         Raw<BufferState>([](BufferState state) { return GetResourceStateDX12(state); }),
-         {{0, 0}, {1, 0x400}, {2, 0x800}, {3, 0xAC3}, {4, 0x240}, {5, 0x8}},
-         {6},
-         "Failed to get the DX12 buffer state for the value of {}"},
-        {"dimension",
-         Raw<TextureDimension>(GetResourceDiamensionDX12),
-         {{0, 2}, {1, 3}, {2, 4}},
-         {3},
-         "Failed to get the DX12 resource diamension for the value of {}"},
-        {"texture usage",
-         Raw<TextureUsage>([](TextureUsage usage) { return GetResourceFlagsDX12(usage); }),
-         {{0, 0}, {1, 0x1}, {2, 0x1}, {3, 0x5}, {4, 0x2}, {5, 0x4}, {6, 0x8}, {7, 0}},
-         {8},
-         "Failed to get the DX12 resource flags for the value of {}"},
-        {"buffer flags",
-         Raw<BufferFlags>([](BufferFlags flags) { return GetResourceFlagsDX12(flags); }),
-         {{0, 0}, {1, 0x4}, {2, 0x8}},
-         {3},
-         "Failed to get the DX12 resource flags for the value of {}"},
-        {"topology type",
-         Raw<PrimitiveTopologyType>(GetPrimitiveTopologyTypeDX12),
-         {{0, 1}, {1, 2}, {2, 3}},
-         {3},
-         "Failed to get the DX12 primitive topology type for the value of {}"},
-        {"topology",
-         Raw<PrimitiveTopology>(GetPrimitiveTopologyDX12),
-         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}},
-         {6},
-         "Failed to get the DX12 primitive topology for the value of {}"},
-        {"filter",
-         Raw<Filter>(GetFilterTypeDX12),
-         {{0, 0}, {1, 1}},
-         {2, -1},
-         "Failed to get the DX12 texture filter type for the value of {}"},
-        {"address mode",
-         Raw<AddressMode>(GetTextureAddressModeDX12),
-         {{0, 1}, {1, 2}, {2, 3}},
-         {3},
-         "Failed to get the DX12 texture address mode for the value of {}"},
-        {"index format",
-         Raw<IndexFormat>(GetIndexFormatDX12),
-         {{0, 57}, {1, 42}},
-         {2},
-         "Failed to get the DX12 index format for the value of {}"},
-        {"range type",
-         Raw<DescriptorRangeType>(GetNativeRangeType),
-         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 3}},
-         {6},
-         "Failed to get the DX12 descriptor range type for the value of {}"},
-        {"visibility",
-         Raw<ShaderVisibility>(GetNativeShaderVisibility),
-         {{0, 0}, {1, 1}, {2, 5}},
-         {3},
-         "Failed to get the DX12 shager visibility for the value of {}"},
-    };
-}
-
-TEST(ConstantsDX12Test, TablesTranslateRowByRowAndRejectTheRest)
-{
-    for (const TableCase& table : GetTableCases()) {
-        SCOPED_TRACE(table.name);
-        for (const auto& [value, expected] : table.rows) {
-            EXPECT_EQ(table.translate(value), expected) << "value " << value;
-        }
-        for (int32_t value : table.throwing) {
-            const std::string message = fmt::format(fmt::runtime(table.message), value);
-            EXPECT_THAT([&] { table.translate(value); }, ThrowsMessage<Exception>(HasSubstr('"' + message + '"')));
-        }
+    for (const auto& [key, native] : rows) {
+        EXPECT_EQ(translate(key), native) << "value " << static_cast<int64_t>(key);
     }
+}
+
+// The message of a translation without a row names the translation and the value.
+template <typename Key, typename Translate>
+void ExpectRefused(Translate translate, const std::string& function, const std::string& what,
+                   std::vector<int32_t> values)
+{
+    for (int32_t value : values) {
+        const std::string text = "Throw in function ko::render::" + function +
+                                 "() with message \"Failed to get the DX12 " + what + " for the value of " +
+                                 std::to_string(value) + "\"";
+        EXPECT_THAT([&] { translate(static_cast<Key>(value)); }, ThrowsMessage<Exception>(HasSubstr(text)));
+    }
+}
+
+TEST(ConstantsDX12Test, FormatsTranslateByNameAndTheRestIsRefused)
+{
+    ExpectRows<Format, DXGI_FORMAT>(GetFormatDX12, {
+        {Format::Unknown, DXGI_FORMAT_UNKNOWN},
+        {Format::RGBA32Float, DXGI_FORMAT_R32G32B32A32_FLOAT},
+        {Format::RGBA32Uint, DXGI_FORMAT_R32G32B32A32_UINT},
+        {Format::RGBA32Sint, DXGI_FORMAT_R32G32B32A32_SINT},
+        {Format::RGB32Float, DXGI_FORMAT_R32G32B32_FLOAT},
+        {Format::RGBA16Float, DXGI_FORMAT_R16G16B16A16_FLOAT},
+        {Format::RGBA16Unorm, DXGI_FORMAT_R16G16B16A16_UNORM},
+        {Format::RGBA16Uint, DXGI_FORMAT_R16G16B16A16_UINT},
+        {Format::RGBA16Snorm, DXGI_FORMAT_R16G16B16A16_SNORM},
+        {Format::RGBA16Sint, DXGI_FORMAT_R16G16B16A16_SINT},
+        {Format::RG32Float, DXGI_FORMAT_R32G32_FLOAT},
+        {Format::RG32Uint, DXGI_FORMAT_R32G32_UINT},
+        {Format::RG32Sint, DXGI_FORMAT_R32G32_SINT},
+        {Format::RGBA8Unorm, DXGI_FORMAT_R8G8B8A8_UNORM},
+        {Format::RGBA8UnormSrgb, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB},
+        {Format::RGBA8Uint, DXGI_FORMAT_R8G8B8A8_UINT},
+        {Format::RGBA8Snorm, DXGI_FORMAT_R8G8B8A8_SNORM},
+        {Format::RGBA8Sint, DXGI_FORMAT_R8G8B8A8_SINT},
+        {Format::RG16Float, DXGI_FORMAT_R16G16_FLOAT},
+        {Format::RG16Unorm, DXGI_FORMAT_R16G16_UNORM},
+        {Format::RG16Uint, DXGI_FORMAT_R16G16_UINT},
+        {Format::RG16Snorm, DXGI_FORMAT_R16G16_SNORM},
+        {Format::RG16Sint, DXGI_FORMAT_R16G16_SINT},
+        {Format::D32Float, DXGI_FORMAT_D32_FLOAT},
+        {Format::R32Float, DXGI_FORMAT_R32_FLOAT},
+        {Format::R32Uint, DXGI_FORMAT_R32_UINT},
+        {Format::R32Sint, DXGI_FORMAT_R32_SINT},
+        {Format::D24UnormS8Uint, DXGI_FORMAT_D24_UNORM_S8_UINT},
+        {Format::X24G8Uint, DXGI_FORMAT_X24_TYPELESS_G8_UINT},
+        {Format::R16Float, DXGI_FORMAT_R16_FLOAT},
+        {Format::D16Unorm, DXGI_FORMAT_D16_UNORM},
+        {Format::R16Unorm, DXGI_FORMAT_R16_UNORM},
+        {Format::R16Uint, DXGI_FORMAT_R16_UINT},
+        {Format::R16Snorm, DXGI_FORMAT_R16_SNORM},
+        {Format::R16Sint, DXGI_FORMAT_R16_SINT},
+        {Format::R8Unorm, DXGI_FORMAT_R8_UNORM},
+        {Format::R8Uint, DXGI_FORMAT_R8_UINT},
+        {Format::R8Snorm, DXGI_FORMAT_R8_SNORM},
+        {Format::R8Sint, DXGI_FORMAT_R8_SINT},
+        {Format::A8Unorm, DXGI_FORMAT_A8_UNORM},
+        {Format::BGRA8Unorm, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {Format::BGRA8UnormSrgb, DXGI_FORMAT_B8G8R8A8_UNORM_SRGB},
+        {Format::RG8Unorm, DXGI_FORMAT_R8G8_UNORM},
+    });
+    ExpectRefused<Format>(GetFormatDX12, "GetFormatDX12", "format", {43, 255});
+}
+
+TEST(ConstantsDX12Test, ResourceTablesTranslateByNameAndTheRestIsRefused)
+{
+    ExpectRows<MemoryType, D3D12_HEAP_TYPE>(GetHeapTypeDX12, {
+        {MemoryType::GpuOnly, D3D12_HEAP_TYPE_DEFAULT},
+        {MemoryType::Upload, D3D12_HEAP_TYPE_UPLOAD},
+        {MemoryType::ReadBack, D3D12_HEAP_TYPE_READBACK},
+    });
+    ExpectRefused<MemoryType>(GetHeapTypeDX12, "GetHeapTypeDX12", "heap type", {3, -1});
+
+    ExpectRows<DescriptorHeapType, D3D12_DESCRIPTOR_HEAP_TYPE>(GetDescriptorHeapTypeDX12, {
+        {DescriptorHeapType::CbvSrvUav, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV},
+        {DescriptorHeapType::RenderTarget, D3D12_DESCRIPTOR_HEAP_TYPE_RTV},
+        {DescriptorHeapType::DepthStencil, D3D12_DESCRIPTOR_HEAP_TYPE_DSV},
+        {DescriptorHeapType::Sampler, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER},
+    });
+    ExpectRefused<DescriptorHeapType>(GetDescriptorHeapTypeDX12, "GetDescriptorHeapTypeDX12", "descriptor heap type",
+                                      {4});
+
+    const auto textureState = [](TextureState state) { return GetResourceStateDX12(state); };
+    ExpectRows<TextureState, D3D12_RESOURCE_STATES>(textureState, {
+        {TextureState::Common, D3D12_RESOURCE_STATE_COMMON},
+        {TextureState::PixelShaderResource, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE},
+        {TextureState::NonPixelShaderResource, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE},
+        {TextureState::ShaderResource, D3D12_RESOURCE_STATE_ALL_SHADER_RESOURCE},
+        {TextureState::RenderTarget, D3D12_RESOURCE_STATE_RENDER_TARGET},
+        {TextureState::DepthWrite, D3D12_RESOURCE_STATE_DEPTH_WRITE},
+        {TextureState::DepthRead, D3D12_RESOURCE_STATE_DEPTH_READ},
+        {TextureState::CopyDest, D3D12_RESOURCE_STATE_COPY_DEST},
+        {TextureState::CopySource, D3D12_RESOURCE_STATE_COPY_SOURCE},
+        {TextureState::ResolveDest, D3D12_RESOURCE_STATE_RESOLVE_DEST},
+        {TextureState::ResolveSource, D3D12_RESOURCE_STATE_RESOLVE_SOURCE},
+        {TextureState::UnorderedAccess, D3D12_RESOURCE_STATE_UNORDERED_ACCESS},
+        {TextureState::Present, D3D12_RESOURCE_STATE_PRESENT},
+    });
+    ExpectRefused<TextureState>(textureState, "GetResourceStateDX12", "resource state", {13});
+
+    const auto bufferState = [](BufferState state) { return GetResourceStateDX12(state); };
+    ExpectRows<BufferState, D3D12_RESOURCE_STATES>(bufferState, {
+        {BufferState::Common, D3D12_RESOURCE_STATE_COMMON},
+        {BufferState::CopyDest, D3D12_RESOURCE_STATE_COPY_DEST},
+        {BufferState::CopySource, D3D12_RESOURCE_STATE_COPY_SOURCE},
+        {BufferState::GenericRead, D3D12_RESOURCE_STATE_GENERIC_READ},
+        {BufferState::IndirectArgument,
+         static_cast<D3D12_RESOURCE_STATES>(D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT |
+                                            D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE)},
+        {BufferState::UnorderedAccess, D3D12_RESOURCE_STATE_UNORDERED_ACCESS},
+    });
+    ExpectRefused<BufferState>(bufferState, "GetResourceStateDX12", "buffer state", {6});
+
+    ExpectRows<TextureDimension, D3D12_RESOURCE_DIMENSION>(GetResourceDiamensionDX12, {
+        {TextureDimension::Texture1D, D3D12_RESOURCE_DIMENSION_TEXTURE1D},
+        {TextureDimension::Texture2D, D3D12_RESOURCE_DIMENSION_TEXTURE2D},
+        {TextureDimension::Texture3D, D3D12_RESOURCE_DIMENSION_TEXTURE3D},
+    });
+    ExpectRefused<TextureDimension>(GetResourceDiamensionDX12, "GetResourceDiamensionDX12", "resource diamension",
+                                    {3});
+
+    const auto usage = [](TextureUsage value) { return GetResourceFlagsDX12(value); };
+    ExpectRows<TextureUsage, D3D12_RESOURCE_FLAGS>(usage, {
+        {TextureUsage::ShaderResource, D3D12_RESOURCE_FLAG_NONE},
+        {TextureUsage::RenderTarget, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET},
+        {TextureUsage::RenderTargetOnly, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET},
+        {TextureUsage::RenderTargetUnorderedAccess,
+         static_cast<D3D12_RESOURCE_FLAGS>(D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET |
+                                           D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS)},
+        {TextureUsage::DepthStencil, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL},
+        {TextureUsage::UnorderedAccess, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS},
+        {TextureUsage::CopyOnly, D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE},
+        {TextureUsage::ShaderResourceCopySource, D3D12_RESOURCE_FLAG_NONE},
+    });
+    ExpectRefused<TextureUsage>(usage, "GetResourceFlagsDX12", "resource flags", {8});
+
+    const auto flags = [](BufferFlags value) { return GetResourceFlagsDX12(value); };
+    ExpectRows<BufferFlags, D3D12_RESOURCE_FLAGS>(flags, {
+        {BufferFlags::None, D3D12_RESOURCE_FLAG_NONE},
+        {BufferFlags::AllowUnorderedAccess, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS},
+        {BufferFlags::DenyShaderResource, D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE},
+    });
+    ExpectRefused<BufferFlags>(flags, "GetResourceFlagsDX12", "resource flags", {3});
+}
+
+TEST(ConstantsDX12Test, DrawingTablesTranslateByNameAndTheRestIsRefused)
+{
+    ExpectRows<PrimitiveTopologyType, D3D12_PRIMITIVE_TOPOLOGY_TYPE>(GetPrimitiveTopologyTypeDX12, {
+        {PrimitiveTopologyType::Point, D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT},
+        {PrimitiveTopologyType::Line, D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE},
+        {PrimitiveTopologyType::Triangle, D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE},
+    });
+    ExpectRefused<PrimitiveTopologyType>(GetPrimitiveTopologyTypeDX12, "GetPrimitiveTopologyTypeDX12",
+                                         "primitive topology type", {3});
+
+    ExpectRows<PrimitiveTopology, D3D_PRIMITIVE_TOPOLOGY>(GetPrimitiveTopologyDX12, {
+        {PrimitiveTopology::Undefined, D3D_PRIMITIVE_TOPOLOGY_UNDEFINED},
+        {PrimitiveTopology::PointList, D3D_PRIMITIVE_TOPOLOGY_POINTLIST},
+        {PrimitiveTopology::LineList, D3D_PRIMITIVE_TOPOLOGY_LINELIST},
+        {PrimitiveTopology::LineStrip, D3D_PRIMITIVE_TOPOLOGY_LINESTRIP},
+        {PrimitiveTopology::TriangleList, D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST},
+        {PrimitiveTopology::TriangleStrip, D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP},
+    });
+    ExpectRefused<PrimitiveTopology>(GetPrimitiveTopologyDX12, "GetPrimitiveTopologyDX12", "primitive topology",
+                                     {6});
+
+    ExpectRows<Filter, D3D12_FILTER_TYPE>(GetFilterTypeDX12, {
+        {Filter::Nearest, D3D12_FILTER_TYPE_POINT},
+        {Filter::Linear, D3D12_FILTER_TYPE_LINEAR},
+    });
+    ExpectRefused<Filter>(GetFilterTypeDX12, "GetFilterTypeDX12", "texture filter type", {2, -1});
+
+    ExpectRows<AddressMode, D3D12_TEXTURE_ADDRESS_MODE>(GetTextureAddressModeDX12, {
+        {AddressMode::Wrap, D3D12_TEXTURE_ADDRESS_MODE_WRAP},
+        {AddressMode::Mirror, D3D12_TEXTURE_ADDRESS_MODE_MIRROR},
+        {AddressMode::Clamp, D3D12_TEXTURE_ADDRESS_MODE_CLAMP},
+    });
+    ExpectRefused<AddressMode>(GetTextureAddressModeDX12, "GetTextureAddressModeDX12", "texture address mode", {3});
+
+    ExpectRows<IndexFormat, DXGI_FORMAT>(GetIndexFormatDX12, {
+        {IndexFormat::Uint16, DXGI_FORMAT_R16_UINT},
+        {IndexFormat::Uint32, DXGI_FORMAT_R32_UINT},
+    });
+    ExpectRefused<IndexFormat>(GetIndexFormatDX12, "GetIndexFormatDX12", "index format", {2});
+
+    ExpectRows<DescriptorRangeType, D3D12_DESCRIPTOR_RANGE_TYPE>(GetNativeRangeType, {
+        {DescriptorRangeType::TextureShaderResource, D3D12_DESCRIPTOR_RANGE_TYPE_SRV},
+        {DescriptorRangeType::BufferShaderResource, D3D12_DESCRIPTOR_RANGE_TYPE_SRV},
+        {DescriptorRangeType::BufferUnorderedAccess, D3D12_DESCRIPTOR_RANGE_TYPE_UAV},
+        {DescriptorRangeType::TextureUnorderedAccess, D3D12_DESCRIPTOR_RANGE_TYPE_UAV},
+        {DescriptorRangeType::ConstantBuffer, D3D12_DESCRIPTOR_RANGE_TYPE_CBV},
+        {DescriptorRangeType::Sampler, D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER},
+    });
+    ExpectRefused<DescriptorRangeType>(GetNativeRangeType, "GetNativeRangeType", "descriptor range type", {6});
+
+    ExpectRows<ShaderVisibility, D3D12_SHADER_VISIBILITY>(GetNativeShaderVisibility, {
+        {ShaderVisibility::All, D3D12_SHADER_VISIBILITY_ALL},
+        {ShaderVisibility::Vertex, D3D12_SHADER_VISIBILITY_VERTEX},
+        {ShaderVisibility::Pixel, D3D12_SHADER_VISIBILITY_PIXEL},
+    });
+    ExpectRefused<ShaderVisibility>(GetNativeShaderVisibility, "GetNativeShaderVisibility", "shager visibility", {3});
 }
 
 // The pipeline-state translations never throw: values outside their tables fall back.
-TEST(ConstantsDX12Test, PipelineTablesFallBack)
+TEST(ConstantsDX12Test, PipelineTablesTranslateByNameAndFallBack)
 {
-    const std::vector<TableCase> tables{
-        {"stencil op",
-         Raw<StencilOp>(GetStencilOpDX12),
-         {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 1}, {-1, 1}},
-         {},
-         {}},
-        {"comparison",
-         Raw<ComparisonFunc>(GetComparisonFuncDX12),
-         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 0}, {-1, 0}},
-         {},
-         {}},
-        {"blend factor",
-         Raw<BlendFactor>(GetBlendFactorDX12),
-         {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 1}},
-         {},
-         {}},
-        {"blend op", Raw<BlendOp>(GetBlendOpDX12), {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}}, {}, {}},
-        {"fill mode", Raw<FillMode>(GetFillModeDX12), {{0, 3}, {1, 2}, {2, 3}}, {}, {}},
-        {"cull mode", Raw<CullMode>(GetCullModeDX12), {{0, 1}, {1, 2}, {2, 3}, {3, 1}}, {}, {}},
-    };
-    for (const TableCase& table : tables) {
-        SCOPED_TRACE(table.name);
-        for (const auto& [value, expected] : table.rows) {
-            EXPECT_EQ(table.translate(value), expected) << "value " << value;
-        }
-    }
+    ExpectRows<StencilOp, D3D12_STENCIL_OP>(GetStencilOpDX12, {
+        {StencilOp::Keep, D3D12_STENCIL_OP_KEEP},
+        {StencilOp::Zero, D3D12_STENCIL_OP_ZERO},
+        {StencilOp::Replace, D3D12_STENCIL_OP_REPLACE},
+        {StencilOp::IncrSat, D3D12_STENCIL_OP_INCR_SAT},
+        {StencilOp::DecrSat, D3D12_STENCIL_OP_DECR_SAT},
+        {StencilOp::Invert, D3D12_STENCIL_OP_INVERT},
+        {StencilOp::Incr, D3D12_STENCIL_OP_INCR},
+        {StencilOp::Decr, D3D12_STENCIL_OP_DECR},
+        {static_cast<StencilOp>(8), D3D12_STENCIL_OP_KEEP},
+        {static_cast<StencilOp>(-1), D3D12_STENCIL_OP_KEEP},
+    });
+    ExpectRows<ComparisonFunc, D3D12_COMPARISON_FUNC>(GetComparisonFuncDX12, {
+        {ComparisonFunc::None, static_cast<D3D12_COMPARISON_FUNC>(0)},
+        {ComparisonFunc::Never, D3D12_COMPARISON_FUNC_NEVER},
+        {ComparisonFunc::Less, D3D12_COMPARISON_FUNC_LESS},
+        {ComparisonFunc::Equal, D3D12_COMPARISON_FUNC_EQUAL},
+        {ComparisonFunc::LessEqual, D3D12_COMPARISON_FUNC_LESS_EQUAL},
+        {ComparisonFunc::Greater, D3D12_COMPARISON_FUNC_GREATER},
+        {ComparisonFunc::NotEqual, D3D12_COMPARISON_FUNC_NOT_EQUAL},
+        {ComparisonFunc::GreaterEqual, D3D12_COMPARISON_FUNC_GREATER_EQUAL},
+        {ComparisonFunc::Always, D3D12_COMPARISON_FUNC_ALWAYS},
+        {static_cast<ComparisonFunc>(9), static_cast<D3D12_COMPARISON_FUNC>(0)},
+        {static_cast<ComparisonFunc>(-1), static_cast<D3D12_COMPARISON_FUNC>(0)},
+    });
+    ExpectRows<BlendFactor, D3D12_BLEND>(GetBlendFactorDX12, {
+        {BlendFactor::Zero, D3D12_BLEND_ZERO},
+        {BlendFactor::One, D3D12_BLEND_ONE},
+        {BlendFactor::SrcColor, D3D12_BLEND_SRC_COLOR},
+        {BlendFactor::InvSrcColor, D3D12_BLEND_INV_SRC_COLOR},
+        {BlendFactor::SrcAlpha, D3D12_BLEND_SRC_ALPHA},
+        {BlendFactor::InvSrcAlpha, D3D12_BLEND_INV_SRC_ALPHA},
+        {BlendFactor::DestAlpha, D3D12_BLEND_DEST_ALPHA},
+        {BlendFactor::InvDestAlpha, D3D12_BLEND_INV_DEST_ALPHA},
+        {BlendFactor::DestColor, D3D12_BLEND_DEST_COLOR},
+        {BlendFactor::InvDestColor, D3D12_BLEND_INV_DEST_COLOR},
+        {static_cast<BlendFactor>(10), D3D12_BLEND_ZERO},
+    });
+    ExpectRows<BlendOp, D3D12_BLEND_OP>(GetBlendOpDX12, {
+        {BlendOp::Add, D3D12_BLEND_OP_ADD},
+        {BlendOp::Subtract, D3D12_BLEND_OP_SUBTRACT},
+        {BlendOp::RevSubtract, D3D12_BLEND_OP_REV_SUBTRACT},
+        {BlendOp::Min, D3D12_BLEND_OP_MIN},
+        {BlendOp::Max, D3D12_BLEND_OP_MAX},
+        {static_cast<BlendOp>(5), D3D12_BLEND_OP_ADD},
+    });
+    ExpectRows<FillMode, D3D12_FILL_MODE>(GetFillModeDX12, {
+        {FillMode::Solid, D3D12_FILL_MODE_SOLID},
+        {FillMode::Wireframe, D3D12_FILL_MODE_WIREFRAME},
+        {static_cast<FillMode>(2), D3D12_FILL_MODE_SOLID},
+    });
+    ExpectRows<CullMode, D3D12_CULL_MODE>(GetCullModeDX12, {
+        {CullMode::None, D3D12_CULL_MODE_NONE},
+        {CullMode::Front, D3D12_CULL_MODE_FRONT},
+        {CullMode::Back, D3D12_CULL_MODE_BACK},
+        {static_cast<CullMode>(3), D3D12_CULL_MODE_NONE},
+    });
 }
 
 TEST(ConstantsDX12Test, DepthFormatsAreTheFourDepthAndStencilFormats)
 {
     for (int value = 0; value < kFormatCount; ++value) {
-        const bool depth = value == 23 || value == 27 || value == 28 || value == 30;
-        EXPECT_EQ(IsDepthFormatDX12(static_cast<Format>(value)), depth) << value;
+        const auto format = static_cast<Format>(value);
+        const bool depth = format == Format::D32Float || format == Format::D24UnormS8Uint ||
+                           format == Format::X24G8Uint || format == Format::D16Unorm;
+        EXPECT_EQ(IsDepthFormatDX12(format), depth) << value;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace ko::render {
@@ -161,6 +162,48 @@ TEST(ShaderLibraryDX12UnitTest, EmbeddedStagesAreBorrowedAndAbsentOnesEmpty)
     EXPECT_EQ(dynamic_cast<const ShaderDX12&>(*pixel).GetBytecode().BytecodeLength, 0u);
     EXPECT_THAT([&] { library.GetShader(static_cast<ShaderType>(3)); },
                 ThrowsMessage<Exception>(HasSubstr("Unexpected shader type of 3")));
+}
+
+// A container of the given parts, each a four-character code with four bytes of data.
+std::vector<uint8_t> MakeContainer(const std::vector<std::string>& parts)
+{
+    std::vector<uint8_t> bytes{'D', 'X', 'B', 'C'};
+    bytes.resize(32 + parts.size() * 4);
+    const auto put = [&bytes](std::size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); };
+    put(28, static_cast<uint32_t>(parts.size()));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        put(32 + i * 4, static_cast<uint32_t>(bytes.size()));
+        bytes.insert(bytes.end(), parts[i].begin(), parts[i].end());
+        bytes.insert(bytes.end(), {4, 0, 0, 0, 1, 2, 3, 4});
+    }
+    put(24, static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+
+TEST(ShaderLibraryDX12UnitTest, OnlyWholeContainersWithADXILPartHoldDXIL)
+{
+    const std::vector<uint8_t> dxil = MakeContainer({"SFI0", "DXIL"});
+    EXPECT_TRUE(IsDXILContainerDX12(dxil.data(), dxil.size()));
+    const std::vector<uint8_t> dxbc = MakeContainer({"SHEX", "STAT"});
+    EXPECT_FALSE(IsDXILContainerDX12(dxbc.data(), dxbc.size()));
+    EXPECT_FALSE(IsDXILContainerDX12(dxil.data(), dxil.size() - 1));
+    std::vector<uint8_t> outside = dxil;
+    outside[36] = 0xF0; // the DXIL part's offset points past the end
+    EXPECT_FALSE(IsDXILContainerDX12(outside.data(), outside.size()));
+    std::vector<uint8_t> longPart = dxil;
+    longPart[dxil.size() - 8] = 5; // one byte longer than the container
+    EXPECT_FALSE(IsDXILContainerDX12(longPart.data(), longPart.size()));
+    const uint32_t spirv[8]{0x07230203, 0x00010300};
+    EXPECT_FALSE(IsDXILContainerDX12(spirv, sizeof(spirv)));
+    EXPECT_FALSE(IsDXILContainerDX12(nullptr, 0));
+
+    // Only embedded stages are checked; other bytecode goes to the native call as it is.
+    EXPECT_NO_THROW(ShaderDX12(dxil.data(), dxil.size(), "Kernel").CheckEmbeddedDXIL("Pipeline"));
+    EXPECT_NO_THROW(ShaderDX12(spirv, sizeof(spirv)).CheckEmbeddedDXIL("Pipeline"));
+    EXPECT_THAT([&] { ShaderDX12(spirv, sizeof(spirv), "Kernel").CheckEmbeddedDXIL("Pipeline"); },
+                ThrowsMessage<Exception>(HasSubstr(
+                    "\"Failed to create pipeline state \"Pipeline\": this build holds no DXIL for the shader "
+                    "\"Kernel\"\"")));
 }
 
 TEST(ShaderLibraryDX12UnitTest, CompiledBytecodeIsOwnedByTheShader)

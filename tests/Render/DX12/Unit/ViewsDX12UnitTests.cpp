@@ -37,7 +37,7 @@ TEST(ViewsDX12UnitTest, ConstantBufferViewsStartAlignedAndSpanWholeAlignedBlocks
     }
 
     EXPECT_THAT([] { GetConstantBufferViewDescDX12(kAddress, 1024, 0, -1); },
-                ThrowsMessage<Exception>(HasSubstr("DX12 CBV size -1 doesn't fit in UINT.")));
+                ThrowsMessage<Exception>(HasSubstr("\"DX12 CBV size size -1 doesn't fit in UINT.\"")));
     struct Refused {
         uint64_t bufferSize;
         int32_t offset;

@@ -20,18 +20,57 @@ Enum From(int32_t value)
     return static_cast<Enum>(value);
 }
 
-TEST(ConstantsVulkanTest, FormatsMapRowByRow)
+TEST(ConstantsVulkanTest, FormatsTranslateByName)
 {
-    const std::vector<std::pair<int32_t, int32_t>> rows{
-        {0, 0},    {1, 109},  {2, 107},  {3, 108},  {4, 106},  {5, 97},   {6, 91},   {7, 95},   {8, 92},
-        {9, 96},   {10, 103}, {11, 101}, {12, 102}, {13, 37},  {14, 43},  {15, 41},  {16, 38},  {17, 42},
-        {18, 83},  {19, 77},  {20, 81},  {21, 78},  {22, 82},  {23, 126}, {24, 100}, {25, 98},  {26, 99},
-        {27, 129}, {28, 129}, {29, 76},  {30, 124}, {31, 70},  {32, 74},  {33, 71},  {34, 75},  {35, 9},
-        {36, 13},  {37, 10},  {38, 14},  {39, 1000470001}, {40, 44}, {41, 50}, {42, 16},
+    const std::vector<std::pair<Format, VkFormat>> rows{
+        {Format::Unknown, VK_FORMAT_UNDEFINED},
+        {Format::RGBA32Float, VK_FORMAT_R32G32B32A32_SFLOAT},
+        {Format::RGBA32Uint, VK_FORMAT_R32G32B32A32_UINT},
+        {Format::RGBA32Sint, VK_FORMAT_R32G32B32A32_SINT},
+        {Format::RGB32Float, VK_FORMAT_R32G32B32_SFLOAT},
+        {Format::RGBA16Float, VK_FORMAT_R16G16B16A16_SFLOAT},
+        {Format::RGBA16Unorm, VK_FORMAT_R16G16B16A16_UNORM},
+        {Format::RGBA16Uint, VK_FORMAT_R16G16B16A16_UINT},
+        {Format::RGBA16Snorm, VK_FORMAT_R16G16B16A16_SNORM},
+        {Format::RGBA16Sint, VK_FORMAT_R16G16B16A16_SINT},
+        {Format::RG32Float, VK_FORMAT_R32G32_SFLOAT},
+        {Format::RG32Uint, VK_FORMAT_R32G32_UINT},
+        {Format::RG32Sint, VK_FORMAT_R32G32_SINT},
+        {Format::RGBA8Unorm, VK_FORMAT_R8G8B8A8_UNORM},
+        {Format::RGBA8UnormSrgb, VK_FORMAT_R8G8B8A8_SRGB},
+        {Format::RGBA8Uint, VK_FORMAT_R8G8B8A8_UINT},
+        {Format::RGBA8Snorm, VK_FORMAT_R8G8B8A8_SNORM},
+        {Format::RGBA8Sint, VK_FORMAT_R8G8B8A8_SINT},
+        {Format::RG16Float, VK_FORMAT_R16G16_SFLOAT},
+        {Format::RG16Unorm, VK_FORMAT_R16G16_UNORM},
+        {Format::RG16Uint, VK_FORMAT_R16G16_UINT},
+        {Format::RG16Snorm, VK_FORMAT_R16G16_SNORM},
+        {Format::RG16Sint, VK_FORMAT_R16G16_SINT},
+        {Format::D32Float, VK_FORMAT_D32_SFLOAT},
+        {Format::R32Float, VK_FORMAT_R32_SFLOAT},
+        {Format::R32Uint, VK_FORMAT_R32_UINT},
+        {Format::R32Sint, VK_FORMAT_R32_SINT},
+        {Format::D24UnormS8Uint, VK_FORMAT_D24_UNORM_S8_UINT},
+        {Format::X24G8Uint, VK_FORMAT_D24_UNORM_S8_UINT},
+        {Format::R16Float, VK_FORMAT_R16_SFLOAT},
+        {Format::D16Unorm, VK_FORMAT_D16_UNORM},
+        {Format::R16Unorm, VK_FORMAT_R16_UNORM},
+        {Format::R16Uint, VK_FORMAT_R16_UINT},
+        {Format::R16Snorm, VK_FORMAT_R16_SNORM},
+        {Format::R16Sint, VK_FORMAT_R16_SINT},
+        {Format::R8Unorm, VK_FORMAT_R8_UNORM},
+        {Format::R8Uint, VK_FORMAT_R8_UINT},
+        {Format::R8Snorm, VK_FORMAT_R8_SNORM},
+        {Format::R8Sint, VK_FORMAT_R8_SINT},
+        {Format::A8Unorm, kVkFormatA8UnormKHR},
+        {Format::BGRA8Unorm, VK_FORMAT_B8G8R8A8_UNORM},
+        {Format::BGRA8UnormSrgb, VK_FORMAT_B8G8R8A8_SRGB},
+        {Format::RG8Unorm, VK_FORMAT_R8G8_UNORM},
     };
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFormatCount));
+    EXPECT_EQ(kVkFormatA8UnormKHR, static_cast<VkFormat>(1000470001));
     for (const auto& [format, expected] : rows) {
-        EXPECT_EQ(GetFormatVulkan(static_cast<Format>(format)), static_cast<VkFormat>(expected)) << format;
+        EXPECT_EQ(GetFormatVulkan(format), expected) << static_cast<int>(format);
     }
     for (int value : {43, 255}) {
         EXPECT_THAT([&] { GetFormatVulkan(static_cast<Format>(value)); },
@@ -68,12 +107,16 @@ TEST(ConstantsVulkanTest, BufferUsageIsTheUnionOfItsThreeParts)
         EXPECT_EQ(GetBufferUsageVulkan({usage}), expected) << static_cast<int>(usage);
     }
 
-    const std::vector<std::pair<int32_t, VkBufferUsageFlags>> flags{
-        {0, 0}, {1, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT}, {2, 0},
-        {3, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT}, {4, VK_BUFFER_USAGE_INDEX_BUFFER_BIT},
+    // The values 3 and 4 have no name.
+    const std::vector<std::pair<BufferFlags, VkBufferUsageFlags>> flags{
+        {BufferFlags::None, 0},
+        {BufferFlags::AllowUnorderedAccess, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
+        {BufferFlags::DenyShaderResource, 0},
+        {From<BufferFlags>(3), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT},
+        {From<BufferFlags>(4), VK_BUFFER_USAGE_INDEX_BUFFER_BIT},
     };
     for (const auto& [value, expected] : flags) {
-        EXPECT_EQ(GetResourceFlagsVulkan(From<BufferFlags>(value)), expected) << value;
+        EXPECT_EQ(GetResourceFlagsVulkan(value), expected) << static_cast<int>(value);
     }
     for (int value : {5, -1}) {
         EXPECT_THAT([&] { GetResourceFlagsVulkan(From<BufferFlags>(value)); },
@@ -90,15 +133,26 @@ TEST(ConstantsVulkanTest, BufferUsageIsTheUnionOfItsThreeParts)
 
 TEST(ConstantsVulkanTest, TextureUsagesAlwaysAllowCopiesIn)
 {
-    const std::vector<std::pair<int32_t, VkImageUsageFlags>> rows{
-        {0, 0x04}, {1, 0x15}, {2, 0x14}, {3, 0x1D}, {4, 0x25}, {5, 0x0D}, {6, 0x03}, {7, 0x05}, {8, 0x04}, {-1, 0x04},
+    constexpr VkImageUsageFlags kSrc = VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    constexpr VkImageUsageFlags kSampled = VK_IMAGE_USAGE_SAMPLED_BIT;
+    constexpr VkImageUsageFlags kColor = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    constexpr VkImageUsageFlags kStorage = VK_IMAGE_USAGE_STORAGE_BIT;
+    const std::vector<std::pair<TextureUsage, VkImageUsageFlags>> rows{
+        {TextureUsage::ShaderResource, kSampled},
+        {TextureUsage::RenderTarget, kSrc | kSampled | kColor},
+        {TextureUsage::RenderTargetOnly, kSampled | kColor},
+        {TextureUsage::RenderTargetUnorderedAccess, kSrc | kSampled | kStorage | kColor},
+        {TextureUsage::DepthStencil, kSrc | kSampled | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT},
+        {TextureUsage::UnorderedAccess, kSrc | kSampled | kStorage},
+        {TextureUsage::CopyOnly, kSrc},
+        {TextureUsage::ShaderResourceCopySource, kSrc | kSampled},
+        {From<TextureUsage>(8), kSampled},
+        {From<TextureUsage>(-1), kSampled},
     };
     for (const auto& [usage, before] : rows) {
-        EXPECT_EQ(GetImageUsageFlagsVulkan(From<TextureUsage>(usage)), before | VK_IMAGE_USAGE_TRANSFER_DST_BIT)
-            << usage;
+        EXPECT_EQ(GetImageUsageFlagsVulkan(usage), before | VK_IMAGE_USAGE_TRANSFER_DST_BIT)
+            << static_cast<int>(usage);
     }
-    EXPECT_EQ(GetImageUsageFlagsVulkan(TextureUsage::CopyOnly),
-              VkImageUsageFlags{VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT});
 }
 
 TEST(ConstantsVulkanTest, DimensionsGiveImageAndViewTypes)
@@ -137,25 +191,25 @@ TEST(ConstantsVulkanTest, AspectsFollowUsageAndFormat)
 
 TEST(ConstantsVulkanTest, TextureStatesGiveLayouts)
 {
-    const std::vector<std::pair<int32_t, VkImageLayout>> rows{
-        {0, VK_IMAGE_LAYOUT_UNDEFINED},
-        {1, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
-        {2, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
-        {3, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
-        {4, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL},
-        {5, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL},
-        {6, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL},
-        {7, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL},
-        {8, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL},
-        {9, VK_IMAGE_LAYOUT_UNDEFINED},
-        {10, VK_IMAGE_LAYOUT_UNDEFINED},
-        {11, VK_IMAGE_LAYOUT_GENERAL},
-        {12, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR},
-        {13, VK_IMAGE_LAYOUT_UNDEFINED},
-        {-1, VK_IMAGE_LAYOUT_UNDEFINED},
+    const std::vector<std::pair<TextureState, VkImageLayout>> rows{
+        {TextureState::Common, VK_IMAGE_LAYOUT_UNDEFINED},
+        {TextureState::PixelShaderResource, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+        {TextureState::NonPixelShaderResource, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+        {TextureState::ShaderResource, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL},
+        {TextureState::RenderTarget, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL},
+        {TextureState::DepthWrite, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL},
+        {TextureState::DepthRead, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL},
+        {TextureState::CopyDest, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL},
+        {TextureState::CopySource, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL},
+        {TextureState::ResolveDest, VK_IMAGE_LAYOUT_UNDEFINED},
+        {TextureState::ResolveSource, VK_IMAGE_LAYOUT_UNDEFINED},
+        {TextureState::UnorderedAccess, VK_IMAGE_LAYOUT_GENERAL},
+        {TextureState::Present, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR},
+        {From<TextureState>(13), VK_IMAGE_LAYOUT_UNDEFINED},
+        {From<TextureState>(-1), VK_IMAGE_LAYOUT_UNDEFINED},
     };
     for (const auto& [state, expected] : rows) {
-        EXPECT_EQ(GetImageLayoutVulkan(From<TextureState>(state)), expected) << state;
+        EXPECT_EQ(GetImageLayoutVulkan(state), expected) << static_cast<int>(state);
     }
 }
 
@@ -166,13 +220,16 @@ TEST(ConstantsVulkanTest, LoadActionsAndTopologies)
     EXPECT_EQ(GetAttachmentLoadOpVulkan(LoadAction::Clear), VK_ATTACHMENT_LOAD_OP_CLEAR);
     EXPECT_EQ(GetAttachmentLoadOpVulkan(From<LoadAction>(3)), VK_ATTACHMENT_LOAD_OP_DONT_CARE);
 
-    const std::vector<std::pair<int32_t, VkPrimitiveTopology>> rows{
-        {0, VK_PRIMITIVE_TOPOLOGY_MAX_ENUM},   {1, VK_PRIMITIVE_TOPOLOGY_POINT_LIST},
-        {2, VK_PRIMITIVE_TOPOLOGY_LINE_LIST},  {3, VK_PRIMITIVE_TOPOLOGY_LINE_STRIP},
-        {4, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST}, {5, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP},
+    const std::vector<std::pair<PrimitiveTopology, VkPrimitiveTopology>> rows{
+        {PrimitiveTopology::Undefined, VK_PRIMITIVE_TOPOLOGY_MAX_ENUM},
+        {PrimitiveTopology::PointList, VK_PRIMITIVE_TOPOLOGY_POINT_LIST},
+        {PrimitiveTopology::LineList, VK_PRIMITIVE_TOPOLOGY_LINE_LIST},
+        {PrimitiveTopology::LineStrip, VK_PRIMITIVE_TOPOLOGY_LINE_STRIP},
+        {PrimitiveTopology::TriangleList, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST},
+        {PrimitiveTopology::TriangleStrip, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP},
     };
     for (const auto& [topology, expected] : rows) {
-        EXPECT_EQ(GetPrimitiveTopologyVulkan(From<PrimitiveTopology>(topology)), expected) << topology;
+        EXPECT_EQ(GetPrimitiveTopologyVulkan(topology), expected) << static_cast<int>(topology);
     }
     for (int value : {6, -2}) {
         EXPECT_THAT([&] { GetPrimitiveTopologyVulkan(From<PrimitiveTopology>(value)); },
@@ -183,47 +240,63 @@ TEST(ConstantsVulkanTest, LoadActionsAndTopologies)
 
 TEST(ConstantsVulkanTest, ComparisonsAndStencilOperations)
 {
-    const std::vector<std::pair<int32_t, VkCompareOp>> compares{
-        {0, VK_COMPARE_OP_ALWAYS},        {1, VK_COMPARE_OP_NEVER},     {2, VK_COMPARE_OP_LESS},
-        {3, VK_COMPARE_OP_EQUAL},         {4, VK_COMPARE_OP_LESS_OR_EQUAL}, {5, VK_COMPARE_OP_GREATER},
-        {6, VK_COMPARE_OP_NOT_EQUAL},     {7, VK_COMPARE_OP_GREATER_OR_EQUAL}, {8, VK_COMPARE_OP_ALWAYS},
-        {9, VK_COMPARE_OP_MAX_ENUM},      {-1, VK_COMPARE_OP_MAX_ENUM},
+    const std::vector<std::pair<ComparisonFunc, VkCompareOp>> compares{
+        {ComparisonFunc::None, VK_COMPARE_OP_ALWAYS},
+        {ComparisonFunc::Never, VK_COMPARE_OP_NEVER},
+        {ComparisonFunc::Less, VK_COMPARE_OP_LESS},
+        {ComparisonFunc::Equal, VK_COMPARE_OP_EQUAL},
+        {ComparisonFunc::LessEqual, VK_COMPARE_OP_LESS_OR_EQUAL},
+        {ComparisonFunc::Greater, VK_COMPARE_OP_GREATER},
+        {ComparisonFunc::NotEqual, VK_COMPARE_OP_NOT_EQUAL},
+        {ComparisonFunc::GreaterEqual, VK_COMPARE_OP_GREATER_OR_EQUAL},
+        {ComparisonFunc::Always, VK_COMPARE_OP_ALWAYS},
+        {From<ComparisonFunc>(9), VK_COMPARE_OP_MAX_ENUM},
+        {From<ComparisonFunc>(-1), VK_COMPARE_OP_MAX_ENUM},
     };
     for (const auto& [func, expected] : compares) {
-        EXPECT_EQ(GetCompareOpVulkan(From<ComparisonFunc>(func)), expected) << func;
+        EXPECT_EQ(GetCompareOpVulkan(func), expected) << static_cast<int>(func);
     }
-    for (int32_t op = 0; op < 8; ++op) {
-        EXPECT_EQ(GetStencilOpVulkan(From<StencilOp>(op)), static_cast<VkStencilOp>(op));
+    const std::vector<std::pair<StencilOp, VkStencilOp>> stencilOps{
+        {StencilOp::Keep, VK_STENCIL_OP_KEEP},
+        {StencilOp::Zero, VK_STENCIL_OP_ZERO},
+        {StencilOp::Replace, VK_STENCIL_OP_REPLACE},
+        {StencilOp::IncrSat, VK_STENCIL_OP_INCREMENT_AND_CLAMP},
+        {StencilOp::DecrSat, VK_STENCIL_OP_DECREMENT_AND_CLAMP},
+        {StencilOp::Invert, VK_STENCIL_OP_INVERT},
+        {StencilOp::Incr, VK_STENCIL_OP_INCREMENT_AND_WRAP},
+        {StencilOp::Decr, VK_STENCIL_OP_DECREMENT_AND_WRAP},
+        {From<StencilOp>(9), VK_STENCIL_OP_KEEP},
+    };
+    for (const auto& [op, expected] : stencilOps) {
+        EXPECT_EQ(GetStencilOpVulkan(op), expected) << static_cast<int>(op);
     }
-    EXPECT_EQ(GetStencilOpVulkan(StencilOp::IncrSat), VK_STENCIL_OP_INCREMENT_AND_CLAMP);
-    EXPECT_EQ(GetStencilOpVulkan(StencilOp::Decr), VK_STENCIL_OP_DECREMENT_AND_WRAP);
-    EXPECT_EQ(GetStencilOpVulkan(From<StencilOp>(9)), VK_STENCIL_OP_KEEP);
 }
 
 TEST(ConstantsVulkanTest, BlendFactorsAndOperations)
 {
-    const std::vector<std::pair<int32_t, VkBlendFactor>> factors{
-        {0, VK_BLEND_FACTOR_ZERO},
-        {1, VK_BLEND_FACTOR_ONE},
-        {2, VK_BLEND_FACTOR_SRC_COLOR},
-        {3, VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR},
-        {4, VK_BLEND_FACTOR_SRC_ALPHA},
-        {5, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA},
-        {6, VK_BLEND_FACTOR_DST_ALPHA},
-        {7, VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA},
-        {8, VK_BLEND_FACTOR_DST_COLOR},
-        {9, VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR},
-        {12, VK_BLEND_FACTOR_ZERO},
+    const std::vector<std::pair<BlendFactor, VkBlendFactor>> factors{
+        {BlendFactor::Zero, VK_BLEND_FACTOR_ZERO},
+        {BlendFactor::One, VK_BLEND_FACTOR_ONE},
+        {BlendFactor::SrcColor, VK_BLEND_FACTOR_SRC_COLOR},
+        {BlendFactor::InvSrcColor, VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR},
+        {BlendFactor::SrcAlpha, VK_BLEND_FACTOR_SRC_ALPHA},
+        {BlendFactor::InvSrcAlpha, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA},
+        {BlendFactor::DestAlpha, VK_BLEND_FACTOR_DST_ALPHA},
+        {BlendFactor::InvDestAlpha, VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA},
+        {BlendFactor::DestColor, VK_BLEND_FACTOR_DST_COLOR},
+        {BlendFactor::InvDestColor, VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR},
+        {From<BlendFactor>(12), VK_BLEND_FACTOR_ZERO},
     };
     for (const auto& [factor, expected] : factors) {
-        EXPECT_EQ(GetBlendFactorVulkan(From<BlendFactor>(factor)), expected) << factor;
+        EXPECT_EQ(GetBlendFactorVulkan(factor), expected) << static_cast<int>(factor);
     }
-    const std::vector<std::pair<int32_t, VkBlendOp>> ops{
-        {0, VK_BLEND_OP_ADD}, {1, VK_BLEND_OP_SUBTRACT}, {2, VK_BLEND_OP_REVERSE_SUBTRACT},
-        {3, VK_BLEND_OP_MIN}, {4, VK_BLEND_OP_MAX},      {5, VK_BLEND_OP_ADD},
+    const std::vector<std::pair<BlendOp, VkBlendOp>> ops{
+        {BlendOp::Add, VK_BLEND_OP_ADD},         {BlendOp::Subtract, VK_BLEND_OP_SUBTRACT},
+        {BlendOp::RevSubtract, VK_BLEND_OP_REVERSE_SUBTRACT}, {BlendOp::Min, VK_BLEND_OP_MIN},
+        {BlendOp::Max, VK_BLEND_OP_MAX},         {From<BlendOp>(5), VK_BLEND_OP_ADD},
     };
     for (const auto& [op, expected] : ops) {
-        EXPECT_EQ(GetBlendOpVulkan(From<BlendOp>(op)), expected) << op;
+        EXPECT_EQ(GetBlendOpVulkan(op), expected) << static_cast<int>(op);
     }
 }
 

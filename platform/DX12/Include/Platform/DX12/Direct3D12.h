@@ -57,6 +57,7 @@
 
 #endif
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -70,6 +71,21 @@ inline HWND ToWindowHandle(void* window)
     return static_cast<HWND>(window);
 #else
     return static_cast<HWND>(reinterpret_cast<intptr_t>(window));
+#endif
+}
+
+// Names a Direct3D object for debuggers and for GetPrivateData with WKPDID_D3DDebugObjectNameW, which
+// Windows answers for every named object. vkd3d hands the name to Vulkan only, so on Linux the name
+// is also kept as that private data.
+inline void SetDebugName(ID3D12Object* object, const wchar_t* name)
+{
+    object->SetName(name);
+#if !defined(_WIN32)
+    std::size_t length = 0;
+    while (name[length] != L'\0') {
+        ++length;
+    }
+    object->SetPrivateData(WKPDID_D3DDebugObjectNameW, static_cast<UINT>((length + 1) * sizeof(wchar_t)), name);
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include <Platform/DX12/Direct3D12.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct DXGISwapChainStandInState {
     // Recorded by every ResizeBuffers.
     DXGI_FORMAT lastResizeFormat = DXGI_FORMAT_UNKNOWN;
     UINT presentCount = 0;
+    // Swap chains made while set have no frame-latency waitable object, as if made without its flag:
+    // waiting on it fails.
+    bool withoutFrameLatencyObject = false;
 };
 // Returns the state it replaced.
 DXGISwapChainStandInState SetDXGISwapChainState(DXGISwapChainStandInState state);
@@ -48,5 +52,10 @@ struct Vkd3dInstanceOptions {
 };
 // Returns the options it replaced.
 Vkd3dInstanceOptions SetVkd3dInstanceOptions(Vkd3dInstanceOptions options);
+
+// Called on the waiting thread as every wait on an event of the Linux layer begins, before it can
+// block, so that a test acts exactly while a wait is under way. Returns the observer it replaced.
+using EventWaitObserver = std::function<void(HANDLE event)>;
+EventWaitObserver SetEventWaitObserver(EventWaitObserver observer);
 
 } // namespace ko::platform

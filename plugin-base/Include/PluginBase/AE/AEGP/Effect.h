@@ -22,6 +22,11 @@ public:
 
     AEGP_EffectRefH GetHandle() const { return mEffectHandle; }
 
+    // Acquires the suite the destructor disposes of an effect through. Whatever makes an effect
+    // calls it first, so that a missing suite fails the call that would make one instead of
+    // leaving an effect nobody can give back.
+    static void AcquireDisposal(Suites& suites);
+
     A_Time ConvertEffectToCompTime(A_long whatTime, A_u_long timeScale);
     // The camera that sees the effect at the composition time. When the composition has none,
     // mustExist 1 throws and any other value gives a camera layer with a null handle.

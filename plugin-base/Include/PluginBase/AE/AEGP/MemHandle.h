@@ -18,6 +18,11 @@ public:
 
     AEGP_MemHandle GetHandle() const { return mMemHandle; }
 
+    // Acquires the suite the destructor unlocks and frees a block through. Whatever asks the host
+    // for a block calls it first, so that a missing suite fails that call instead of leaving a
+    // block nobody can free.
+    static void AcquireRelease(Suites& suites);
+
     // Locks the block on first use.
     void* GetPtr();
     A_u_longlong GetSize();

@@ -21,6 +21,10 @@ public:
 
     AEGP_StreamRefH GetHandle() const { return mStreamHandle; }
 
+    // Acquires the suite the destructor disposes of a stream through; called before a stream is
+    // made, as Effect::AcquireDisposal.
+    static void AcquireDisposal(Suites& suites);
+
     StreamValue GetNewStreamValue(AEGP_LTimeMode timeMode, const A_Time& time, bool preExpression);
     void SetStreamValue(StreamValue& value);
     // UTF-8.

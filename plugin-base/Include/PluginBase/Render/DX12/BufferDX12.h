@@ -12,6 +12,8 @@ namespace ko::render {
 
 // The heap a buffer of the memory type lives in: unknown types are GPU-only, without an error.
 D3D12_HEAP_TYPE GetBufferHeapTypeDX12(MemoryType memoryType);
+// The bytes a map reads, from the offset over the size, or to the end of the buffer for size 0.
+D3D12_RANGE GetMapReadRangeDX12(uint64_t bufferSize, int32_t readOffset, int32_t readSize);
 
 // A buffer in a committed resource of its own, with nested CPU mappings.
 class BufferDX12 : public Buffer {

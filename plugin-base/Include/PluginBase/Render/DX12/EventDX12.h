@@ -6,6 +6,10 @@
 
 namespace ko::render {
 
+// S_OK for a wait that ended signalled, else the HRESULT of the thread's last error, or E_FAIL when
+// the system recorded none: a wait that did not end signalled fails.
+HRESULT GetWaitResultDX12(DWORD result);
+
 // An owned Win32 event, closed with the object.
 class EventDX12 {
 public:

@@ -15,7 +15,8 @@ class DeviceDX12;
 class SwapChainDX12;
 class TextureDX12;
 
-// Returns at once while the window is occluded, else when the swap chain takes the next frame.
+// Returns at once while the window is occluded, else when the swap chain takes the next frame; a
+// failed wait throws.
 class SwapChainWaitableObjectDX12 : public SwapChainWaitableObject {
 public:
     explicit SwapChainWaitableObjectDX12(SwapChainDX12& swapChain);
@@ -44,6 +45,7 @@ public:
 
     bool IsOccludedFlagSet() const { return mOccluded; }
     HANDLE GetFrameLatencyWaitableObject() const { return mFrameLatencyEvent.Get(); }
+    DeviceDX12& GetDevice() const { return mDevice; }
 
 private:
     void Init();

@@ -26,8 +26,8 @@ D3D12_SRV_DIMENSION GetShaderResourceViewDimensionDX12(const TextureDescription&
 // levels and slices.
 uint32_t GetSubresourceIndexDX12(Subresource subresource, uint32_t mipLevels, uint32_t arraySize);
 
-// The native description of a texture; throws for sizes or mip counts the native fields cannot hold.
-D3D12_RESOURCE_DESC GetTextureResourceDescDX12(const std::string& name, const TextureDescription& description);
+// The native description of a texture of a description the device validated.
+D3D12_RESOURCE_DESC GetTextureResourceDescDX12(const TextureDescription& description);
 
 // A texture in a committed resource of its own, or a wrapped existing resource.
 class TextureDX12 : public Texture {

@@ -3,6 +3,7 @@
 #include <PluginBase/AE/AEGP/Suites.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/HostCall.h>
+#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Parameters/Custom/AE/GraphicsAE.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
@@ -63,7 +64,7 @@ bool IsTextParameter(const ParameterDescription& description)
 
 std::string ReadText(const ParameterCurrentValueGetter& getter, int32_t position)
 {
-    return nlohmann::json::parse(getter.GetCustom(position)).get<std::string>();
+    return ParseJSONInput(getter.GetCustom(position)).get<std::string>();
 }
 
 // The text as a JSON string in ASCII: every other character as \u escapes of its UTF-16 units.

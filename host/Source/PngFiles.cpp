@@ -1,0 +1,238 @@
+#include <GlimmerholdHost/PngFiles.h>
+
+#include <fmt/format.h>
+#include <png.h>
+
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace host {
+namespace {
+
+constexpr std::size_t kSignatureSize = 8;
+constexpr std::size_t kChannels = 4;
+constexpr float kMax8 = 255.0f;
+constexpr float kMax16 = 65535.0f;
+
+// Everything a decode touches while libpng may long-jump out of it: plain data only, so that a jump
+// skips no destructor.
+struct PngDecode {
+    png_structp mPng;
+    png_infop mInfo;
+    const png_byte* mData;
+    std::size_t mSize;
+    std::size_t mOffset;
+    png_uint_32 mWidth;
+    png_uint_32 mHeight;
+    int mBitDepth;
+    bool mTruncated;
+    bool mTooLarge;
+    png_bytepp mRows;
+    std::array<char, 128> mMessage;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* decode = static_cast<PngDecode*>(png_get_io_ptr(png));
+    if (length > decode->mSize - decode->mOffset) {
+        decode->mTruncated = true;
+        png_error(png, "truncated");
+    }
+    std::memcpy(out, decode->mData + decode->mOffset, length);
+    decode->mOffset += length;
+}
+
+void KeepError(png_structp png, png_const_charp message)
+{
+    auto* decode = static_cast<PngDecode*>(png_get_error_ptr(png));
+    std::snprintf(decode->mMessage.data(), decode->mMessage.size(), "%s", message);
+    png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) { }
+
+bool IsDecodableSize(png_uint_32 width, png_uint_32 height)
+{
+    return width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           std::uint64_t{width} * std::uint64_t{height} <= kMaxPicturePixels;
+}
+
+// Every colour type becomes RGBA of the file's depth: 16-bit samples stay 16-bit, the rest 8-bit.
+void SetRgbaTransformations(png_structp png, png_infop info, int bitDepth, int colorType)
+{
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+    }
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (transparency) {
+        png_set_tRNS_to_alpha(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(png);
+    }
+    if (!transparency && (colorType & PNG_COLOR_MASK_ALPHA) == 0) {
+        png_set_add_alpha(png, bitDepth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+}
+
+// Reads the header and sets the transformations; runs inside libpng's error frame.
+void ReadHeader(PngDecode& decode)
+{
+    png_set_read_fn(decode.mPng, &decode, &ReadFromMemory);
+    png_set_sig_bytes(decode.mPng, static_cast<int>(kSignatureSize));
+    png_read_info(decode.mPng, decode.mInfo);
+    int colorType = 0;
+    png_get_IHDR(decode.mPng, decode.mInfo, &decode.mWidth, &decode.mHeight, &decode.mBitDepth, &colorType, nullptr,
+                 nullptr, nullptr);
+    if (!IsDecodableSize(decode.mWidth, decode.mHeight)) {
+        decode.mTooLarge = true;
+        png_error(decode.mPng, "too large");
+    }
+    SetRgbaTransformations(decode.mPng, decode.mInfo, decode.mBitDepth, colorType);
+    png_read_update_info(decode.mPng, decode.mInfo);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        decode.mBitDepth = 8;
+    }
+}
+
+bool ReadHeaderGuarded(PngDecode& decode)
+{
+    if (setjmp(png_jmpbuf(decode.mPng)) != 0) {
+        return false;
+    }
+    ReadHeader(decode);
+    return true;
+}
+
+bool ReadRowsGuarded(PngDecode& decode)
+{
+    if (setjmp(png_jmpbuf(decode.mPng)) != 0) {
+        return false;
+    }
+    png_read_image(decode.mPng, decode.mRows);
+    png_read_end(decode.mPng, nullptr);
+    return true;
+}
+
+// libpng's read and info structures, destroyed with their owner.
+class PngReader {
+public:
+    explicit PngReader(PngDecode& decode)
+        : mDecode(decode)
+    {
+        decode.mPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, &KeepError, &IgnoreWarning);
+        decode.mInfo = decode.mPng ? png_create_info_struct(decode.mPng) : nullptr;
+        if (!decode.mInfo) {
+            png_destroy_read_struct(&decode.mPng, nullptr, nullptr);
+            throw std::bad_alloc();
+        }
+    }
+    ~PngReader() { png_destroy_read_struct(&mDecode.mPng, &mDecode.mInfo, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+private:
+    PngDecode& mDecode;
+};
+
+[[noreturn]] void ThrowDecodeFailure(const PngDecode& decode, const std::string& name)
+{
+    if (decode.mTooLarge) {
+        throw PictureFileError(name, fmt::format("is {}x{} pixels, larger than the {} pixels a side and {} Mpixel "
+                                                 "that can be read",
+                                                 decode.mWidth, decode.mHeight, kMaxPictureSide,
+                                                 kMaxPicturePixels >> 20));
+    }
+    if (decode.mTruncated) {
+        throw PictureFileError(name, "is truncated: the file ends before its picture does");
+    }
+    throw PictureFileError(name, fmt::format("is a damaged PNG file ({})", decode.mMessage.data()));
+}
+
+Image ToImage(const PngDecode& decode, const std::vector<png_byte>& pixels)
+{
+    Image image;
+    image.mWidth = static_cast<int>(decode.mWidth);
+    image.mHeight = static_cast<int>(decode.mHeight);
+    image.mPixels.resize(std::size_t{decode.mWidth} * decode.mHeight);
+    const bool wide = decode.mBitDepth == 16;
+    const auto sample = [&](std::size_t index) -> float {
+        return wide ? float((unsigned{pixels[2 * index]} << 8) | pixels[2 * index + 1]) / kMax16
+                    : float(pixels[index]) / kMax8;
+    };
+    for (std::size_t i = 0; i < image.mPixels.size(); ++i) {
+        const std::size_t first = kChannels * i;
+        image.mPixels[i] = {sample(first + 3), sample(first), sample(first + 1), sample(first + 2)};
+    }
+    return image;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        throw PictureFileError(path.string(), "does not exist");
+    }
+    if (status.type() == std::filesystem::file_type::directory) {
+        throw PictureFileError(path.string(), "is a folder");
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw PictureFileError(path.string(), fmt::format("cannot be read: {}", std::strerror(errno)));
+    }
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream), {}};
+    if (stream.bad()) {
+        throw PictureFileError(path.string(), fmt::format("cannot be read: {}", std::strerror(errno)));
+    }
+    if (bytes.empty()) {
+        throw PictureFileError(path.string(), "is empty");
+    }
+    return bytes;
+}
+
+PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name)
+{
+    if (file.empty()) {
+        throw PictureFileError(name, "is empty");
+    }
+    if (file.size() < kSignatureSize || png_sig_cmp(file.data(), 0, kSignatureSize) != 0) {
+        throw PictureFileError(name, "is not a PNG file");
+    }
+    PngDecode decode{};
+    decode.mData = file.data();
+    decode.mSize = file.size();
+    decode.mOffset = kSignatureSize;
+    const PngReader reader(decode);
+    if (!ReadHeaderGuarded(decode)) {
+        ThrowDecodeFailure(decode, name);
+    }
+    const std::size_t rowBytes = png_get_rowbytes(decode.mPng, decode.mInfo);
+    const std::size_t sampleBytes = decode.mBitDepth == 16 ? 2 : 1;
+    if (rowBytes != std::size_t{decode.mWidth} * kChannels * sampleBytes) {
+        throw PictureFileError(name, "has a pixel layout that cannot be read");
+    }
+    std::vector<png_byte> pixels(rowBytes * decode.mHeight);
+    std::vector<png_bytep> rows(decode.mHeight);
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = pixels.data() + y * rowBytes;
+    }
+    decode.mRows = rows.data();
+    if (!ReadRowsGuarded(decode)) {
+        ThrowDecodeFailure(decode, name);
+    }
+    return {ToImage(decode, pixels), decode.mBitDepth};
+}
+
+} // namespace host
