@@ -1,5 +1,6 @@
 #include "FrameBenchmark.h"
 
+#include "PassTimes.h"
 #include "Scene.h"
 
 #include <GlimmerholdCli/CliError.h>
@@ -106,6 +107,7 @@ void BenchmarkFrame(benchmark::State& state, const FrameCase& frame)
         ko::render::Device& device = PluginDevice(session->Host());
         device.ResetPeakMemoryUsage();
         RenderCheckedFrame(*session, scene, request);
+        StartPassTimes(device);
         std::unique_ptr<host::Layers> layers;
         for (auto _ : state) {
             state.PauseTiming();
@@ -116,6 +118,7 @@ void BenchmarkFrame(benchmark::State& state, const FrameCase& frame)
             RenderFrame(*session, hostFrame, request);
         }
         layers.reset();
+        ReportPassTimes(state, device);
         ReportPeakGpuMemory(state, device);
         session->Close();
     } catch (const std::exception& error) {
