@@ -9,7 +9,7 @@
 
 namespace glimmerhold::bench {
 
-// The ratio report, then a table of the GPU time per pass kind (the "gpu_" counters), one column per
+// The ratio report, then a table of the GPU time per pass kind (the "pass_" counters), one column per
 // benchmark: the mean over the repetitions when the run repeated, else the single run's.
 class PassTimesReporter : public RatioReporter {
 public:
