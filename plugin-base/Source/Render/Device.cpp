@@ -86,6 +86,18 @@ MemoryUsage Device::GetMemoryUsage()
 
 void Device::ResetPeakMemoryUsage() {}
 
+void Device::SetMarkerTimingEnabled(bool enabled)
+{
+    if (enabled) {
+        KO_FAIL("Device \"{}\" cannot time debug markers", GetName());
+    }
+}
+
+std::vector<MarkerTiming> Device::TakeMarkerTimings()
+{
+    return {};
+}
+
 std::string Device::GetDescription()
 {
     std::size_t contextCount = 0;
