@@ -18,7 +18,8 @@ Trace MakeTrace(float3 radiance, float transmittance)
 
 // Sphere tracing through the seed field from s to e. A ray that leaves the scene, reaches e or runs
 // out of steps stays open; one that reaches an occluder is absorbed; one that reaches an emitter
-// takes its light.
+// takes its light. The emitter's colour is sampled after the march, so that the steps, which every
+// lane of a group takes until the last of them stops, do not sample the source each time.
 Trace TraceInterval(float2 s, float2 e)
 {
     float2 v = e - s;
@@ -30,6 +31,8 @@ Trace TraceInterval(float2 s, float2 e)
     }
     float t = 0.0;
     int steps = 0;
+    bool hit = false;
+    float4 seed = float4(0.0, 0.0, 0.0, 0.0);
     for (;;)
     {
         float2 p = s + t * dir;
@@ -37,7 +40,7 @@ Trace TraceInterval(float2 s, float2 e)
         {
             break;
         }
-        float4 seed = LoadLayered(FieldTexture, mFieldLayout, int2(floor(p)));
+        seed = LoadLayered(FieldTexture, mFieldLayout, int2(floor(p)));
         if (seed.z < 0.5)
         {
             break;
@@ -45,12 +48,8 @@ Trace TraceInterval(float2 s, float2 e)
         float dist = length(p - seed.xy);
         if (dist < kHitRadius)
         {
-            if (seed.w > 0.5)
-            {
-                return MakeTrace(float3(0.0, 0.0, 0.0), 0.0);
-            }
-            float3 color = SampleSourceBilinear(seed.xy / mSceneSize).rgb;
-            return MakeTrace(max(color - mThreshold, 0.0) * mIntensity, 0.0);
+            hit = true;
+            break;
         }
         t += max(0.5, dist - 1.0);
         steps += 1;
@@ -59,7 +58,16 @@ Trace TraceInterval(float2 s, float2 e)
             break;
         }
     }
-    return MakeTrace(float3(0.0, 0.0, 0.0), 1.0);
+    if (!hit)
+    {
+        return MakeTrace(float3(0.0, 0.0, 0.0), 1.0);
+    }
+    if (seed.w > 0.5)
+    {
+        return MakeTrace(float3(0.0, 0.0, 0.0), 0.0);
+    }
+    float3 color = SampleSourceBilinear(seed.xy / mSceneSize).rgb;
+    return MakeTrace(max(color - mThreshold, 0.0) * mIntensity, 0.0);
 }
 
 // Mean sky and sun light over the sub-direction of width 2pi / 4N² that starts half a width
@@ -106,7 +114,10 @@ float4 CascadeTexel(int2 p)
     int2 base = int2(floor(u));
     float2 f = frac(u);
 
+    // Loops kept as loops: the other passes run this code with every lane masked off, and pay for
+    // one trip through each loop rather than for every unrolled ray.
     float4 sum = float4(0.0, 0.0, 0.0, 0.0);
+    [loop]
     for (int k = 0; k < 4; ++k)
     {
         int j = 4 * direction + k;
@@ -124,8 +135,10 @@ float4 CascadeTexel(int2 p)
             continue;
         }
         int2 upperTile = int2(j % (2 * n), j / (2 * n));
+        [loop]
         for (int jy = 0; jy < 2; ++jy)
         {
+            [loop]
             for (int jx = 0; jx < 2; ++jx)
             {
                 int2 q = clamp(base + int2(jx, jy), int2(0, 0), upperGrid - 1);

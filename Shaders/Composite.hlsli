@@ -14,17 +14,22 @@ float3 GatherLight(float2 q)
     float2 g = clamp(q / mSpacing, 0.5, mGridSize - 0.5);
     int2 m = int2(float(tiles) * mGridSize) - 1;
     float3 sum = float3(0.0, 0.0, 0.0);
-    for (int k = 0; k < count; ++k)
+    [loop]
+    for (int ky = 0; ky < tiles; ++ky)
     {
-        float2 offset = float2(k % tiles, k / tiles) * mGridSize;
-        float2 pos = g - 0.5 + offset;
-        int2 b = int2(floor(pos));
-        float2 f = frac(pos);
-        float3 t00 = LoadLayered(CascadeTexture, mCascadeLayout, b).rgb;
-        float3 t10 = LoadLayered(CascadeTexture, mCascadeLayout, min(int2(b.x + 1, b.y), m)).rgb;
-        float3 t01 = LoadLayered(CascadeTexture, mCascadeLayout, min(int2(b.x, b.y + 1), m)).rgb;
-        float3 t11 = LoadLayered(CascadeTexture, mCascadeLayout, min(b + 1, m)).rgb;
-        sum += lerp(lerp(t00, t10, f.x), lerp(t01, t11, f.x), f.y) / float(count);
+        [loop]
+        for (int kx = 0; kx < tiles; ++kx)
+        {
+            float2 offset = float2(kx, ky) * mGridSize;
+            float2 pos = g - 0.5 + offset;
+            int2 b = int2(floor(pos));
+            float2 f = frac(pos);
+            float3 t00 = LoadLayered(CascadeTexture, mCascadeLayout, b).rgb;
+            float3 t10 = LoadLayered(CascadeTexture, mCascadeLayout, min(int2(b.x + 1, b.y), m)).rgb;
+            float3 t01 = LoadLayered(CascadeTexture, mCascadeLayout, min(int2(b.x, b.y + 1), m)).rgb;
+            float3 t11 = LoadLayered(CascadeTexture, mCascadeLayout, min(b + 1, m)).rgb;
+            sum += lerp(lerp(t00, t10, f.x), lerp(t01, t11, f.x), f.y) / float(count);
+        }
     }
     return sum;
 }
@@ -98,63 +103,68 @@ float3 CompressHDR(float3 x)
     return x + (z - x) * mHDRLightingCompression;
 }
 
-float4 PreviewPixel(float2 uv)
+// Which pixels take part in the lighting: emitters and occluders as they are, everything else over a
+// checkerboard and tinted toward cyan.
+float3 PreviewColor(float2 uv, float4 source)
 {
-    float4 source = SampleSourceBilinear(uv);
     float s = (floor(0.125 * uv.x * mFullSize.x) + floor(0.125 * uv.y * mFullSize.y)) * 0.5;
     float g = 2.0 * (s - trunc(s)) < 1.0 ? 0.12 : 0.2;
     float3 base = g + (source.rgb - g) * saturate(source.a);
     bool solid = IsEmitter(source.rgb, source.a) || SampleOcclusionAlpha(uv) >= mAlphaThreshold;
-    float3 color = base + (solid ? 0.0 : 0.45) * (float3(0.0, 0.8, 1.0) - base);
-    if (mHDRLightingCompression > 0.0)
-    {
-        color = CompressHDR(color);
-    }
-    return float4(color, 1.0);
+    return base + (solid ? 0.0 : 0.45) * (float3(0.0, 0.8, 1.0) - base);
 }
 
+// The lit pixel, premultiplied when the background is transparent. The source is sampled and the
+// compression written once for the preview and both backgrounds, so that the compute passes, which
+// run this code with every lane masked off, go through it once.
 float4 CompositePixel(float2 texCoord)
 {
     float2 uv = (mOutputSize * texCoord + mOutputOffset) / mFullSize;
-    if (mPreviewLightingArea != 0)
-    {
-        return PreviewPixel(uv);
-    }
-    float2 sc = mSceneSize * uv;
-    if (mAntialias == 0)
-    {
-        sc = mSpacing * (floor(sc / mSpacing) + 0.5);
-    }
-    float3 light = GatherLight(sc);
     float4 source = SampleSourceBilinear(uv);
     float3 c = source.rgb;
     float a = source.a;
-    if (mFixAlphaEdges != 0 && a > 1e-5 && a < 0.99999 && !IsBelowLightingThreshold(c) &&
-        SampleOcclusionAlpha(uv) < mAlphaThreshold)
+    bool preview = mPreviewLightingArea != 0;
+    float3 light = float3(0.0, 0.0, 0.0);
+    if (!preview)
     {
-        light = FixAlphaEdge(uv, a, light);
+        float2 sc = mSceneSize * uv;
+        if (mAntialias == 0)
+        {
+            sc = mSpacing * (floor(sc / mSpacing) + 0.5);
+        }
+        light = GatherLight(sc);
+        if (mFixAlphaEdges != 0 && a > 1e-5 && a < 0.99999 && !IsBelowLightingThreshold(c) &&
+            SampleOcclusionAlpha(uv) < mAlphaThreshold)
+        {
+            light = FixAlphaEdge(uv, a, light);
+        }
     }
 
     bool drawSource = mDrawSource != 0;
     bool over = drawSource && (mLightingMode != 1 || Luminance(c) >= mLightingThreshold);
     float sa = saturate(a);
     float3 lit = (over ? 1.0 - sa : 1.0) * light;
-    if (mTransparentBackground == 0)
-    {
-        float3 color = drawSource ? sa * c + lit : light;
-        if (mHDRLightingCompression > 0.0)
-        {
-            color = CompressHDR(color);
-        }
-        return float4(color, 1.0);
-    }
+    bool transparent = !preview && mTransparentBackground != 0;
     float la = saturate(max(light.r, max(light.g, light.b)));
     float sourceAlpha = drawSource ? sa : 0.0;
-    float alpha = sourceAlpha + (1.0 - sourceAlpha) * la;
-    float3 color = sourceAlpha * c + lit;
+    float alpha = transparent ? sourceAlpha + (1.0 - sourceAlpha) * la : 1.0;
+    float3 color;
+    if (preview)
+    {
+        color = PreviewColor(uv, source);
+    }
+    else if (transparent)
+    {
+        color = sourceAlpha * c + lit;
+    }
+    else
+    {
+        color = drawSource ? sa * c + lit : light;
+    }
     if (mHDRLightingCompression > 0.0)
     {
-        color = alpha > 0.0 ? CompressHDR(color / alpha) * alpha : float3(0.0, 0.0, 0.0);
+        float3 compressed = CompressHDR(transparent ? color / alpha : color);
+        color = !transparent ? compressed : alpha > 0.0 ? compressed * alpha : float3(0.0, 0.0, 0.0);
     }
     return float4(color, alpha);
 }

@@ -7,12 +7,23 @@ static const float kInverseTwoPi = 0.15915494;
 static const float kHitRadius = 0.8;
 static const float kMaxHalf = 65504.0;
 
-// The texel at logical position q of an image split into layers of layout.xy texels, layout.z
-// layers across.
+// q / d rounded down, for q >= 0 and d > 0, without an integer division, which this kind of device
+// runs one lane at a time. The float quotient is within one of the true one while it stays far
+// below 2^23 (here it counts layers), and the two corrections make it exact.
+int2 DivideNonNegative(int2 q, int2 d)
+{
+    int2 quotient = int2(float2(q) * (1.0 / float2(d)));
+    quotient -= int2(quotient * d > q);
+    quotient += int2((quotient + 1) * d <= q);
+    return quotient;
+}
+
+// The texel at logical position q (never negative) of an image split into layers of layout.xy
+// texels, layout.z layers across.
 float4 LoadLayered(Texture2DArray<float4> tex, int4 layout, int2 q)
 {
-    int layer = q.y / layout.y * layout.z + q.x / layout.x;
-    return tex.Load(int4(q.x % layout.x, q.y % layout.y, layer, 0));
+    int2 part = DivideNonNegative(q, layout.xy);
+    return tex.Load(int4(q - part * layout.xy, part.y * layout.z + part.x, 0));
 }
 
 // The layer's colour at pos, in layer pixels, from the atlas part that holds it.

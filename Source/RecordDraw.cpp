@@ -13,6 +13,8 @@
 #include <PluginBase/RenderUtils/ResourceTransitions.h>
 #include <PluginBase/Version.h>
 
+#include <fmt/format.h>
+
 #include <array>
 #include <string>
 #include <tuple>
@@ -144,7 +146,30 @@ public:
     }
 
 private:
+    // Each pass within a debug marker named after its kind, which a GPU debugger shows and the
+    // benchmark times.
+    std::string PassName() const
+    {
+        switch (mConstants.mPass) {
+        case kPassSeeds:
+            return "Seeds";
+        case kPassJumpFlood:
+            return "Jump flood";
+        case kPassCascade:
+            return fmt::format("Cascade level {}", mConstants.mLevel);
+        default:
+            return "Composite";
+        }
+    }
+
     void RunPass(Texture* destination, Texture* field, Texture* cascade)
+    {
+        ko::render::BeginDebugMarker(mTransitions, PassName());
+        RecordPass(destination, field, cascade);
+        ko::render::EndDebugMarker(mTransitions);
+    }
+
+    void RecordPass(Texture* destination, Texture* field, Texture* cascade)
     {
         if (mConstants.mPass == kPassComposite) {
             DrawSourceQuad& pass = *mCache.drawSourceQuad;

@@ -1,5 +1,6 @@
 #include "FrameBenchmark.h"
 
+#include "PassTimes.h"
 #include "Scene.h"
 
 #include <GlimmerholdCli/CliError.h>
@@ -75,9 +76,11 @@ void BenchmarkFrame(benchmark::State& state, const FrameCase& frame)
         ko::render::Device& device = PluginDevice(session->Host());
         device.ResetPeakMemoryUsage();
         RenderCheckedFrame(*session, request);
+        StartPassTimes(device);
         for (auto _ : state) {
             RenderCheckedFrame(*session, request);
         }
+        ReportPassTimes(state, device);
         ReportPeakGpuMemory(state, device);
         const std::vector<std::string> problems = session->Close();
         if (!problems.empty()) {

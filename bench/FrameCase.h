@@ -25,6 +25,7 @@ struct FrameCase {
 inline constexpr std::array kFrameCases{
     FrameCase{"256x256", 256, 256, "Full", 0},
     FrameCase{"1920x1080_quarter", 1920, 1080, "1/4", 2},
+    FrameCase{"1920x1080_full", 1920, 1080, "Full", 0},
 };
 
 // Sets the "gpu_peak_MiB" counter: the most memory the device's buffers and textures held at once

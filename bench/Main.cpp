@@ -1,9 +1,10 @@
 // GlimmerholdBenchmark: a whole host frame through the effect and the effect's passes alone, on the
-// machine's Vulkan device, for each frame case; then the ratio of the two.
+// machine's Vulkan device, for each frame case; then the ratio of the two and the GPU time of each
+// pass kind.
 #include "FrameBenchmark.h"
 #include "FrameCase.h"
 #include "PassesBenchmark.h"
-#include "RatioReporter.h"
+#include "PassTimesReporter.h"
 
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/Render.h>
@@ -59,9 +60,10 @@ int main(int argc, char** argv)
     }
     DescribeDevice();
     RegisterBenchmarks();
-    glimmerhold::bench::RatioReporter reporter(kFrameFamily, kPassesFamily);
+    glimmerhold::bench::PassTimesReporter reporter(kFrameFamily, kPassesFamily);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(std::cout);
+    reporter.PrintPassTimes(std::cout);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "PassesBenchmark.h"
 
+#include "PassTimes.h"
 #include "Scene.h"
 
 #include "Effect/EffectParameters.h"
@@ -104,9 +105,11 @@ void BenchmarkPasses(benchmark::State& state, const FrameCase& frame)
         const ko::OwningPtr<ko::render::Texture> target = MakeTarget(device, drawInfo.mOutputInfo);
 
         DrawTile(device, drawInfo, *target);
+        StartPassTimes(device);
         for (auto _ : state) {
             DrawTile(device, drawInfo, *target);
         }
+        ReportPassTimes(state, device);
         ReportPeakGpuMemory(state, device);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());

@@ -6,7 +6,7 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include <elf.h>
@@ -35,25 +35,54 @@ std::string CodeText(uint32_t code)
     return text;
 }
 
-std::vector<uint8_t> ReadFile(const std::filesystem::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw std::runtime_error(fmt::format("Failed to open the plug-in module {}", file.string()));
+// A module file read piece by piece, each piece checked against the file's size: the property list
+// is a few hundred bytes of a file of many megabytes.
+class ModuleFile {
+public:
+    explicit ModuleFile(const std::filesystem::path& file)
+        : mFile(file)
+        , mStream(file, std::ios::binary | std::ios::ate)
+    {
+        if (!mStream) {
+            throw std::runtime_error(fmt::format("Failed to open the plug-in module {}", file.string()));
+        }
+        mSize = static_cast<uint64_t>(mStream.tellg());
     }
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
 
-template <typename Record>
-Record ReadRecord(const std::vector<uint8_t>& bytes, uint64_t at, const std::filesystem::path& file)
-{
-    if (at > bytes.size() || bytes.size() - at < sizeof(Record)) {
-        throw std::runtime_error(fmt::format("The plug-in module {} is cut short", file.string()));
+    bool Holds(uint64_t at, uint64_t size) const { return at <= mSize && mSize - at >= size; }
+
+    // size bytes at the offset, or nothing when they lie past the end of the file.
+    std::optional<std::vector<uint8_t>> ReadBytes(uint64_t at, uint64_t size)
+    {
+        if (!Holds(at, size)) {
+            return std::nullopt;
+        }
+        std::vector<uint8_t> bytes(size);
+        mStream.seekg(static_cast<std::streamoff>(at));
+        mStream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        if (!mStream) {
+            throw std::runtime_error(fmt::format("Failed to read the plug-in module {}", mFile.string()));
+        }
+        return bytes;
     }
-    Record record;
-    std::memcpy(&record, bytes.data() + at, sizeof(Record));
-    return record;
-}
+
+    template <typename Record>
+    Record ReadRecord(uint64_t at)
+    {
+        const std::optional<std::vector<uint8_t>> bytes = ReadBytes(at, sizeof(Record));
+        if (!bytes) {
+            throw std::runtime_error(fmt::format("The plug-in module {} is cut short", mFile.string()));
+        }
+        Record record;
+        std::memcpy(&record, bytes->data(), sizeof(Record));
+        return record;
+    }
+
+private:
+    std::filesystem::path mFile;
+    std::ifstream mStream;
+    uint64_t mSize = 0;
+};
 
 std::string Text(const A_u_char* text)
 {
@@ -148,29 +177,28 @@ uint32_t PiPL::Word(uint32_t key) const
 
 std::vector<uint8_t> ReadPiPLSection(const std::filesystem::path& file)
 {
-    const std::vector<uint8_t> bytes = ReadFile(file);
-    const auto header = ReadRecord<Elf64_Ehdr>(bytes, 0, file);
+    ModuleFile module(file);
+    const auto header = module.ReadRecord<Elf64_Ehdr>(0);
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
         header.e_shentsize != sizeof(Elf64_Shdr)) {
         throw std::runtime_error(fmt::format("The plug-in module {} is no 64-bit ELF file", file.string()));
     }
     const auto section = [&](uint64_t index) {
-        return ReadRecord<Elf64_Shdr>(bytes, header.e_shoff + index * sizeof(Elf64_Shdr), file);
+        return module.ReadRecord<Elf64_Shdr>(header.e_shoff + index * sizeof(Elf64_Shdr));
     };
     const Elf64_Shdr names = section(header.e_shstrndx);
+    const std::size_t nameSize = std::strlen(kPiPLSectionName) + 1;
     for (uint64_t i = 0; i < header.e_shnum; ++i) {
         const Elf64_Shdr candidate = section(i);
-        const uint64_t nameAt = names.sh_offset + candidate.sh_name;
-        const std::size_t nameLength = std::strlen(kPiPLSectionName);
-        if (nameAt >= bytes.size() || bytes.size() - nameAt <= nameLength ||
-            std::memcmp(bytes.data() + nameAt, kPiPLSectionName, nameLength + 1) != 0) {
+        const std::optional<std::vector<uint8_t>> name = module.ReadBytes(names.sh_offset + candidate.sh_name, nameSize);
+        if (!name || std::memcmp(name->data(), kPiPLSectionName, nameSize) != 0) {
             continue;
         }
-        if (candidate.sh_offset > bytes.size() || bytes.size() - candidate.sh_offset < candidate.sh_size) {
+        std::optional<std::vector<uint8_t>> bytes = module.ReadBytes(candidate.sh_offset, candidate.sh_size);
+        if (!bytes) {
             throw std::runtime_error(fmt::format("The property list of {} runs past the file", file.string()));
         }
-        const auto begin = bytes.begin() + std::ptrdiff_t(candidate.sh_offset);
-        return {begin, begin + std::ptrdiff_t(candidate.sh_size)};
+        return std::move(*bytes);
     }
     throw std::runtime_error(
         fmt::format("The plug-in module {} has no {} section", file.string(), kPiPLSectionName));

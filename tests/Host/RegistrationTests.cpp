@@ -7,7 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +116,69 @@ TEST(RegistrationTest, ADamagedPropertyListIsRefused)
     cut.pop_back();
     EXPECT_THROW(PiPL::Parse(cut), std::runtime_error);
     EXPECT_THROW(ReadPiPLSection(GLIMMERHOLD_MODULE_PATH ".missing"), std::runtime_error);
+}
+
+// A 64-bit ELF file of three sections (none, the section names, the property list), laid out as the
+// case says, so that the reader meets headers and sections that end before they should.
+struct TinyModuleCase {
+    const char* mWhat;
+    uint64_t mPropertyListSize; // as the section header says; 4 bytes follow it in the file
+    bool mCutSectionTable;
+    bool mThrows;
+};
+
+std::vector<uint8_t> WriteTinyModule(const TinyModuleCase& tiny)
+{
+    const std::string names = std::string("\0.shstrtab\0", 11) + kPiPLSectionName + '\0';
+    const std::vector<uint8_t> contents{1, 2, 3, 4};
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_shentsize = sizeof(Elf64_Shdr);
+    header.e_shnum = 3;
+    header.e_shstrndx = 1;
+    const uint64_t namesAt = sizeof(header);
+    const uint64_t contentsAt = namesAt + names.size();
+    header.e_shoff = contentsAt + contents.size();
+    std::array<Elf64_Shdr, 3> sections{};
+    sections[1].sh_name = 1;
+    sections[1].sh_offset = namesAt;
+    sections[1].sh_size = names.size();
+    sections[2].sh_name = 11;
+    sections[2].sh_offset = contentsAt;
+    sections[2].sh_size = tiny.mPropertyListSize;
+
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&header),
+                               reinterpret_cast<const uint8_t*>(&header) + sizeof(header));
+    bytes.insert(bytes.end(), names.begin(), names.end());
+    bytes.insert(bytes.end(), contents.begin(), contents.end());
+    const auto* table = reinterpret_cast<const uint8_t*>(sections.data());
+    bytes.insert(bytes.end(), table, table + sizeof(sections) - (tiny.mCutSectionTable ? 1 : 0));
+    return bytes;
+}
+
+TEST(RegistrationTest, ThePropertyListIsReadFromItsSectionAloneAndOnlyWithinTheFile)
+{
+    const ko::test::TempDir dir;
+    for (const TinyModuleCase& tiny : {
+             TinyModuleCase{"whole", 4, false, false},
+             TinyModuleCase{"shorter than the file's rest", 2, false, false},
+             TinyModuleCase{"section running past the file", 1u << 20, false, true},
+             TinyModuleCase{"section table cut short", 4, true, true},
+         }) {
+        SCOPED_TRACE(tiny.mWhat);
+        const std::filesystem::path file = dir.Path() / "Tiny.so";
+        const std::vector<uint8_t> bytes = WriteTinyModule(tiny);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        if (tiny.mThrows) {
+            EXPECT_THROW(ReadPiPLSection(file), std::runtime_error);
+        } else {
+            const std::vector<uint8_t> expected{1, 2, 3, 4};
+            EXPECT_EQ(ReadPiPLSection(file),
+                      std::vector<uint8_t>(expected.begin(), expected.begin() + std::ptrdiff_t(tiny.mPropertyListSize)));
+        }
+    }
 }
 
 // The test module through set-up in either host: the host compares what GLOBAL_SETUP sends with the

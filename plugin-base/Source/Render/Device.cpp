@@ -88,6 +88,18 @@ MemoryUsage Device::GetMemoryUsage()
 
 void Device::ResetPeakMemoryUsage() {}
 
+void Device::SetMarkerTimingEnabled(bool enabled)
+{
+    if (enabled) {
+        KO_FAIL("Device \"{}\" cannot time debug markers", GetName());
+    }
+}
+
+std::vector<MarkerTiming> Device::TakeMarkerTimings()
+{
+    return {};
+}
+
 std::string Device::GetDescription()
 {
     const std::size_t contextCount = mThreadContexts->GetContextCount();

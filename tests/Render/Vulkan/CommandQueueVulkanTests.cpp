@@ -199,6 +199,61 @@ TEST_F(CommandQueueVulkanTest, ExecuteAndWaitAndContinueSubmitsAndReopens)
     EXPECT_TRUE(finished);
 }
 
+// With marker timing on, each region closed in a submitted list is timed, also across a blocking
+// submission, and the device hands the times out once the list is destroyed. Regions of a list that
+// never ran are not waited for.
+TEST_F(CommandQueueVulkanTest, DebugMarkerRegionsAreTimedOnceTheirListIsDone)
+{
+    auto queue = MakeQueue("Queue");
+    auto upload =
+        GetDevice().CreateBuffer("Upload", 16, MemoryType::Upload, {}, BufferState::GenericRead, BufferFlags::None);
+    auto target =
+        GetDevice().CreateBuffer("Target", 16, MemoryType::ReadBack, {}, BufferState::CopyDest, BufferFlags::None);
+    GetDevice().SetMarkerTimingEnabled(true);
+
+    auto list = queue->CreateCommandList("Timed");
+    auto copy = [&] {
+        auto encoder = list->CreateCopyCommandEncoder();
+        encoder->CopyBufferRegion(target.get(), 0, upload.get(), 0, 16);
+        encoder->EndEncoding();
+    };
+    list->PushDebugMarker("Whole");
+    list->PushDebugMarker("First");
+    copy();
+    list->PopDebugMarker();
+    list->ExecuteAndWaitAndContinue();
+    list->PushDebugMarker("Second");
+    copy();
+    list->PopDebugMarker();
+    list->PopDebugMarker();
+    list->PopDebugMarker();
+    ExecuteAndWait(*queue, *list);
+    EXPECT_TRUE(GetDevice().TakeMarkerTimings().empty());
+    list.reset();
+
+    const std::vector<render::MarkerTiming> timings = GetDevice().TakeMarkerTimings();
+    ASSERT_EQ(timings.size(), 3u);
+    EXPECT_EQ(timings[0].name, "First");
+    EXPECT_EQ(timings[1].name, "Second");
+    EXPECT_EQ(timings[2].name, "Whole");
+    EXPECT_GE(timings[0].seconds, 0.0);
+    EXPECT_GE(timings[1].seconds, 0.0);
+    EXPECT_GE(timings[2].seconds, timings[0].seconds + timings[1].seconds);
+    EXPECT_TRUE(GetDevice().TakeMarkerTimings().empty());
+
+    auto unsubmitted = queue->CreateCommandList("Unsubmitted");
+    unsubmitted->PushDebugMarker("Never run");
+    unsubmitted->PopDebugMarker();
+    unsubmitted.reset();
+    GetDevice().SetMarkerTimingEnabled(false);
+    auto untimed = queue->CreateCommandList("Untimed");
+    untimed->PushDebugMarker("Not timed");
+    untimed->PopDebugMarker();
+    ExecuteAndWait(*queue, *untimed);
+    untimed.reset();
+    EXPECT_TRUE(GetDevice().TakeMarkerTimings().empty());
+}
+
 TEST_F(CommandQueueVulkanTest, ListsOfAnotherBackEndAreRefused)
 {
     FakeCommandQueue fakeQueue("Fake");

@@ -103,6 +103,12 @@ public:
     virtual MemoryUsage GetMemoryUsage();
     // Starts the peak of GetMemoryUsage again from the bytes held now.
     virtual void ResetPeakMemoryUsage();
+    // While on, the debug-marker regions of the command lists recorded from then on are timed on the
+    // GPU with timestamp queries. Back ends without timestamp queries throw on enabling.
+    virtual void SetMarkerTimingEnabled(bool enabled);
+    // The regions timed in lists the GPU has finished, in the order the lists were destroyed, each
+    // list's in the order the regions closed; they are forgotten here.
+    virtual std::vector<MarkerTiming> TakeMarkerTimings();
     // The name, limits, features, context count and video memory, one per line.
     virtual std::string GetDescription();
     // Hooks for an external frame-capture tool; begin and end only after availability answered true.

@@ -298,6 +298,12 @@ struct MemoryUsage {
     bool valid = false;
 };
 
+// The GPU time between a debug marker's push and its pop in an executed command list.
+struct MarkerTiming {
+    std::string name;
+    double seconds = 0.0;
+};
+
 struct Viewport {
     float x = 0.0f;
     float y = 0.0f;

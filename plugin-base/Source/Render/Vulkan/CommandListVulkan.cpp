@@ -4,6 +4,7 @@
 #include <PluginBase/Render/Vulkan/CommandQueueVulkan.h>
 #include <PluginBase/Render/Vulkan/ComputeCommandEncoderVulkan.h>
 #include <PluginBase/Render/Vulkan/CopyCommandEncoderVulkan.h>
+#include <PluginBase/Render/Vulkan/DeviceVulkan.h>
 #include <PluginBase/Render/Vulkan/GraphicsCommandEncoderVulkan.h>
 #include <PluginBase/Render/Vulkan/ResultVulkan.h>
 
@@ -25,9 +26,48 @@ CommandListVulkan::~CommandListVulkan()
     // GPU reads: neither may happen while a submission of this list runs.
     if (mLastSubmittedValue != 0) {
         mCommandQueue.WaitForValue(mLastSubmittedValue);
+        HandMarkerTimingsToDevice();
     }
     if (mCommandBuffer != VK_NULL_HANDLE) {
         mCommandQueue.ReturnCommandBufferToCache(mCommandBuffer);
+    }
+}
+
+void CommandListVulkan::HandMarkerTimingsToDevice() noexcept
+{
+    if (!mMarkerTimer) {
+        return;
+    }
+    try {
+        mDevice.AddMarkerTimings(mMarkerTimer->Read());
+    } catch (...) {
+        LogCurrentException(true);
+    }
+}
+
+void CommandListVulkan::OnSubmitted(uint64_t value)
+{
+    mLastSubmittedValue = value;
+    if (mMarkerTimer) {
+        mMarkerTimer->OnSubmitted();
+    }
+}
+
+void CommandListVulkan::PushDebugMarker(const std::string& name)
+{
+    if (!mDevice.IsMarkerTimingEnabled()) {
+        return;
+    }
+    if (!mMarkerTimer) {
+        mMarkerTimer = std::make_unique<MarkerTimerVulkan>(mDevice);
+    }
+    mMarkerTimer->Push(GetRecordingCommandBuffer(), name);
+}
+
+void CommandListVulkan::PopDebugMarker()
+{
+    if (mMarkerTimer) {
+        mMarkerTimer->Pop(GetRecordingCommandBuffer());
     }
 }
 

@@ -368,6 +368,27 @@ void DeviceVulkan::ResetPeakMemoryUsage()
     }
 }
 
+void DeviceVulkan::SetMarkerTimingEnabled(bool enabled)
+{
+    if (enabled && GetTimestampValidBits() == 0) {
+        KO_FAIL("Device \"{}\" cannot time debug markers: its queue writes no timestamps", GetName());
+    }
+    mMarkerTimingEnabled = enabled;
+}
+
+std::vector<MarkerTiming> DeviceVulkan::TakeMarkerTimings()
+{
+    std::lock_guard lock(mMarkerTimingsMutex);
+    return std::exchange(mMarkerTimings, {});
+}
+
+void DeviceVulkan::AddMarkerTimings(std::vector<MarkerTiming> timings)
+{
+    std::lock_guard lock(mMarkerTimingsMutex);
+    mMarkerTimings.insert(mMarkerTimings.end(), std::make_move_iterator(timings.begin()),
+                          std::make_move_iterator(timings.end()));
+}
+
 bool DeviceVulkan::IsFrameCaptureAvailable()
 {
     return mRender.IsFrameCaptureAvailable();

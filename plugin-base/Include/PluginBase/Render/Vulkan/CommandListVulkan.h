@@ -1,10 +1,12 @@
 #pragma once
 
 #include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/Vulkan/MarkerTimerVulkan.h>
 
 #include <volk.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ko::render {
@@ -31,24 +33,29 @@ public:
     bool SupportsBlockingSubmission() const override;
     // Keeps every finished function and callback pending until the list is destroyed.
     void ExecuteAndWaitAndContinue() override;
+    // Timed when the device times debug markers; the device gets the times when the list is destroyed.
+    void PushDebugMarker(const std::string& name) override;
+    void PopDebugMarker() override;
 
     // Throws "Command list \"{}\" is not recording" once it has been executed.
     VkCommandBuffer GetRecordingCommandBuffer() const;
     void OnRecordingEnded() { mRecording = false; }
     // The value of the queue's timeline semaphore that the list's last successful submission signals.
-    void OnSubmitted(uint64_t value) { mLastSubmittedValue = value; }
+    void OnSubmitted(uint64_t value);
     VkCommandBuffer GetCommandBuffer() const { return mCommandBuffer; }
     bool IsRecording() const { return mRecording; }
 
 private:
     void Init();
     void Begin(const char* resetCallText, const char* beginCallText);
+    void HandMarkerTimingsToDevice() noexcept;
 
     DeviceVulkan& mDevice;
     CommandQueueVulkan& mCommandQueue;
     VkCommandBuffer mCommandBuffer = VK_NULL_HANDLE;
     bool mRecording = false;
     uint64_t mLastSubmittedValue = 0;
+    std::unique_ptr<MarkerTimerVulkan> mMarkerTimer;
 };
 
 } // namespace ko::render

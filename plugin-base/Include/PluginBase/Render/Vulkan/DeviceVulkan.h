@@ -5,6 +5,7 @@
 
 #include <volk.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -64,6 +65,13 @@ public:
     VideoMemoryInfo GetVideoMemoryInfo() override;
     MemoryUsage GetMemoryUsage() override;
     void ResetPeakMemoryUsage() override;
+    // Needs a graphics queue family that writes timestamps.
+    void SetMarkerTimingEnabled(bool enabled) override;
+    std::vector<MarkerTiming> TakeMarkerTimings() override;
+    bool IsMarkerTimingEnabled() const { return mMarkerTimingEnabled; }
+    // Called by a command list once the GPU has finished it.
+    void AddMarkerTimings(std::vector<MarkerTiming> timings);
+    uint32_t GetTimestampValidBits() const { return mQueueFamilies[mGraphicsQueueFamilyIndex].timestampValidBits; }
     bool IsFrameCaptureAvailable() override;
     void BeginFrameCapture() override;
     void EndFrameCapture() override;
@@ -117,6 +125,9 @@ private:
     uint32_t mGraphicsQueueFamilyIndex = 0;
     VkQueue mQueue = VK_NULL_HANDLE;
     std::mutex mQueueMutex;
+    std::atomic<bool> mMarkerTimingEnabled = false;
+    std::mutex mMarkerTimingsMutex;
+    std::vector<MarkerTiming> mMarkerTimings;
     std::vector<std::string> mDeviceExtensionNames;
     // Destroyed in reverse order: allocator, pipeline cache, device.
     UniqueDevice mDevice;

@@ -132,6 +132,10 @@ inline void DestroyDeviceChild(VkDevice device, VkSwapchainKHR swapChain)
 {
     vkDestroySwapchainKHR(device, swapChain, nullptr);
 }
+inline void DestroyDeviceChild(VkDevice device, VkQueryPool pool)
+{
+    vkDestroyQueryPool(device, pool, nullptr);
+}
 
 // Destroys an object that belongs to a logical device through the DestroyDeviceChild overload of its type.
 template <typename Handle>
