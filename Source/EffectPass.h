@@ -2,7 +2,7 @@
 
 #include "DrawSourceQuadConstants.h"
 
-#include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/GraphicsAndComputeCommandEncoderBase.h>
 #include <PluginBase/Render/RenderTypes.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/RenderUtils/DynamicConstantsBuffer.h>

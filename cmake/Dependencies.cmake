@@ -11,6 +11,15 @@ find_package(ZLIB REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(glm REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The build runs the interpreter a few hundred times (shaders, embedded files). A version manager's
+# python3 on PATH is a shell-script shim that costs seconds per run, so the build calls the
+# interpreter the shim would start.
+execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                OUTPUT_VARIABLE KO_PYTHON3 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(result EQUAL 0 AND EXISTS "${KO_PYTHON3}")
+    set(Python3_EXECUTABLE ${KO_PYTHON3})
+    set_property(TARGET Python3::Interpreter PROPERTY IMPORTED_LOCATION ${KO_PYTHON3})
+endif()
 pkg_check_modules(Duktape REQUIRED IMPORTED_TARGET duktape)
 
 # Call stacks resolved through gcc's libbacktrace.

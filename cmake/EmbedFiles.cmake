@@ -32,4 +32,6 @@ function(ko_embed_files target)
         COMMENT "Embedding files for ${ARG_FUNCTION}"
         VERBATIM)
     target_sources(${target} PRIVATE ${output})
+    # Each generated file names its arrays alike; in a unity batch with another they would clash.
+    set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -108,7 +108,7 @@ def cmake_quote(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def render_cmake(shaders, source_dir):
+def render_cmake(shaders, source_dir, target, program_dir):
     lines = ["# Generated from the built-in shader manifest; do not edit."]
     for shader, _, variant, stage, program in programs(shaders):
         defines = list(shader.get("sourceDefines", [])) + [f"{name}={value}" for name, value in variant.items()]
@@ -117,8 +117,16 @@ def render_cmake(shaders, source_dir):
             # The vertex shaders are written for Direct3D's clip space, whose y axis points up.
             options.append("--iy")
         source = (pathlib.Path(source_dir) / shader["source"]).as_posix()
-        args = [program, STAGES[stage][0], shader[stage]["entry"], source, f"kShader_{program}"]
-        lines.append("ko_compile_shader_program(" + " ".join(cmake_quote(a) for a in args)
+        args = {
+            "TARGET": target,
+            "OUTPUT_DIR": program_dir,
+            "STAGE": STAGES[stage][0],
+            "ENTRY": shader[stage]["entry"],
+            "SOURCE": source,
+            "SYMBOL": f"kShader_{program}",
+        }
+        lines.append("ko_compile_shader_program(" + cmake_quote(program)
+                     + "".join(f" {key} {cmake_quote(value)}" for key, value in args.items())
                      + " OPTIONS " + " ".join(cmake_quote(o) for o in options)
                      + " DEFINES " + " ".join(cmake_quote(d) for d in defines) + ")")
     return "\n".join(lines) + "\n"
@@ -192,11 +200,13 @@ def main():
     parser.add_argument("--manifest", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--output-dir", required=True)
+    parser.add_argument("--target", required=True, help="the target that compiles the table and the programs")
     args = parser.parse_args()
     try:
         shaders = load_manifest(args.manifest)
         output = pathlib.Path(args.output_dir)
-        write_if_changed(output / "Programs.cmake", render_cmake(shaders, args.source_dir))
+        write_if_changed(output / "Programs.cmake", render_cmake(shaders, args.source_dir, args.target,
+                                                                    (output / "Programs").as_posix()))
         write_if_changed(output / "BuiltInShaderTable.cpp", render_table(shaders))
     except (ManifestError, KeyError, TypeError, ValueError) as error:
         print(f"{args.manifest}: {error!r}", file=sys.stderr)

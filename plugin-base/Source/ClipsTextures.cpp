@@ -5,9 +5,9 @@
 #include <PluginBase/InputClipRequest.h>
 #include <PluginBase/Parameters/ClipInfoGetter.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/DescriptorHeap.h>
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/RenderUtilitiesCache.h>

@@ -4,15 +4,17 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/ImageInfo.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/DescriptorHeap.h>
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/FormatPipelineCache.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 #include <PluginBase/Render/RenderUtilitiesCache.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 #include <PluginBase/Render/Texture.h>
 #include <PluginBase/RenderUtils/CopyFromTextureToBuffer.h>
 

@@ -28,7 +28,7 @@ using host::ScriptEngine;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr bool kReleaseConfiguration = std::string_view(KO_BUILD_CONFIGURATION) == "Release";
+constexpr bool kReleaseBuild = std::string_view(KO_BUILD_CONFIGURATION) == "Release";
 
 // Positions in the description.
 constexpr int32_t kIntensity = 7;
@@ -134,7 +134,7 @@ class EffectHostDebugTest : public EffectHostTest {
 protected:
     void SetUp() override
     {
-        if (kReleaseConfiguration) {
+        if (kReleaseBuild) {
             GTEST_SKIP() << "The Debug group and its buttons are left out of Release builds";
         }
         EffectHostTest::SetUp();
@@ -143,7 +143,7 @@ protected:
 
 TEST_F(EffectHostTest, ParamsSetupDefinesExactlyTheEffectsParameters)
 {
-    const std::vector<HostDefinition> expected = DefinedInThisBuild(kReleaseConfiguration);
+    const std::vector<HostDefinition> expected = DefinedInThisBuild(kReleaseBuild);
     const std::vector<PF_ParamDef>& added = mHost.GetAddedParams();
     ASSERT_EQ(added.size(), expected.size());
     EXPECT_EQ(mNumParams, static_cast<A_long>(expected.size()) + 1);
@@ -175,7 +175,7 @@ TEST_F(EffectHostTest, TheSkyAndSunSwitchEnablesExactlyItsSixControls)
 {
     const auto disabled = [&] {
         std::vector<int32_t> positions;
-        for (const HostDefinition& definition : DefinedInThisBuild(kReleaseConfiguration)) {
+        for (const HostDefinition& definition : DefinedInThisBuild(kReleaseBuild)) {
             if (Disabled(definition.position)) {
                 positions.push_back(definition.position);
             }
@@ -241,7 +241,7 @@ TEST_F(EffectHostDebugTest, ResetRestoresTheDefaultsInOneUndoGroup)
 
     Press(kResetParameters);
     EXPECT_THAT(mAegp.UndoLog(), ElementsAre("start Reset Values", "end"));
-    for (const HostDefinition& definition : DefinedInThisBuild(kReleaseConfiguration)) {
+    for (const HostDefinition& definition : DefinedInThisBuild(kReleaseBuild)) {
         const PF_ParamDef& value = Value(definition.position);
         SCOPED_TRACE(::testing::Message() << "position " << definition.position);
         switch (definition.type) {

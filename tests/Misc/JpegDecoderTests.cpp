@@ -20,12 +20,12 @@ namespace {
 using ::testing::HasSubstr;
 using test::EncodeJpeg;
 
-OwningPtr<ImageInfo> Decode(const std::vector<std::uint8_t>& file)
+OwningPtr<ImageInfo> DecodeJpeg(const std::vector<std::uint8_t>& file)
 {
     return LoadJPGFromMemory(file.data(), static_cast<int>(file.size()));
 }
 
-std::string DecodeError(const void* data, int size)
+std::string JpegDecodeError(const void* data, int size)
 {
     try {
         LoadJPGFromMemory(data, size);
@@ -44,7 +44,7 @@ TEST(JpegDecoderTest, GreyBecomesEqualColourChannelsWithOpaqueAlpha)
     for (int i = 0; i < width * height; ++i) {
         grey[i] = static_cast<std::uint8_t>(i < width * height / 2 ? 40 : 200);
     }
-    const auto image = Decode(EncodeJpeg(width, height, 1, grey, 100));
+    const auto image = DecodeJpeg(EncodeJpeg(width, height, 1, grey, 100));
     EXPECT_EQ(image->mWidth, width);
     EXPECT_EQ(image->mHeight, height);
     EXPECT_EQ(image->mRowBytes, width * 4);
@@ -73,7 +73,7 @@ TEST(JpegDecoderTest, ColourImageKeepsItsRowsAndChannelOrder)
             rgb.insert(rgb.end(), {red, 30, blue});
         }
     }
-    const auto image = Decode(EncodeJpeg(width, height, 3, rgb, 100));
+    const auto image = DecodeJpeg(EncodeJpeg(width, height, 3, rgb, 100));
     ASSERT_EQ(image->mWidth, width);
     ASSERT_EQ(image->mHeight, height);
     const std::uint8_t* topLeft = image->mPixels;
@@ -91,7 +91,7 @@ TEST(JpegDecoderTest, InvalidBuffersAreRefused)
 {
     const std::uint8_t byte = 0xFF;
     for (const auto& [data, size] : {std::pair<const void*, int>{nullptr, 100}, {&byte, 0}, {&byte, -1}}) {
-        const std::string error = DecodeError(data, size);
+        const std::string error = JpegDecodeError(data, size);
         EXPECT_THAT(error, HasSubstr("\"LoadJPGFromMemory: invalid input buffer.\"")) << size;
         EXPECT_THAT(error, HasSubstr("Throw in function ko::LoadJPGFromMemory()")) << size;
     }
@@ -100,11 +100,11 @@ TEST(JpegDecoderTest, InvalidBuffersAreRefused)
 TEST(JpegDecoderTest, CorruptFilesReportLibjpegsMessage)
 {
     const std::string text = "plain text, not an image";
-    EXPECT_THAT(DecodeError(text.data(), static_cast<int>(text.size())),
+    EXPECT_THAT(JpegDecodeError(text.data(), static_cast<int>(text.size())),
                 HasSubstr("\"JPEG decode failed: Not a JPEG file: starts with 0x70 0x6c\""));
 
     const std::vector<std::uint8_t> file = EncodeJpeg(8, 8, 1, std::vector<std::uint8_t>(64, 128), 90);
-    const std::string headerOnly = DecodeError(file.data(), 20);
+    const std::string headerOnly = JpegDecodeError(file.data(), 20);
     EXPECT_THAT(headerOnly, HasSubstr("with message \"JPEG decode failed: "));
     EXPECT_THAT(headerOnly, HasSubstr("DecodeJPEG()"));
 }
@@ -119,7 +119,7 @@ TEST(JpegDecoderTest, ErrorAfterTheScanlinesFreesThePixels)
     const std::size_t sofSize = 2 + (static_cast<std::size_t>(sof[2]) << 8 | sof[3]);
     const std::vector<std::uint8_t> secondSof(sof, sof + static_cast<std::ptrdiff_t>(sofSize));
     file.insert(file.end() - 2, secondSof.begin(), secondSof.end());
-    EXPECT_THAT(DecodeError(file.data(), static_cast<int>(file.size())),
+    EXPECT_THAT(JpegDecodeError(file.data(), static_cast<int>(file.size())),
                 HasSubstr("\"JPEG decode failed: Invalid JPEG file structure: two SOF markers\""));
 }
 
@@ -146,7 +146,7 @@ TEST(JpegDecoderTest, FrameHeadersClaimingHugeImagesAreRefusedBeforeDecoding)
         file[height + 1] = static_cast<std::uint8_t>(c.height);
         file[height + 2] = static_cast<std::uint8_t>(c.width >> 8);
         file[height + 3] = static_cast<std::uint8_t>(c.width);
-        EXPECT_THAT(DecodeError(file.data(), static_cast<int>(file.size())), HasSubstr(c.error)) << c.width;
+        EXPECT_THAT(JpegDecodeError(file.data(), static_cast<int>(file.size())), HasSubstr(c.error)) << c.width;
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::string ReadFile(const std::filesystem::path& path)
+std::string ReadText(const std::filesystem::path& path)
 {
     std::ifstream stream(path);
     std::ostringstream text;
@@ -56,7 +56,7 @@ TEST(LogTest, CreatesOneFilePerProcessWithThePattern)
 
     const std::regex line(
         R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[info\] \[Glimmerhold\] \[thread \d+\] Initializing plugin, host "AfterEffects"\n)");
-    EXPECT_TRUE(std::regex_match(ReadFile(folder / *names.begin()), line)) << "flushed at once, in the pattern";
+    EXPECT_TRUE(std::regex_match(ReadText(folder / *names.begin()), line)) << "flushed at once, in the pattern";
 }
 
 TEST(LogTest, KeepsTheFiveNewestLogsOfTheSameProductAndHost)

@@ -24,7 +24,7 @@ using test::PngFixture;
 
 using Pixel = std::array<std::uint8_t, 4>;
 
-OwningPtr<ImageInfo> Decode(const std::vector<std::uint8_t>& file)
+OwningPtr<ImageInfo> DecodePng(const std::vector<std::uint8_t>& file)
 {
     return LoadPNGFromMemory(file.data(), static_cast<int>(file.size()));
 }
@@ -41,7 +41,7 @@ std::vector<Pixel> PixelsOf(const ImageInfo& image)
     return pixels;
 }
 
-std::string DecodeError(const void* data, int size)
+std::string PngDecodeError(const void* data, int size)
 {
     try {
         LoadPNGFromMemory(data, size);
@@ -63,7 +63,7 @@ PngFixture RgbFixture(std::uint32_t width, std::uint32_t height)
 
 TEST(PngDecoderTest, DecodedImageIsATightOpaqueRGBA8Description)
 {
-    const auto image = Decode(EncodePng(RgbFixture(5, 2)));
+    const auto image = DecodePng(EncodePng(RgbFixture(5, 2)));
     EXPECT_EQ(image->mOffsetX, 0);
     EXPECT_EQ(image->mOffsetY, 0);
     EXPECT_EQ(image->mWidth, 5);
@@ -85,7 +85,7 @@ TEST(PngDecoderTest, SixteenBitChannelsKeepTheirHighBytes)
 {
     PngFixture fixture{2, 1, 16, PNG_COLOR_TYPE_RGB_ALPHA};
     fixture.mRows = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0xFF, 0xFF, 0x00, 0xFF, 0x80, 0x00, 0x01, 0x00};
-    EXPECT_THAT(PixelsOf(*Decode(EncodePng(fixture))),
+    EXPECT_THAT(PixelsOf(*DecodePng(EncodePng(fixture))),
                 ElementsAreArray({Pixel{0x12, 0x56, 0x9A, 0xDE}, Pixel{0xFF, 0x00, 0x80, 0x01}}));
 }
 
@@ -98,7 +98,7 @@ TEST(PngDecoderTest, OneBitGreyExpandsToBlackAndWhite)
         const std::uint8_t level = bit != 0 ? 255 : 0;
         expected.push_back({level, level, level, 255});
     }
-    EXPECT_THAT(PixelsOf(*Decode(EncodePng(fixture))), ElementsAreArray(expected));
+    EXPECT_THAT(PixelsOf(*DecodePng(EncodePng(fixture))), ElementsAreArray(expected));
 }
 
 TEST(PngDecoderTest, PaletteTakesAlphaFromTheTransparencyChunk)
@@ -106,12 +106,12 @@ TEST(PngDecoderTest, PaletteTakesAlphaFromTheTransparencyChunk)
     PngFixture fixture{3, 1, 8, PNG_COLOR_TYPE_PALETTE};
     fixture.mPalette = {{{10, 20, 30}}, {{40, 50, 60}}, {{70, 80, 90}}};
     fixture.mRows = {2, 0, 1};
-    EXPECT_THAT(PixelsOf(*Decode(EncodePng(fixture))),
+    EXPECT_THAT(PixelsOf(*DecodePng(EncodePng(fixture))),
                 ElementsAreArray({Pixel{70, 80, 90, 255}, Pixel{10, 20, 30, 255}, Pixel{40, 50, 60, 255}}));
 
     // Entries past the end of the chunk stay opaque.
     fixture.mPaletteAlpha = {0, 128};
-    EXPECT_THAT(PixelsOf(*Decode(EncodePng(fixture))),
+    EXPECT_THAT(PixelsOf(*DecodePng(EncodePng(fixture))),
                 ElementsAreArray({Pixel{70, 80, 90, 255}, Pixel{10, 20, 30, 0}, Pixel{40, 50, 60, 128}}));
 }
 
@@ -119,34 +119,34 @@ TEST(PngDecoderTest, GreyLayoutsBecomeRGBA)
 {
     PngFixture greyAlpha{2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA};
     greyAlpha.mRows = {30, 40, 200, 255};
-    EXPECT_THAT(PixelsOf(*Decode(EncodePng(greyAlpha))),
+    EXPECT_THAT(PixelsOf(*DecodePng(EncodePng(greyAlpha))),
                 ElementsAreArray({Pixel{30, 30, 30, 40}, Pixel{200, 200, 200, 255}}));
 
     PngFixture transparentGrey{3, 1, 8, PNG_COLOR_TYPE_GRAY};
     transparentGrey.mRows = {5, 6, 7};
     transparentGrey.mTransparentGrey = 6;
-    EXPECT_THAT(PixelsOf(*Decode(EncodePng(transparentGrey))),
+    EXPECT_THAT(PixelsOf(*DecodePng(EncodePng(transparentGrey))),
                 ElementsAreArray({Pixel{5, 5, 5, 255}, Pixel{6, 6, 6, 0}, Pixel{7, 7, 7, 255}}));
 }
 
 TEST(PngDecoderTest, InterlacedImageDecodesLikeAPlainOne)
 {
     PngFixture fixture = RgbFixture(9, 7);
-    const auto plain = PixelsOf(*Decode(EncodePng(fixture)));
+    const auto plain = PixelsOf(*DecodePng(EncodePng(fixture)));
     fixture.mInterlaced = true;
-    EXPECT_THAT(PixelsOf(*Decode(EncodePng(fixture))), ElementsAreArray(plain));
+    EXPECT_THAT(PixelsOf(*DecodePng(EncodePng(fixture))), ElementsAreArray(plain));
 }
 
 TEST(PngDecoderTest, InvalidBuffersAreRefusedBeforeDecoding)
 {
     const std::vector<std::uint8_t> file = EncodePng(RgbFixture(2, 2));
     const std::uint8_t notPng[8] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
-    EXPECT_THAT(DecodeError(nullptr, 10), HasSubstr("\"LoadPNGFromMemory: invalid input buffer.\""));
-    EXPECT_THAT(DecodeError(file.data(), 0), HasSubstr("\"LoadPNGFromMemory: invalid input buffer.\""));
-    EXPECT_THAT(DecodeError(file.data(), -4), HasSubstr("\"LoadPNGFromMemory: invalid input buffer.\""));
-    EXPECT_THAT(DecodeError(file.data(), 7), HasSubstr("\"LoadPNGFromMemory: buffer too small for PNG signature.\""));
-    EXPECT_THAT(DecodeError(notPng, 8), HasSubstr("\"LoadPNGFromMemory: not a PNG (bad signature).\""));
-    EXPECT_THAT(DecodeError(file.data(), 7), HasSubstr("Throw in function ko::LoadPNGFromMemory()"));
+    EXPECT_THAT(PngDecodeError(nullptr, 10), HasSubstr("\"LoadPNGFromMemory: invalid input buffer.\""));
+    EXPECT_THAT(PngDecodeError(file.data(), 0), HasSubstr("\"LoadPNGFromMemory: invalid input buffer.\""));
+    EXPECT_THAT(PngDecodeError(file.data(), -4), HasSubstr("\"LoadPNGFromMemory: invalid input buffer.\""));
+    EXPECT_THAT(PngDecodeError(file.data(), 7), HasSubstr("\"LoadPNGFromMemory: buffer too small for PNG signature.\""));
+    EXPECT_THAT(PngDecodeError(notPng, 8), HasSubstr("\"LoadPNGFromMemory: not a PNG (bad signature).\""));
+    EXPECT_THAT(PngDecodeError(file.data(), 7), HasSubstr("Throw in function ko::LoadPNGFromMemory()"));
 }
 
 TEST(PngDecoderTest, TruncatedOrCorruptFilesAreReadErrors)
@@ -156,12 +156,12 @@ TEST(PngDecoderTest, TruncatedOrCorruptFilesAreReadErrors)
     const int sizes[] = {8, 20, static_cast<int>(idatData + 10), static_cast<int>(file.size() - 12),
                          static_cast<int>(file.size() - 1)};
     for (const int size : sizes) {
-        EXPECT_THAT(DecodeError(file.data(), size), HasSubstr("\"LoadPNGFromMemory: libpng read error.\"")) << size;
+        EXPECT_THAT(PngDecodeError(file.data(), size), HasSubstr("\"LoadPNGFromMemory: libpng read error.\"")) << size;
     }
 
     std::vector<std::uint8_t> corrupt = file;
     corrupt[idatData + 5] ^= 0x5A;
-    EXPECT_THAT(DecodeError(corrupt.data(), static_cast<int>(corrupt.size())),
+    EXPECT_THAT(PngDecodeError(corrupt.data(), static_cast<int>(corrupt.size())),
                 HasSubstr("\"LoadPNGFromMemory: libpng read error.\""));
 }
 
@@ -194,11 +194,11 @@ TEST(PngDecoderTest, HeadersClaimingHugeImagesAreRefusedBeforeThePixelsAreAlloca
     };
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> file = WithClaimedSize(c.width, c.height);
-        EXPECT_THAT(DecodeError(file.data(), static_cast<int>(file.size())), HasSubstr(c.error)) << c.width;
+        EXPECT_THAT(PngDecodeError(file.data(), static_cast<int>(file.size())), HasSubstr(c.error)) << c.width;
     }
     // A size within the limits gets as far as the missing pixel data.
     const std::vector<std::uint8_t> file = WithClaimedSize(16384, 4096);
-    EXPECT_THAT(DecodeError(file.data(), static_cast<int>(file.size())),
+    EXPECT_THAT(PngDecodeError(file.data(), static_cast<int>(file.size())),
                 HasSubstr("\"LoadPNGFromMemory: libpng read error.\""));
 }
 

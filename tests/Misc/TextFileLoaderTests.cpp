@@ -11,7 +11,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::filesystem::path kSourceDir = KO_SOURCE_DIR;
+const std::filesystem::path kProjectDir = KO_SOURCE_DIR;
 
 void ExpectNotFound(const TextFileLoader& loader, const std::filesystem::path& path, const std::string& shown)
 {
@@ -30,7 +30,7 @@ TEST(TextFileLoaderTest, ServesThePluginTextsWithTheirExactBytes)
     for (const char* key : {"plugin-base/Assets/LinkFusionCamera.lua", "plugin-base/Assets/LinkFusionCamera.txt"}) {
         const auto info = loader.Load(key);
         ASSERT_TRUE(info);
-        const std::string expected = test::ReadBytes(kSourceDir / key);
+        const std::string expected = test::ReadBytes(kProjectDir / key);
         ASSERT_FALSE(expected.empty()) << key;
         EXPECT_EQ(info->GetText(), expected) << key;
         EXPECT_EQ(info->GetText().data()[info->GetText().size()], '\0') << "texts stay zero-terminated";
@@ -63,7 +63,7 @@ TEST(TextFileLoaderTest, InfosOutliveTheirRegistry)
     auto loader = std::make_unique<TextFileLoader>();
     const auto info = loader->Load("plugin-base/Assets/LinkFusionCamera.txt");
     loader.reset();
-    EXPECT_EQ(info->GetText(), test::ReadBytes(kSourceDir / "plugin-base/Assets/LinkFusionCamera.txt"));
+    EXPECT_EQ(info->GetText(), test::ReadBytes(kProjectDir / "plugin-base/Assets/LinkFusionCamera.txt"));
 }
 
 TEST(TextFileLoaderTest, ALaterRegistrationReplacesTheText)

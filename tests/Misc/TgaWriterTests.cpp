@@ -27,14 +27,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file)
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& file)
 {
     std::ifstream stream(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 template <typename T>
-std::vector<std::uint8_t> BytesOf(const std::vector<T>& values)
+std::vector<std::uint8_t> RawBytesOf(const std::vector<T>& values)
 {
     std::vector<std::uint8_t> bytes(values.size() * sizeof(T));
     std::memcpy(bytes.data(), values.data(), bytes.size());
@@ -58,7 +58,7 @@ protected:
     std::vector<std::uint8_t> SavedPixels(const ImageInfo& image)
     {
         SaveTGA(image, mFile);
-        const std::vector<std::uint8_t> bytes = ReadFile(mFile);
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(mFile);
         const std::size_t pixelBytes = static_cast<std::size_t>(image.mWidth) * image.mHeight * 4;
         EXPECT_EQ(bytes.size(), 18 + pixelBytes);
         if (bytes.size() != 18 + pixelBytes) {
@@ -75,7 +75,7 @@ TEST_F(TgaWriterTest, WritesHeaderThenBGRARowsFromTheTop)
 {
     std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
     SaveTGA(test::DescribeCpuImage(bytes, 2, 1, 8, PixelChannels::RGBA, ChannelFormat::U8), mFile);
-    EXPECT_THAT(ReadFile(mFile), ElementsAre(0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28, //
+    EXPECT_THAT(ReadFileBytes(mFile), ElementsAre(0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28, //
                                              3, 2, 1, 4, 7, 6, 5, 8));
 }
 
@@ -83,7 +83,7 @@ TEST_F(TgaWriterTest, HeaderHoldsLittleEndianSize)
 {
     std::vector<std::uint8_t> bytes(300 * 2 * 4);
     SaveTGA(test::DescribeCpuImage(bytes, 300, 2, 300 * 4, PixelChannels::RGBA, ChannelFormat::U8), mFile);
-    const std::vector<std::uint8_t> file = ReadFile(mFile);
+    const std::vector<std::uint8_t> file = ReadFileBytes(mFile);
     ASSERT_EQ(file.size(), 18u + bytes.size());
     EXPECT_THAT(std::vector<std::uint8_t>(file.begin() + 12, file.begin() + 16), ElementsAre(0x2C, 0x01, 2, 0));
 }
@@ -103,20 +103,20 @@ TEST_F(TgaWriterTest, PaddedAndBottomUpRowsAreWrittenTopRowFirst)
 TEST_F(TgaWriterTest, ChannelsAreScaledToBytes)
 {
     // ARGB pixels: alpha, red, green, blue in memory.
-    std::vector<std::uint8_t> u16 = BytesOf<std::uint16_t>({65535, 32768, 0, 257});
+    std::vector<std::uint8_t> u16 = RawBytesOf<std::uint16_t>({65535, 32768, 0, 257});
     EXPECT_THAT(SavedPixels(test::DescribeCpuImage(u16, 1, 1, 8, PixelChannels::ARGB, ChannelFormat::U16)),
                 ElementsAre(1, 0, 127, 255));
 
-    std::vector<std::uint8_t> i16 = BytesOf<std::uint16_t>({40000, 32768, 16384, 0});
+    std::vector<std::uint8_t> i16 = RawBytesOf<std::uint16_t>({40000, 32768, 16384, 0});
     EXPECT_THAT(SavedPixels(test::DescribeCpuImage(i16, 1, 1, 8, PixelChannels::ARGB, ChannelFormat::I16)),
                 ElementsAre(0, 127, 255, 255));
 
-    std::vector<std::uint8_t> f32 = BytesOf<float>({0.5f, 1.0f, 0.0f, 0.25f});
+    std::vector<std::uint8_t> f32 = RawBytesOf<float>({0.5f, 1.0f, 0.0f, 0.25f});
     EXPECT_THAT(SavedPixels(test::DescribeCpuImage(f32, 1, 1, 16, PixelChannels::RGBA, ChannelFormat::F32)),
                 ElementsAre(0, 255, 127, 63));
 
     // Halves of 0.5, 1.0, 0.25 and 0.
-    std::vector<std::uint8_t> f16 = BytesOf<std::uint16_t>({0x3800, 0x3C00, 0x3400, 0x0000});
+    std::vector<std::uint8_t> f16 = RawBytesOf<std::uint16_t>({0x3800, 0x3C00, 0x3400, 0x0000});
     EXPECT_THAT(SavedPixels(test::DescribeCpuImage(f16, 1, 1, 8, PixelChannels::RGBA, ChannelFormat::F16)),
                 ElementsAre(63, 255, 127, 0));
 }
@@ -125,12 +125,12 @@ TEST_F(TgaWriterTest, FloatChannelsOutsideTheUnitRangeSaturate)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    std::vector<std::uint8_t> f32 = BytesOf<float>({1.01f, -0.5f, 1e30f, nan, -infinity, infinity, 2.0f, -1e30f});
+    std::vector<std::uint8_t> f32 = RawBytesOf<float>({1.01f, -0.5f, 1e30f, nan, -infinity, infinity, 2.0f, -1e30f});
     EXPECT_THAT(SavedPixels(test::DescribeCpuImage(f32, 2, 1, 32, PixelChannels::RGBA, ChannelFormat::F32)),
                 ElementsAre(255, 0, 255, 0, 255, 255, 0, 0));
 
     // Halves of 2.0, -1.0, +infinity and NaN.
-    std::vector<std::uint8_t> f16 = BytesOf<std::uint16_t>({0x4000, 0xBC00, 0x7C00, 0x7E00});
+    std::vector<std::uint8_t> f16 = RawBytesOf<std::uint16_t>({0x4000, 0xBC00, 0x7C00, 0x7E00});
     EXPECT_THAT(SavedPixels(test::DescribeCpuImage(f16, 1, 1, 8, PixelChannels::RGBA, ChannelFormat::F16)),
                 ElementsAre(255, 0, 255, 0));
 }
@@ -178,7 +178,7 @@ TEST_F(TgaWriterTest, LargestEdgeFits)
     const auto pixels = SavedPixels(test::DescribeCpuImage(bytes, 65535, 1, 65535 * 4, PixelChannels::RGBA, ChannelFormat::U8));
     ASSERT_EQ(pixels.size(), bytes.size());
     EXPECT_EQ(pixels.back(), 0x40);
-    const std::vector<std::uint8_t> file = ReadFile(mFile);
+    const std::vector<std::uint8_t> file = ReadFileBytes(mFile);
     EXPECT_THAT(std::vector<std::uint8_t>(file.begin() + 12, file.begin() + 16), ElementsAre(0xFF, 0xFF, 1, 0));
 }
 

@@ -4,7 +4,7 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/BinFileLoader.h>
-#include <PluginBase/Parameters/Custom/ContentProvider.h>
+#include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

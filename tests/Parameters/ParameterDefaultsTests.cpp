@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::ThrowsMessage;
 
-json Point3(int uniqueID, const std::string& config)
+json DefaultsPoint3(int uniqueID, const std::string& config)
 {
     return Param("Point3", uniqueID,
                  {{"config", Value(config)},
@@ -36,8 +36,8 @@ protected:
     DefaultsTest()
         : mManager(Document({
               Slider(1, {{"flags", {"DisplayPercent"}}, {"default", Value(100)}}), // 0
-              Point3(10, "FloatXYZ"),                                              // 1
-              Point3(20, "Point2DFloatZ"),                                         // 2
+              DefaultsPoint3(10, "FloatXYZ"),                                              // 1
+              DefaultsPoint3(20, "Point2DFloatZ"),                                         // 2
               Param("Angle3D", 30,
                     {{"xControl", Param("Angle", 31)},
                      {"yControl", Param("Angle", 32)},

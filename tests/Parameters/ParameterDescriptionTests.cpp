@@ -17,7 +17,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
-json Angle3D(int uniqueID)
+json DescriptionAngle3D(int uniqueID)
 {
     return Param("Angle3D", uniqueID,
                  {{"xControl", Param("Angle", uniqueID + 1)},
@@ -25,7 +25,7 @@ json Angle3D(int uniqueID)
                   {"zControl", Param("Angle", uniqueID + 3)}});
 }
 
-json Point3(int uniqueID, json more = json::object())
+json DescriptionPoint3(int uniqueID, json more = json::object())
 {
     more.update({{"xyControl", Param("Point2", uniqueID + 1)},
                  {"xControl", Slider("FloatSlider", uniqueID + 2)},
@@ -34,7 +34,7 @@ json Point3(int uniqueID, json more = json::object())
     return Param("Point3", uniqueID, more);
 }
 
-json FilePath(int uniqueID, int openButton, int resetButton)
+json DescriptionFilePath(int uniqueID, int openButton, int resetButton)
 {
     return Param("FilePath", uniqueID,
                  {{"openButtonIndex", openButton},
@@ -63,12 +63,12 @@ TEST(ParameterDescriptionTest, ControlNamesGiveTheirControlAndValueTypes)
         {Slider("IntSlider", 6), {ParameterControlType::IntSlider, ParameterValueType::Int}},
         {Slider("FloatSlider", 7), {ParameterControlType::FloatSlider, ParameterValueType::Double}},
         {Param("Angle", 8), {ParameterControlType::Angle, ParameterValueType::Double}},
-        {Angle3D(10), {ParameterControlType::Angle3D, ParameterValueType::Vec3}},
+        {DescriptionAngle3D(10), {ParameterControlType::Angle3D, ParameterValueType::Vec3}},
         {Param("Color", 20), {ParameterControlType::Color, ParameterValueType::Vec3}},
         {Param("Point2", 21), {ParameterControlType::Point2, ParameterValueType::Vec2}},
-        {Point3(30), {ParameterControlType::Point3, ParameterValueType::Vec3}},
+        {DescriptionPoint3(30), {ParameterControlType::Point3, ParameterValueType::Vec3}},
         {Param("Checkbox", 40), {ParameterControlType::Checkbox, ParameterValueType::Bool}},
-        {FilePath(41, 4, 4), {ParameterControlType::FilePath, ParameterValueType::FilePath}},
+        {DescriptionFilePath(41, 4, 4), {ParameterControlType::FilePath, ParameterValueType::FilePath}},
         {Param("Popup", 42, {{"enum", Value({"A", "B"})}}), {ParameterControlType::Popup, ParameterValueType::Popup}},
         {Param("Camera3D", 43), {ParameterControlType::Camera3D, ParameterValueType::None}},
         {Param("OutputDepth", 44), {ParameterControlType::OutputDepth, ParameterValueType::None}},
@@ -233,9 +233,9 @@ TEST(ParameterDescriptionTest, EmptyDescriptionUsesNoSlot)
 
 TEST(ParameterDescriptionTest, Point3SlotsFollowItsConfig)
 {
-    TestManager manager(Document({Param("SourceClip", 1), Point3(10, {{"config", Value("Point2DFloatZ")}}),
-                                  Point3(20, {{"config", Value("Point3D")}}),
-                                  Point3(30, {{"config", Value("FloatXYZ")}}), Param("Checkbox", 40)}));
+    TestManager manager(Document({Param("SourceClip", 1), DescriptionPoint3(10, {{"config", Value("Point2DFloatZ")}}),
+                                  DescriptionPoint3(20, {{"config", Value("Point3D")}}),
+                                  DescriptionPoint3(30, {{"config", Value("FloatXYZ")}}), Param("Checkbox", 40)}));
     manager.InitFor(HostApplication::AfterEffects);
     const auto& descriptions = manager.GetDescriptions();
 
@@ -267,7 +267,7 @@ TEST(ParameterDescriptionTest, Point3ConfigFollowsTheHostUnlessNamed)
         {HostApplication::KO, ParameterPoint3Settings::kFloatXYZ},
     };
     for (const auto& [host, config] : cases) {
-        TestManager manager(Document({Point3(10, {{"config", Value("")}})}));
+        TestManager manager(Document({DescriptionPoint3(10, {{"config", Value("")}})}));
         manager.InitFor(host);
         EXPECT_EQ(manager.GetDescriptions()[0].GetSettings<ParameterPoint3Settings>().config, config);
     }
@@ -275,7 +275,7 @@ TEST(ParameterDescriptionTest, Point3ConfigFollowsTheHostUnlessNamed)
 
 TEST(ParameterDescriptionTest, UnknownPoint3ConfigFails)
 {
-    TestManager manager(Document({Point3(10, {{"config", Value("Point4D")}})}));
+    TestManager manager(Document({DescriptionPoint3(10, {{"config", Value("Point4D")}})}));
     EXPECT_THAT([&] { manager.InitFor(HostApplication::AfterEffects); },
                 ThrowsMessage<Exception>(HasSubstr(
                     "ko::ParametersManagerBase::LoadDesc() with message \"Unexpected Point3 config: Point4D.\"")));
@@ -283,7 +283,7 @@ TEST(ParameterDescriptionTest, UnknownPoint3ConfigFails)
 
 TEST(ParameterDescriptionTest, Angle3DTakesThreeSlotsAsThreeAnglesOrOneControl)
 {
-    const std::string description = Document({Param("SourceClip", 1), Angle3D(10), Param("Checkbox", 20)});
+    const std::string description = Document({Param("SourceClip", 1), DescriptionAngle3D(10), Param("Checkbox", 20)});
 
     TestManager ae(description);
     ae.InitFor(HostApplication::AfterEffects);
@@ -387,7 +387,7 @@ TEST(ParameterDescriptionTest, SliderSettingsTakeTheirDefaults)
 
 TEST(ParameterDescriptionTest, FilePathAndPopupSettingsKeepTheirLists)
 {
-    TestManager manager(Document({FilePath(1, 1, 2), Param("Button", 2), Param("Button", 3),
+    TestManager manager(Document({DescriptionFilePath(1, 1, 2), Param("Button", 2), Param("Button", 3),
                                   Param("Popup", 4, {{"enum", Value({"Linear", "sRGB"})}})}));
     manager.InitFor(HostApplication::FinalCut);
     const auto& path = manager.GetDescriptions()[0].GetSettings<ParameterFilePathSettings>();
@@ -486,7 +486,7 @@ TEST(ParameterDescriptionTest, DuplicateUniqueIDsAreRefused)
                 ThrowsMessage<Exception>(HasSubstr("Parameters 0 and 2 have the same unique ID 1")));
 
     // A sub-control's unique ID counts as well.
-    TestManager sub(Document({Param("Checkbox", 12), Angle3D(10)}));
+    TestManager sub(Document({Param("Checkbox", 12), DescriptionAngle3D(10)}));
     EXPECT_THAT([&] { sub.InitFor(HostApplication::AfterEffects); },
                 ThrowsMessage<Exception>(HasSubstr("Parameters 0 and 1 have the same unique ID 12")));
 }

@@ -3,7 +3,7 @@
 #include <PluginBase/HostCall.h>
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Misc/TextFileLoader.h>
-#include <PluginBase/Parameters/Custom/ContentProvider.h>
+#include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterDefiner.h>
 #include <PluginBase/Parameters/ParameterDescription.h>

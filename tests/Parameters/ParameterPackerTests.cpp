@@ -337,6 +337,36 @@ TEST(ParameterPackerTest, MemberErrorsNameTheMemberAndStruct)
     }
 }
 
+TEST(ParameterPackerTest, MemberFailuresNameThePackingStepTheyBelongTo)
+{
+    const std::string object = "var S = {m: ";
+    const struct {
+        json member;
+        std::string script;
+        std::string step;
+    } cases[] = {
+        {Member("m", "Bool", 0, {{"arraySize", 2}}), object + "new Int32Array(2)};", "SetJSStructValuesFromGetter"},
+        {Member("m", "Int32", 0, {{"arraySize", 2}}), object + "5};", "SetJSStructValuesFromGetter"},
+        {Member("m", "Int32", 0, {{"sourceParameter", 2}}), object + "0};", "SetJSStructValuesFromGetter"},
+        {Member("m", "Vec2", 0), object + "{x: 0, y: 0}};", "SetJSStructValuesFromGetter"},
+        {Member("m", "Float32", 0, {{"arraySize", 2}}), object + "new Float32Array(2)}; function f(g) { S.m = 5; }",
+         "PackStructFromJSValues"},
+    };
+    for (const auto& failure : cases) {
+        PackHarness harness;
+        const std::string function = failure.script.find("function f") != std::string::npos ? "f" : "";
+        EXPECT_THAT(
+            [&] {
+                harness.Init({Param("SourceClip", 1), Param("Checkbox", 2),
+                              Param("FloatSlider", 3, {{"displayMin", Value(0)}, {"displayMax", Value(1)}})},
+                             {Pack("S", 64, {failure.member}, function)}, failure.script);
+                harness.Pack();
+            },
+            ThrowsMessage<Exception>(HasSubstr("Throw in function ko::ParameterPacker::" + failure.step + "()")))
+            << failure.script;
+    }
+}
+
 TEST(ParameterPackerTest, StructErrorsAreFoundWhenTheDescriptionIsRead)
 {
     const std::pair<std::vector<json>, std::string> cases[] = {

@@ -23,7 +23,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::ThrowsMessage;
 
-json Point3(int uniqueID, const std::string& config, json more = json::object())
+json ValuesPoint3(int uniqueID, const std::string& config, json more = json::object())
 {
     more.update({{"config", Value(config)},
                  {"xyControl", Param("Point2", uniqueID + 1)},
@@ -50,9 +50,9 @@ protected:
               Slider(3, {{"flags", {"YCoordinate"}}}),                          // 2
               Param("Point2", 4),                                               // 3
               Param("Point2", 5, {{"flags", {"SerializeAbsoluteCoordinate"}}}), // 4
-              Point3(10, "Point3D"),                                            // 5
-              Point3(20, "Point2DFloatZ"),                                      // 6
-              Point3(30, "FloatXYZ"),                                           // 7
+              ValuesPoint3(10, "Point3D"),                                            // 5
+              ValuesPoint3(20, "Point2DFloatZ"),                                      // 6
+              ValuesPoint3(30, "FloatXYZ"),                                           // 7
               Param("Angle3D", 40,
                     {{"xControl", Param("Angle", 41)},
                      {"yControl", Param("Angle", 42)},
@@ -61,7 +61,7 @@ protected:
               Param("Color", 50),                                                           // 9
               Param("Checkbox", 51, {{"flags", {"Skip"}}, {"default", Value(true)}}),       // 10
               Param("Color", 52, {{"flags", {"Skip"}}}),                                    // 11
-              Point3(60, "Point2DFloatZ", {{"flags", {"Skip"}}, {"defaultX", Value(960)}}), // 12
+              ValuesPoint3(60, "Point2DFloatZ", {{"flags", {"Skip"}}, {"defaultX", Value(960)}}), // 12
               Param("FilePath", 70,
                     {{"openButtonIndex", 14},
                      {"resetButtonIndex", 15},

@@ -21,7 +21,7 @@ using ::testing::IsEmpty;
 using ::testing::Throws;
 using ::testing::ThrowsMessage;
 
-json FilePath(int uniqueID, int openButton, int resetButton)
+json ManagerFilePath(int uniqueID, int openButton, int resetButton)
 {
     return Param(
         "FilePath", uniqueID,
@@ -30,7 +30,7 @@ json FilePath(int uniqueID, int openButton, int resetButton)
          {"openDialog", {{"caption", "Pick a LUT"}, {"filters", {{{"caption", "LUT"}, {"extensions", {"cube"}}}}}}}});
 }
 
-json Angle3D(int uniqueID, json more = json::object())
+json ManagerAngle3D(int uniqueID, json more = json::object())
 {
     more.update({{"xControl", Param("Angle", uniqueID + 1, {{"validMin", Value(-90)}, {"validMax", Value(90)}})},
                  {"yControl", Param("Angle", uniqueID + 2)},
@@ -38,7 +38,7 @@ json Angle3D(int uniqueID, json more = json::object())
     return Param("Angle3D", uniqueID, more);
 }
 
-json Point3(int uniqueID, json more = json::object())
+json ManagerPoint3(int uniqueID, json more = json::object())
 {
     more.update({{"xyControl", Param("Point2", uniqueID + 1)},
                  {"xControl", Slider("FloatSlider", uniqueID + 2)},
@@ -118,7 +118,7 @@ TEST(ParametersManagerTest, UpdateUIRunsHandlersInOrderAndStopsAtAFailure)
 TEST(ParametersManagerTest, FilePathOnAfterEffectsSkipsItsButtons)
 {
     TestManager manager(Document(
-        {Param("SourceClip", 1), FilePath(2, 2, 3), Param("Button", 3), Param("Button", 4), Param("Checkbox", 5)}));
+        {Param("SourceClip", 1), ManagerFilePath(2, 2, 3), Param("Button", 3), Param("Button", 4), Param("Checkbox", 5)}));
     manager.InitFor(HostApplication::AfterEffects);
     RecordingDefiner definer;
     manager.DefineParameters(definer);
@@ -131,7 +131,7 @@ TEST(ParametersManagerTest, FilePathOnAfterEffectsSkipsItsButtons)
 
 TEST(ParametersManagerTest, FilePathButtonOutsideTheListFailsInit)
 {
-    TestManager manager(Document({FilePath(1, 1, 3), Param("Button", 2), Param("Button", 3)}));
+    TestManager manager(Document({ManagerFilePath(1, 1, 3), Param("Button", 2), Param("Button", 3)}));
     EXPECT_THAT([&] { manager.InitFor(HostApplication::AfterEffects); },
                 ThrowsMessage<std::out_of_range>("invalid vector subscript"));
 }
@@ -139,7 +139,7 @@ TEST(ParametersManagerTest, FilePathButtonOutsideTheListFailsInit)
 class FilePathButtonsTest : public ::testing::Test {
 protected:
     FilePathButtonsTest()
-        : mManager(Document({Param("SourceClip", 1), FilePath(2, 2, 3), Param("Button", 3), Param("Button", 4)}))
+        : mManager(Document({Param("SourceClip", 1), ManagerFilePath(2, 2, 3), Param("Button", 3), Param("Button", 4)}))
         , mPlugin(mManager)
         , mGetter(mManager)
         , mSetter(mManager)
@@ -233,7 +233,7 @@ TEST(ParametersManagerTest, Point3DefaultsFollowTheCameraKeysForTheHost)
          {3, 0, 4}},
     };
     for (const Case& c : cases) {
-        TestManager manager(Document({Point3(10, c.keys)}));
+        TestManager manager(Document({ManagerPoint3(10, c.keys)}));
         manager.InitFor(c.host);
         EXPECT_EQ(manager.GetDefaultValueGetter().DoGetVec3(manager.GetDescriptions()[0]), c.expected) << c.keys.dump();
     }
@@ -252,7 +252,7 @@ TEST(ParametersManagerTest, DefaultsAreStoredByControlType)
         Param("Popup", 8, {{"enum", Value({"A", "B", "C"})}, {"default", Value(2)}}),
         Param("Custom", 9, {{"valueType", "Ramp"}, {"showControlIndex", -1}, {"default", {{"keys", json::array()}}}}),
         Param("OutputDepth", 10),
-        Angle3D(20, {{"defaultX", Value(10)}, {"defaultY", Value(20)}, {"defaultZ", Value(30)}}),
+        ManagerAngle3D(20, {{"defaultX", Value(10)}, {"defaultY", Value(20)}, {"defaultZ", Value(30)}}),
     }));
     manager.InitFor(HostApplication::AfterEffects);
     const ParameterDefaultValueGetter& defaults = manager.GetDefaultValueGetter();
@@ -277,8 +277,8 @@ TEST(ParametersManagerTest, DefineParametersDefinesEveryControlWithItsDefault)
         Param("SourceClip", 1),
         Slider("FloatSlider", 2, {{"flags", {"DisplayPercent"}}, {"default", Value(100)}, {"validMax", Value(1000)}}),
         Slider("IntSlider", 3, {{"validMin", Value(0)}, {"validMax", Value(2000)}, {"displayMax", Value(200)}}),
-        Angle3D(10, {{"defaultX", Value(10)}, {"defaultY", Value(20)}, {"defaultZ", Value(30)}}),
-        Point3(20,
+        ManagerAngle3D(10, {{"defaultX", Value(10)}, {"defaultY", Value(20)}, {"defaultZ", Value(30)}}),
+        ManagerPoint3(20,
                {{"config", Value("Point2DFloatZ")},
                 {"defaultX", Value(1)},
                 {"defaultY", Value(2)},

@@ -1,7 +1,9 @@
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandListFinishedReleaseObjectCallback.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 
 #include "Support/LogCapture.h"
 

@@ -1,6 +1,6 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/FormatPipelineCache.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/GraphicsPipelineState.h>
 #include <PluginBase/Render/RenderPass.h>
 
 #include "Render/Fake/FakeRender.h"

@@ -1,5 +1,5 @@
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/ComputePipelineState.h>
 #include <PluginBase/RenderUtils/ComputeShaderWrapperBase.h>
 #include <PluginBase/RenderUtils/ResourceTransitions.h>
 

@@ -1,5 +1,5 @@
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
 #include <PluginBase/RenderUtils/DynamicConstantsBuffer.h>
 #include <PluginBase/RenderUtils/ShaderWrapperBase.h>
 

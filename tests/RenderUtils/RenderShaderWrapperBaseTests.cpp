@@ -1,6 +1,7 @@
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/CommandEncoder.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/GraphicsAndComputeCommandEncoderBase.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
+#include <PluginBase/Render/GraphicsPipelineState.h>
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/RenderUtils/RenderShaderWrapperBase.h>
 #include <PluginBase/RenderUtils/ResourceTransitions.h>

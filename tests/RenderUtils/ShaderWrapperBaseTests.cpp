@@ -1,6 +1,7 @@
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
 #include <PluginBase/Render/General/DescriptorHeapGeneral.h>
+#include <PluginBase/Render/GraphicsAndComputeCommandEncoderBase.h>
 #include <PluginBase/Render/RenderUtilitiesCache.h>
 #include <PluginBase/RenderUtils/ComputeShaderWrapperBase.h>
 #include <PluginBase/RenderUtils/ResourceTransitions.h>

@@ -16,7 +16,8 @@ struct Time {
 };
 
 // What host-independent code reads and writes of the host call running on the calling thread.
-// The host binding's per-call thread context answers them (PluginBase/AE/ThreadContextAE.h).
+// The host binding answers them (HostBinding.h), through its per-call thread context
+// (PluginBase/AE/ThreadContextAE.h); without a host binding no thread is in a host call.
 
 // The effect SDK's name of a host error code, or its decimal text.
 std::string GetErrorCodeName(int code);

@@ -69,83 +69,143 @@ public:
     PluginBaseCommon(const PluginBaseCommon&) = delete;
     PluginBaseCommon& operator=(const PluginBaseCommon&) = delete;
 
+    // ---- Answered by the host binding ----------------------------------------------------------
+    // PluginBaseAE or this class answers these; an effect overrides one only to change what the
+    // framework does. Each comment's first line says when the host's commands reach the slot.
+
+    // GLOBAL_SETUP, once, right after the object is made.
     // Makes the owned services; whatever was made before a failure stays owned and is released with
-    // the object (or by Cleanup).
+    // the object (or by Cleanup). An effect that overrides it sets its render settings first.
     virtual void Init();
+    // GLOBAL_SETDOWN, before the object is destroyed.
     // Releases the owned services but the binary-file registry; never throws.
     virtual void Cleanup();
-
+    // GLOBAL_SETUP, from Init.
     virtual int32_t GetHostApplication() = 0;
+    // GLOBAL_SETUP, from Init, to name the log.
     virtual std::string GetHostName() = 0;
+    // GLOBAL_SETUP, from Init, handed to the parameters manager.
     virtual bool GetParametersInitFlag() { return false; }
-    virtual bool IsTransition() { return false; }
+    // PARAMS_SETUP and every update of the parameters' UI.
     virtual bool IsHostTransition() = 0;
+    // GLOBAL_SETUP and PARAMS_SETUP, for a transition.
     virtual int32_t GetTransitionTargetClipIndex();
+    // GLOBAL_SETUP and PARAMS_SETUP, for a transition, and whenever the completion is read.
     virtual int32_t GetTransitionCompletionIndex();
+    // SMART_RENDER and RENDER, for a transition, while the render's state is built.
     virtual float GetTransitionCompletion(const ParameterCurrentValueGetter& getter,
                                           const ParameterTemporalValueGetter& temporalGetter);
+    // From GetTransitionCompletion; an effect may ask it for other times.
     virtual float GetTransitionCompletionAt(const ParameterCurrentValueGetter& getter,
                                             const ParameterTemporalValueGetter& temporalGetter, double offset) = 0;
+    // Not called by the host binding; for the effect, inside any command.
     virtual std::string GetRenderDescription();
-    virtual bool NeedCamera(const ParameterCurrentValueGetter& getter,
-                            const ParameterTemporalValueGetter& temporalGetter);
-    virtual bool NeedLights(const ParameterCurrentValueGetter& getter,
-                            const ParameterTemporalValueGetter& temporalGetter);
-    virtual render::Format GetPluginRenderTargetFormat(PixelChannels channels, ChannelFormat format,
-                                                       int32_t tileEdge) = 0;
-    virtual void Draw(OwningPtr<render::CommandList>& listOut, render::Device& device, const DrawInfo& drawInfo,
-                      render::Texture& destination) = 0;
-    virtual OutputExtent GetOutputExtent(const nlohmann::json& preDraw, const ClipInfoGetter& clipInfo,
-                                         glm::vec2 downsample) = 0;
-    virtual std::vector<InputClipRequest> GetInputClipRequests(const nlohmann::json& preDraw,
-                                                               const ClipInfoGetter& clipInfo,
-                                                               glm::vec2 downsample) = 0;
+    // SMART_RENDER and RENDER, for each frame of an input request of the plug-in's own content.
     virtual OwningPtr<ImageInfo> MakeCustomInputContent(const nlohmann::json& preDraw,
                                                         const InputClipRequest& request, int32_t requestPosition,
                                                         int32_t framePosition);
+    // SMART_RENDER and RENDER, before the parameters are packed.
     // Lets a plug-in add globals or native functions to the thread's script context before the
     // parameters are packed with getter.
     virtual void SetupPackScript(JSContext& script, const ParameterCurrentValueGetter& getter);
+    // USER_CHANGED_PARAM, when the effect saves the parameter values.
     virtual void SaveValuesToJSON(nlohmann::json& values, int32_t start) = 0;
+    // Every command that reads parameter values: the renders, UI updates, events.
     virtual OwningPtr<ParameterTemporalValueGetter> MakeTemporalValueGetter() = 0;
+    // Every command that reads parameter values: the renders, UI updates, events.
     virtual OwningPtr<ParameterCurrentValueGetter> MakeCurrentValueGetter() = 0;
+    // Every command that changes parameter values: USER_CHANGED_PARAM, UPDATE_PARAMS_UI, EVENT.
     // A setter that writes the parameters of the current host call.
     virtual OwningPtr<ParameterValueSetter> MakeValueSetter() = 0;
+    // Not called by the host binding; for the effect, inside a render.
     virtual OwningPtr<ClipInfoGetter> MakeClipInfoGetter() = 0;
+    // Not called by the host binding; for the effect, inside a render.
     virtual OwningPtr<ClipContentProvider> MakeClipContentProvider() = 0;
-    virtual glm::mat4 GetGlobalTransform(const ParameterCurrentValueGetter& getter,
-                                         const ParameterTemporalValueGetter& temporalGetter);
+    // SMART_RENDER and RENDER, while the state is built, when NeedCamera answered true.
     virtual CameraInfo GetCamera(const ParameterCurrentValueGetter& getter,
                                  const ParameterTemporalValueGetter& temporalGetter) = 0;
-    virtual std::pair<float, float> GetClipPlanes() = 0;
-    virtual bool IsMSAA(const ParameterCurrentValueGetter& getter,
-                        const ParameterTemporalValueGetter& temporalGetter) = 0;
+    // SMART_RENDER and RENDER, while the state is built, when NeedLights answered true.
     virtual std::vector<Light> GetLights() = 0;
+    // Every command that reads or writes points, which are relative to the composition.
     virtual std::pair<int32_t, int32_t> GetCompositionSize() = 0;
+    // Not called by the host binding; for the effect, inside a render.
     virtual std::pair<float, float> GetDownsample() = 0;
+    // Any command with something to tell the user, a failed footage import for one.
     virtual void ShowMessage(const std::string& text, int32_t kind) = 0;
+    // USER_CHANGED_PARAM, when the effect shows a text.
     // True when the window was not confirmed.
     virtual bool ShowTextDialog(const std::string& text, const std::string& title) = 0;
+    // USER_CHANGED_PARAM, before the parameters are reset or loaded.
     virtual void StartUndoGroup(const std::string& name) = 0;
+    // USER_CHANGED_PARAM, after the parameters were reset or loaded.
     virtual void EndUndoGroup() = 0;
+    // Not called by the host binding; for the effect, during a long render.
     virtual int32_t ReportProgress(uint32_t done, uint32_t total) = 0;
-    virtual void CaptureGAPICalls();
-    virtual void CaptureRenderState();
+    // EVENT, from PickColor.
     // The colour the user picked, or colour itself when the dialog was cancelled.
     virtual Color ColorPickerDialog(const Color& colour, const std::string& title) = 0;
+    // EVENT, when an on-screen control asks the user for a colour.
     virtual void PickColor(const Color& colour, const std::string& title, const PickColorHandler& handler);
-    virtual OwningPtr<ParametersManagerBase> CreateParametersManager() = 0;
-    virtual nlohmann::json GetPreDrawData(const ParameterCurrentValueGetter& getter,
-                                          const ParameterTemporalValueGetter& temporalGetter) = 0;
-    virtual nlohmann::json GetDrawData(const ParameterCurrentValueGetter& getter,
-                                       const ParameterTemporalValueGetter& temporalGetter) = 0;
+    // SMART_RENDER and RENDER, while the state is built.
     virtual void WriteDrawBinaryData(const ParameterCurrentValueGetter& getter,
                                      const ParameterTemporalValueGetter& temporalGetter, PluginState& state);
-    virtual RenderSettings GetRenderSettings() = 0;
+    // USER_CHANGED_PARAM, from ResetValues, when the effect resets its parameters.
     virtual void ResetToDefaults(int32_t start) = 0;
+    // USER_CHANGED_PARAM, from LoadValues, when the effect loads parameter values.
     virtual void LoadValuesFromJSON(const nlohmann::json& values) = 0;
+    // GLOBAL_SETUP, from Init.
     virtual bool HasOwnInteracts() { return true; }
+    // GLOBAL_SETUP, from Init.
     virtual bool UseOverlayComponents() { return true; }
+
+    // ---- Answered by the effect ----------------------------------------------------------------
+    // The effect overrides every pure one; the others have the answer an effect most often gives.
+
+    // GLOBAL_SETUP, PARAMS_SETUP, and while a render's state is built.
+    virtual bool IsTransition() { return false; }
+    // SMART_RENDER and RENDER, while the state is built.
+    virtual bool NeedCamera(const ParameterCurrentValueGetter& getter,
+                            const ParameterTemporalValueGetter& temporalGetter);
+    // SMART_RENDER and RENDER, while the state is built.
+    virtual bool NeedLights(const ParameterCurrentValueGetter& getter,
+                            const ParameterTemporalValueGetter& temporalGetter);
+    // SMART_RENDER and RENDER, once per output, before its tiles are drawn.
+    virtual render::Format GetPluginRenderTargetFormat(PixelChannels channels, ChannelFormat format,
+                                                       int32_t tileEdge) = 0;
+    // SMART_RENDER and RENDER, once per output tile.
+    virtual void Draw(OwningPtr<render::CommandList>& listOut, render::Device& device, const DrawInfo& drawInfo,
+                      render::Texture& destination) = 0;
+    // SMART_PRE_RENDER.
+    virtual OutputExtent GetOutputExtent(const nlohmann::json& preDraw, const ClipInfoGetter& clipInfo,
+                                         glm::vec2 downsample) = 0;
+    // SMART_PRE_RENDER, and RENDER, which has no pre-render.
+    virtual std::vector<InputClipRequest> GetInputClipRequests(const nlohmann::json& preDraw,
+                                                               const ClipInfoGetter& clipInfo,
+                                                               glm::vec2 downsample) = 0;
+    // SMART_RENDER and RENDER, while the state is built.
+    virtual glm::mat4 GetGlobalTransform(const ParameterCurrentValueGetter& getter,
+                                         const ParameterTemporalValueGetter& temporalGetter);
+    // SMART_RENDER and RENDER, from GetCamera.
+    virtual std::pair<float, float> GetClipPlanes() = 0;
+    // SMART_RENDER and RENDER, while the state is built and from GetCamera.
+    virtual bool IsMSAA(const ParameterCurrentValueGetter& getter,
+                        const ParameterTemporalValueGetter& temporalGetter) = 0;
+    // Not called by the host binding: the effect's button (USER_CHANGED_PARAM) asks the next
+    // render for a GPU capture.
+    virtual void CaptureGAPICalls();
+    // Not called by the host binding: the effect's button (USER_CHANGED_PARAM) asks the next
+    // render for a dump of its state.
+    virtual void CaptureRenderState();
+    // GLOBAL_SETUP, from Init.
+    virtual OwningPtr<ParametersManagerBase> CreateParametersManager() = 0;
+    // SMART_PRE_RENDER, SMART_RENDER and RENDER, while the state is built.
+    virtual nlohmann::json GetPreDrawData(const ParameterCurrentValueGetter& getter,
+                                          const ParameterTemporalValueGetter& temporalGetter) = 0;
+    // SMART_RENDER and RENDER, while the state is built.
+    virtual nlohmann::json GetDrawData(const ParameterCurrentValueGetter& getter,
+                                       const ParameterTemporalValueGetter& temporalGetter) = 0;
+    // GLOBAL_SETUP, when Init makes the render, and the first render in render mode 2.
+    virtual RenderSettings GetRenderSettings() = 0;
 
     // Builds the state of one render request in state, filling the part types listed (numbers of
     // PluginState::Part, in any order; a type listed twice is written twice). Throws ko::Exception

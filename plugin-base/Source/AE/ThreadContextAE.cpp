@@ -4,14 +4,19 @@
 #include <PluginBase/AE/ClipDataAE.h>
 #include <PluginBase/AE/PluginGlobalDataAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/HostBinding.h>
+#include <PluginBase/Misc/AE/FileDialogAE.h>
 #include <PluginBase/OwningPtr.h>
+#include <PluginBase/Parameters/Custom/AE/ArbHandlerAE.h>
 
 #include "AE/ParamDefAE.h"
+#include "Platform/MessageBox.h"
+
+#include <Host/Suites.h>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <deque>
+#include <optional>
 
 namespace ko {
 namespace {
@@ -77,18 +82,6 @@ bool UsesSpatialScale(PF_Cmd cmd, void* extra)
     }
     return true;
 }
-
-constexpr std::array<std::pair<int, std::string_view>, 9> kErrorCodeNames{{
-    {PF_Err_NONE, "PF_Err_NONE"},
-    {PF_Err_OUT_OF_MEMORY, "PF_Err_OUT_OF_MEMORY"},
-    {PF_Err_INTERNAL_STRUCT_DAMAGED, "PF_Err_INTERNAL_STRUCT_DAMAGED"},
-    {PF_Err_INVALID_INDEX, "PF_Err_INVALID_INDEX"},
-    {PF_Err_UNRECOGNIZED_PARAM_TYPE, "PF_Err_UNRECOGNIZED_PARAM_TYPE"},
-    {PF_Err_INVALID_CALLBACK, "PF_Err_INVALID_CALLBACK"},
-    {PF_Err_BAD_CALLBACK_PARAM, "PF_Err_BAD_CALLBACK_PARAM"},
-    {PF_Interrupt_CANCEL, "PF_Interrupt_CANCEL"},
-    {PF_Err_CANNOT_PARSE_KEYFRAME_TEXT, "PF_Err_CANNOT_PARSE_KEYFRAME_TEXT"},
-}};
 
 } // namespace
 
@@ -203,12 +196,6 @@ std::pair<double, double> AEGetDVecParamInvScale()
     return {scale, scale};
 }
 
-Time GetCurrentTime()
-{
-    const PF_InData* inData = InData();
-    return {inData->current_time, inData->time_step, inData->time_scale};
-}
-
 double GetCurrentTimeSeconds()
 {
     const PF_InData* inData = InData();
@@ -216,30 +203,6 @@ double GetCurrentTimeSeconds()
         KO_THROW(kErrInternalStructDamaged, "The host gave the time {} with a time scale of 0.", inData->current_time);
     }
     return static_cast<double>(inData->current_time) / static_cast<double>(inData->time_scale);
-}
-
-Time OffsetTime(const Time& time, double steps)
-{
-    Time result = time;
-    result.mTime = time.mTime + static_cast<int32_t>(std::lround(time.mTimeStep * steps));
-    return result;
-}
-
-PluginBase& GetPluginBase()
-{
-    const PF_Handle globalData = InData()->global_data;
-    const auto* record = globalData ? static_cast<const PluginGlobalData*>(*globalData) : nullptr;
-    if (!record || !record->mObject) {
-        KO_FAIL("The current host call carries no plug-in object");
-    }
-    return *record->mObject;
-}
-
-std::string GetErrorCodeName(int code)
-{
-    const auto* entry = std::find_if(kErrorCodeNames.begin(), kErrorCodeNames.end(),
-                                     [code](const auto& pair) { return pair.first == code; });
-    return entry != kErrorCodeNames.end() ? std::string(entry->second) : std::to_string(code);
 }
 
 namespace {
@@ -265,16 +228,75 @@ PF_OutData* SetReturnMessage(std::string_view message) noexcept
 
 } // namespace
 
-void ReportErrorToHost(std::string_view message) noexcept
-{
-    if (PF_OutData* outData = SetReturnMessage(message)) {
-        outData->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
-    }
-}
-
 void ShowMessageToHost(std::string_view message) noexcept
 {
     SetReturnMessage(message);
 }
+
+namespace {
+
+// The core's way to the host: the thread's current call, the custom values' handlers, the file
+// dialog and the platform suite's message boxes.
+class HostBindingAE final : public HostBinding {
+public:
+    Time GetCurrentTime() const override
+    {
+        const PF_InData* inData = InData();
+        return {inData->current_time, inData->time_step, inData->time_scale};
+    }
+
+    PluginBase& GetPluginBase() const override
+    {
+        const PF_Handle globalData = InData()->global_data;
+        const auto* record = globalData ? static_cast<const PluginGlobalData*>(*globalData) : nullptr;
+        if (!record || !record->mObject) {
+            KO_FAIL("The current host call carries no plug-in object");
+        }
+        return *record->mObject;
+    }
+
+    void ReportErrorToHost(std::string_view message) const noexcept override
+    {
+        if (PF_OutData* outData = SetReturnMessage(message)) {
+            outData->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+        }
+    }
+
+    void SetCustomValueHandler(ParameterCustomSettings& settings) const override { SetArbHandler(settings); }
+
+    void OpenFileDialog(const std::string& caption, const std::vector<FileDialogFilter>& filters,
+                        const FileDialogCallback& callback) const override
+    {
+        OpenFileDialogAE(caption, filters, callback);
+    }
+
+    std::optional<int32_t> AskMessageBox(const std::string& text, const std::string& caption,
+                                         uint32_t buttons) const noexcept override
+    {
+        const PF_InData* inData = FindInData();
+        const SPBasicSuite* basic = inData ? inData->pica_basicP : nullptr;
+        const void* table = nullptr;
+        if (!basic ||
+            basic->AcquireSuite(host::kKOPlatformSuite1.mName, host::kKOPlatformSuite1.mVersion, &table) != 0 ||
+            !table) {
+            return std::nullopt;
+        }
+        A_long answer = platform::kMessageBoxAnswerOk;
+        const A_Err result =
+            static_cast<const KO_PlatformSuite*>(table)->MessageBox(text.c_str(), caption.c_str(), buttons, &answer);
+        basic->ReleaseSuite(host::kKOPlatformSuite1.mName, host::kKOPlatformSuite1.mVersion);
+        if (result != 0) {
+            return std::nullopt;
+        }
+        return answer;
+    }
+};
+
+const HostBindingAE kHostBinding;
+
+// Linked in with every host call, so the core finds the host wherever a host can call.
+[[maybe_unused]] const bool kHostBindingInstalled = (SetHostBinding(&kHostBinding), true);
+
+} // namespace
 
 } // namespace ko

@@ -1,8 +1,8 @@
 #include "Parameters/BuiltInCustomParameterTypes.h"
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/HostBinding.h>
 #include <PluginBase/Misc/JSONInput.h>
-#include <PluginBase/Parameters/Custom/AE/ArbHandlerAE.h>
 #include <PluginBase/Parameters/Custom/CustomInteracts.h>
 #include <PluginBase/Parameters/Custom/Gradient.h>
 #include <PluginBase/Parameters/Custom/GradientColorSpace.h>
@@ -60,24 +60,22 @@ ParameterInteractInfo MakeInfo(std::function<OwningPtr<InteractBase>(int32_t)> f
     return {std::move(factory), width, height, drawsOnComposition};
 }
 
-// The name and host handler of the value type T.
-template <typename T>
+// The value type's name and, with a host, its host handler.
 void SetValueType(ParameterCustomSettings& settings, const std::string& typeName)
 {
-    const ArbHandlerBaseAE& handler = ArbHandlerAE<T>::Get();
     settings.valueType = typeName;
-    settings.makeDefaultHandle = [&handler] { return handler.New(); };
-    settings.hostHandler = const_cast<ArbHandlerBaseAE*>(&handler);
+    if (const HostBinding* binding = FindHostBinding()) {
+        binding->SetCustomValueHandler(settings);
+    }
 }
 
 // The settings of a type that reads nothing of the parameter object.
-template <typename T>
 std::function<OwningPtr<ParameterCustomSettings>(const ParameterDescription&, const json&)>
 PlainSettings(const std::string& typeName)
 {
     return [typeName](const ParameterDescription&, const json&) {
         auto settings = MakeOwning<ParameterCustomSettings>();
-        SetValueType<T>(*settings, typeName);
+        SetValueType(*settings, typeName);
         return settings;
     };
 }
@@ -89,7 +87,7 @@ CustomParameterType RampType()
         const int32_t show = ReadPosition(object, "showControlIndex", description.index);
         return MakeInfo([show](int32_t position) { return MakeRampInteract(position, show); }, 150, 140);
     };
-    type.settingsFactory = PlainSettings<Ramp>("Ramp");
+    type.settingsFactory = PlainSettings("Ramp");
     return type;
 }
 
@@ -103,7 +101,7 @@ CustomParameterType GradientType(HostApplication host)
         return MakeInfo(
             [=](int32_t position) { return MakeGradientInteract(position, color, show, usePicker); }, 150, 50);
     };
-    type.settingsFactory = PlainSettings<Gradient>("Gradient");
+    type.settingsFactory = PlainSettings("Gradient");
     type.onLoad = [usePicker](ParametersManagerBase& manager, const ParameterDescription& description,
                               const json& object) {
         const int32_t gradient = description.index;
@@ -141,7 +139,7 @@ CustomParameterType GradientColorSpaceType(HostApplication host)
     type.settingsFactory = [](const ParameterDescription& description, const json& object) {
         auto settings = MakeOwningAs<ParameterCustomSettings, GradientColorSpaceSettings>();
         auto& spaces = static_cast<GradientColorSpaceSettings&>(*settings);
-        SetValueType<GradientColorSpace>(spaces, "GradientColorSpace");
+        SetValueType(spaces, "GradientColorSpace");
         spaces.colorSpaceIndex = ReadPosition(object, "colorSpaceIndex", description.index);
         spaces.hueInterpolationIndex = ReadPosition(object, "hueInterpolationIndex", description.index);
         return settings;
@@ -181,7 +179,7 @@ CustomParameterType VectorPath2DType()
     type.interactInfoFactory = [](const ParameterDescription&, const json&) {
         return MakeInfo([](int32_t position) { return MakeVectorPath2DInteract(position); }, 109, 28, true);
     };
-    type.settingsFactory = PlainSettings<VectorPath2DData>("VectorPath2D");
+    type.settingsFactory = PlainSettings("VectorPath2D");
     return type;
 }
 
@@ -189,7 +187,7 @@ CustomParameterType TextType()
 {
     CustomParameterType type;
     type.interactInfoFactory = [](const ParameterDescription&, const json&) { return MakeInfo({}, 300, 140); };
-    type.settingsFactory = PlainSettings<TextData>("Text");
+    type.settingsFactory = PlainSettings("Text");
     return type;
 }
 

@@ -3,7 +3,7 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/JSONInput.h>
-#include <PluginBase/Parameters/Custom/ContentProvider.h>
+#include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 #include <PluginBase/Parameters/Custom/ImageInteract.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterPacker.h>

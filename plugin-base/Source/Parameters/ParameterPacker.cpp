@@ -26,6 +26,12 @@
 #include <limits>
 #include <utility>
 
+// Failures of setting a member name the packing step they belong to, SetJSStructValuesFromGetter,
+// from whichever of its helpers they arise.
+#define KO_FAIL_SETTING_MEMBER(...)                                                                 \
+    throw ::ko::Exception(__FILE__, __LINE__, "ko::ParameterPacker::SetJSStructValuesFromGetter",  \
+                          ::ko::kErrInternalStructDamaged, ::fmt::format(__VA_ARGS__))
+
 namespace ko {
 namespace {
 
@@ -202,6 +208,88 @@ std::vector<float> SampleGradient(const ParameterCurrentValueGetter& getter, int
         gradient.SampleToArray(values.data(), samples);
     }
     return values;
+}
+
+// What a member may be, whatever the script did: no arrays of bools or matrices, and a source
+// parameter only for single scalars and vectors, ramp arrays and gradient arrays.
+void CheckMemberRules(const ParameterPacker::Member& member, const std::string& structName, bool hasSource)
+{
+    const bool sourceRefused = member.IsArray() ? member.type != MemberType::Float32 && member.type != MemberType::Vec4
+                                                : member.type == MemberType::Vec4 || member.type == MemberType::Mat4x4;
+    if (member.IsArray() && (member.type == MemberType::Bool || member.type == MemberType::Mat4x4)) {
+        KO_FAIL_SETTING_MEMBER("Array of {} is not supported. Member {} of struct {}.",
+                               member.type == MemberType::Bool ? "bools" : "mat4x4", member.name, structName);
+    }
+    if (hasSource && sourceRefused) {
+        KO_FAIL_SETTING_MEMBER("Member {} of struct {} can't be loaded from a source parameter.", member.name,
+                               structName);
+    }
+}
+
+// The typed array the script put in an array member, with 4-byte elements.
+PackedStructObject::Array FindTypedArray(PackedStructObject& object, const std::string& structName,
+                                         const ParameterPacker::Member& member)
+{
+    const PackedStructObject::Array array = object.FindArray(member.name);
+    if (!array.isBufferData) {
+        KO_FAIL_SETTING_MEMBER("Member {} of struct {} must be of type {}.", member.name, structName,
+                               member.type == MemberType::Int32 ? "Int32Array" : "Float32Array");
+    }
+    const std::size_t expected = static_cast<std::size_t>(member.arraySize) *
+        static_cast<std::size_t>(member.GetArrayElementValuesCount());
+    if (array.length == 0) {
+        KO_FAIL_SETTING_MEMBER("Member {} of struct {} expected to be of length {} but has {}.", member.name,
+                               structName, expected, array.length);
+    }
+    if (array.byteLength != array.length * kValueBytes) {
+        KO_FAIL_SETTING_MEMBER(
+            "Member {} of struct {} must be of type Int32Array or Float32Array (current element size of {}).",
+            member.name, structName, array.byteLength / array.length);
+    }
+    return array;
+}
+
+// A Float32 array samples the source's ramp, a Vec4 array its gradient, one colour per 4 elements.
+std::vector<float> SampleArraySource(const ParameterPacker::Member& member, int32_t source,
+                                     const ParameterCurrentValueGetter& getter, std::size_t length)
+{
+    return member.type == MemberType::Float32 ? SampleRamp(getter.GetCustom(source), length)
+                                              : SampleGradient(getter, source, length / 4);
+}
+
+// Zeroes the member's typed array, then fills it from the member's source if it has one.
+void SetArrayMember(PackedStructObject& object, const std::string& structName, const ParameterPacker::Member& member,
+                    bool hasSource, const ParameterCurrentValueGetter& getter)
+{
+    const PackedStructObject::Array array = FindTypedArray(object, structName, member);
+    std::memset(array.data, 0, array.byteLength);
+    if (hasSource) {
+        const std::vector<float> values = SampleArraySource(member, member.sourceParameter, getter, array.length);
+        std::memcpy(array.data, values.data(), values.size() * sizeof(float));
+    }
+}
+
+// Overwrites the data of the vector or matrix instance the member holds: the source's point for
+// a Vec2 or Vec3 with a source, zeros otherwise.
+void SetInstanceMember(PackedStructObject& object, const std::string& structName,
+                       const ParameterPacker::Member& member, bool hasSource,
+                       const ParameterCurrentValueGetter& getter)
+{
+    std::array<float, 16> values{};
+    if (hasSource && member.type == MemberType::Vec2) {
+        const glm::vec2 value = getter.GetVec2Absolute(member.sourceParameter);
+        std::copy_n(&value.x, 2, values.begin());
+    } else if (hasSource && member.type == MemberType::Vec3) {
+        const glm::vec3 value = getter.GetVec3Absolute(member.sourceParameter);
+        std::copy_n(&value.x, 3, values.begin());
+    }
+    const InstanceClass& instance = kInstanceClasses[static_cast<std::size_t>(member.type)];
+    unsigned char* data = object.FindInstanceData(member.name, instance.byteCount);
+    if (data == nullptr) {
+        KO_FAIL_SETTING_MEMBER("Member {} of struct {} must be an instance of {}.", member.name, structName,
+                               instance.name);
+    }
+    std::memcpy(data, values.data(), instance.byteCount);
 }
 
 // The member's values as JSON numbers, integers for the integer types.
@@ -439,82 +527,45 @@ void ParameterPacker::SetJSStructValuesFromGetter(PackedStructObject& object, co
 {
     for (const Member& member : pack.members) {
         const bool hasSource = HasValidSource(member);
-        const int32_t source = member.sourceParameter;
-        const bool sourceRefused = member.IsArray()
-            ? member.type != MemberType::Float32 && member.type != MemberType::Vec4
-            : member.type == MemberType::Vec4 || member.type == MemberType::Mat4x4;
-        if (member.IsArray() && (member.type == MemberType::Bool || member.type == MemberType::Mat4x4)) {
-            KO_FAIL("Array of {} is not supported. Member {} of struct {}.",
-                    member.type == MemberType::Bool ? "bools" : "mat4x4", member.name, structName);
-        }
-        if (hasSource && sourceRefused) {
-            KO_FAIL("Member {} of struct {} can't be loaded from a source parameter.", member.name, structName);
-        }
+        CheckMemberRules(member, structName, hasSource);
         if (member.IsArray()) {
-            const PackedStructObject::Array array = object.FindArray(member.name);
-            if (!array.isBufferData) {
-                KO_FAIL("Member {} of struct {} must be of type {}.", member.name, structName,
-                        member.type == MemberType::Int32 ? "Int32Array" : "Float32Array");
-            }
-            const std::size_t expected = static_cast<std::size_t>(member.arraySize) *
-                static_cast<std::size_t>(member.GetArrayElementValuesCount());
-            if (array.length == 0) {
-                KO_FAIL("Member {} of struct {} expected to be of length {} but has {}.", member.name, structName,
-                        expected, array.length);
-            }
-            if (array.byteLength != array.length * kValueBytes) {
-                KO_FAIL("Member {} of struct {} must be of type Int32Array or Float32Array (current element size "
-                        "of {}).",
-                        member.name, structName, array.byteLength / array.length);
-            }
-            std::memset(array.data, 0, array.byteLength);
-            if (hasSource) {
-                const std::vector<float> values = member.type == MemberType::Float32
-                    ? SampleRamp(getter.GetCustom(source), array.length)
-                    : SampleGradient(getter, source, array.length / 4);
-                std::memcpy(array.data, values.data(), values.size() * sizeof(float));
-            }
-            continue;
-        }
-        switch (member.type) {
-        case MemberType::Bool:
-            object.SetBool(member.name, hasSource && getter.GetBool(source));
-            break;
-        case MemberType::Int32: {
-            int32_t value = 0;
-            if (hasSource) {
-                const ParameterValueType valueType = GetDescription(source).valueType;
-                if (valueType != ParameterValueType::Int && valueType != ParameterValueType::Popup) {
-                    KO_FAIL("Source parameter {} for member {} of struct {} must be of type int.", source,
-                            member.name, structName);
-                }
-                value = valueType == ParameterValueType::Int ? getter.GetInt(source) : getter.GetPopup(source);
-            }
-            object.SetNumber(member.name, value);
-            break;
-        }
-        case MemberType::Float32:
-            object.SetNumber(member.name, hasSource ? getter.GetDouble(source) : 0.0);
-            break;
-        default: {
-            std::array<float, 16> values{};
-            if (hasSource && member.type == MemberType::Vec2) {
-                const glm::vec2 value = getter.GetVec2Absolute(source);
-                std::copy_n(&value.x, 2, values.begin());
-            } else if (hasSource && member.type == MemberType::Vec3) {
-                const glm::vec3 value = getter.GetVec3Absolute(source);
-                std::copy_n(&value.x, 3, values.begin());
-            }
-            const InstanceClass& instance = kInstanceClasses[static_cast<std::size_t>(member.type)];
-            unsigned char* data = object.FindInstanceData(member.name, instance.byteCount);
-            if (data == nullptr) {
-                KO_FAIL("Member {} of struct {} must be an instance of {}.", member.name, structName, instance.name);
-            }
-            std::memcpy(data, values.data(), instance.byteCount);
-            break;
-        }
+            SetArrayMember(object, structName, member, hasSource, getter);
+        } else {
+            SetSingleMember(object, structName, member, hasSource, getter);
         }
     }
+}
+
+void ParameterPacker::SetSingleMember(PackedStructObject& object, const std::string& structName, const Member& member,
+                                      bool hasSource, const ParameterCurrentValueGetter& getter) const
+{
+    const int32_t source = member.sourceParameter;
+    switch (member.type) {
+    case MemberType::Bool:
+        object.SetBool(member.name, hasSource && getter.GetBool(source));
+        break;
+    case MemberType::Int32:
+        object.SetNumber(member.name, hasSource ? ReadInt32Source(structName, member, getter) : 0);
+        break;
+    case MemberType::Float32:
+        object.SetNumber(member.name, hasSource ? getter.GetDouble(source) : 0.0);
+        break;
+    default:
+        SetInstanceMember(object, structName, member, hasSource, getter);
+        break;
+    }
+}
+
+int32_t ParameterPacker::ReadInt32Source(const std::string& structName, const Member& member,
+                                         const ParameterCurrentValueGetter& getter) const
+{
+    const int32_t source = member.sourceParameter;
+    const ParameterValueType valueType = GetDescription(source).valueType;
+    if (valueType != ParameterValueType::Int && valueType != ParameterValueType::Popup) {
+        KO_FAIL_SETTING_MEMBER("Source parameter {} for member {} of struct {} must be of type int.", source,
+                               member.name, structName);
+    }
+    return valueType == ParameterValueType::Int ? getter.GetInt(source) : getter.GetPopup(source);
 }
 
 void ParameterPacker::PackStructFromJSValues(PluginState& state, PackedStructObject& object,
@@ -625,3 +676,5 @@ json ParameterPacker::PackedToJSON(const UnpackedStructs& unpacked) const
 }
 
 } // namespace ko
+
+#undef KO_FAIL_SETTING_MEMBER

@@ -1,9 +1,10 @@
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/HostBinding.h>
 #include <PluginBase/HostCall.h>
-#include <PluginBase/Misc/AE/FileDialogAE.h>
 #include <PluginBase/Parameters/Custom/ContentProvider.h>
+#include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterDefiner.h>
 #include <PluginBase/Parameters/ParameterInitialProperties.h>
@@ -92,7 +93,11 @@ void ParametersManagerBase::OpenFilePathDialog(int32_t filePathPosition) const
 {
     const auto& settings = GetDescriptionChecked(filePathPosition).GetSettings<ParameterFilePathSettings>();
     const std::vector<FileDialogFilter> filters = settings.filters;
-    OpenFileDialogAE(settings.caption, filters, [filePathPosition](const std::filesystem::path& path) {
+    const HostBinding* binding = FindHostBinding();
+    if (!binding) {
+        KO_FAIL("No host shows the file dialog of parameter {}", filePathPosition);
+    }
+    binding->OpenFileDialog(settings.caption, filters, [filePathPosition](const std::filesystem::path& path) {
         // Cancelling the dialog keeps the path the parameter has.
         if (path.empty()) {
             return;

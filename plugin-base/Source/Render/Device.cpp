@@ -8,7 +8,7 @@
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/Render/RenderUtilitiesCache.h>
 
-#include "Platform/Process.h"
+#include "Render/ThreadContextPool.h"
 
 #include <fmt/format.h>
 
@@ -63,6 +63,8 @@ const char* FindTextureShapeProblem(const TextureDescription& d)
 Device::Device(std::string name, Render* render)
     : ObjectWithName(std::move(name))
     , mRender(render)
+    , mThreadContexts(MakeOwning<ThreadContextPool>(
+          [this](int32_t index, int32_t kind) { return MakeThreadContext(index, kind, GetDescriptorHeapSizes()); }))
     , mFontManager(MakeOwning<FontManager>())
 {
 }
@@ -100,11 +102,7 @@ std::vector<MarkerTiming> Device::TakeMarkerTimings()
 
 std::string Device::GetDescription()
 {
-    std::size_t contextCount = 0;
-    {
-        std::lock_guard lock(mMutex);
-        contextCount = mActiveContexts.size() + mContextPool.size();
-    }
+    const std::size_t contextCount = mThreadContexts->GetContextCount();
     constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
     constexpr uint64_t kMiB = 1024 * 1024;
     const VideoMemoryInfo memory = GetVideoMemoryInfo();
@@ -121,77 +119,17 @@ std::string Device::GetDescription()
 
 bool Device::BeginUsingContextByCurrentThread(int32_t kind)
 {
-    const uint32_t threadId = platform::GetThreadId();
-    const int32_t kindIndex = KindIndex(kind);
-    std::unique_lock lock(mMutex);
-    if (mActiveContexts.contains(threadId)) {
-        return false;
-    }
-    ++mWaitingThreadCount;
-    mContextReturned.wait(
-        lock, [&] { return mMaxContexts[kindIndex] <= 0 || mActiveCounts[kindIndex] < mMaxContexts[kindIndex]; });
-    --mWaitingThreadCount;
-    // The slot is taken first, so that the limit holds while a new context is built.
-    ++mActiveCounts[kindIndex];
-    ThreadContext context;
-    if (mContextPool.empty()) {
-        context = BuildThreadContextUnlocked(lock, kindIndex, kind);
-    } else {
-        context = std::move(mContextPool.back());
-        mContextPool.pop_back();
-        context.mKind = kind;
-    }
-    mActiveContexts.emplace(threadId, std::move(context));
-    return true;
-}
-
-Device::ThreadContext Device::BuildThreadContextUnlocked(std::unique_lock<std::mutex>& lock, int32_t kindIndex,
-                                                         int32_t kind)
-{
-    // Making a queue and four heaps takes long: other threads begin and end their contexts meanwhile.
-    const int32_t index = mContextCount++;
-    const DescriptorHeapSizes sizes = mDescriptorHeapSizes;
-    lock.unlock();
-    try {
-        ThreadContext context = MakeThreadContext(index, kind, sizes);
-        lock.lock();
-        return context;
-    } catch (...) {
-        lock.lock();
-        --mActiveCounts[kindIndex];
-        if (mContextCount == index + 1) {
-            mContextCount = index;
-        }
-        lock.unlock();
-        mContextReturned.notify_all();
-        throw;
-    }
+    return mThreadContexts->BeginUsingContextByCurrentThread(kind);
 }
 
 void Device::EndUsingContextByCurrentThread()
 {
-    {
-        std::lock_guard lock(mMutex);
-        const auto entry = mActiveContexts.find(platform::GetThreadId());
-        if (entry == mActiveContexts.end()) {
-            KO_FAIL("Failed to find a context by the current thread id");
-        }
-        const int32_t kindIndex = KindIndex(entry->second.mKind);
-        mContextPool.push_back(std::move(entry->second));
-        mActiveContexts.erase(entry);
-        --mActiveCounts[kindIndex];
-    }
-    mContextReturned.notify_all();
+    mThreadContexts->EndUsingContextByCurrentThread();
 }
 
 Device::ThreadContext& Device::GetCurrentThreadContext()
 {
-    std::lock_guard lock(mMutex);
-    const auto entry = mActiveContexts.find(platform::GetThreadId());
-    if (entry == mActiveContexts.end()) {
-        KO_FAIL("Failed to get a context by the current thread id. Missing CurrentThreadContextGuard?");
-    }
-    return entry->second;
+    return mThreadContexts->GetCurrentThreadContext();
 }
 
 RenderUtilitiesCache& Device::GetRenderUtilities()
@@ -205,29 +143,29 @@ RenderUtilitiesCache& Device::GetRenderUtilities()
 
 void Device::SetMaxContextsPerKind(int32_t highQuality, int32_t draft)
 {
-    {
-        std::lock_guard lock(mMutex);
-        mMaxContexts = {highQuality, draft};
-    }
-    mContextReturned.notify_all();
+    mThreadContexts->SetMaxContextsPerKind(highQuality, draft);
 }
 
 std::array<int32_t, 2> Device::GetMaxContextsPerKind()
 {
-    std::lock_guard lock(mMutex);
-    return mMaxContexts;
+    return mThreadContexts->GetMaxContextsPerKind();
 }
 
 int32_t Device::GetWaitingThreadCount()
 {
-    std::lock_guard lock(mMutex);
-    return mWaitingThreadCount;
+    return mThreadContexts->GetWaitingThreadCount();
 }
 
 void Device::SetDescriptorHeapSizes(const DescriptorHeapSizes& sizes)
 {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mDescriptorHeapSizesMutex);
     mDescriptorHeapSizes = sizes;
+}
+
+DescriptorHeapSizes Device::GetDescriptorHeapSizes()
+{
+    std::lock_guard lock(mDescriptorHeapSizesMutex);
+    return mDescriptorHeapSizes;
 }
 
 void Device::ValidateBufferSizeOrThrow(const std::string& name, uint64_t size) const
@@ -255,22 +193,7 @@ void Device::ValidateTextureDescriptionOrThrow(const std::string& name, const Te
 
 void Device::ReleaseThreadContexts()
 {
-    std::unordered_map<uint32_t, ThreadContext> active;
-    std::vector<ThreadContext> pool;
-    {
-        std::lock_guard lock(mMutex);
-        active = std::move(mActiveContexts);
-        pool = std::move(mContextPool);
-        mActiveContexts.clear();
-        mContextPool.clear();
-        mActiveCounts = {};
-        mContextCount = 0;
-    }
-}
-
-int32_t Device::KindIndex(int32_t kind)
-{
-    return kind == kContextKindHighQuality ? 0 : 1;
+    mThreadContexts->ReleaseThreadContexts();
 }
 
 Device::ThreadContext Device::MakeThreadContext(int32_t index, int32_t kind, const DescriptorHeapSizes& sizes)

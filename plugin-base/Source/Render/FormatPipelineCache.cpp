@@ -1,7 +1,7 @@
 #include <PluginBase/Render/FormatPipelineCache.h>
 
 #include <PluginBase/Render/Device.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/GraphicsPipelineState.h>
 #include <PluginBase/Render/RenderPass.h>
 
 #include <fmt/format.h>

@@ -1,12 +1,12 @@
 #include <PluginBase/RenderUtils/ComputeShaderWrapperBase.h>
 
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
+#include <PluginBase/Render/ComputePipelineState.h>
 #include <PluginBase/Render/Device.h>
-#include <PluginBase/Render/PipelineState.h>
 #include <PluginBase/Render/RootSignature.h>
-#include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 #include <PluginBase/RenderUtils/ResourceTransitions.h>
 
 #include <utility>

@@ -2,11 +2,11 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/DescriptorHeap.h>
 #include <PluginBase/Render/Device.h>
-#include <PluginBase/Render/PipelineState.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/Render/Texture.h>
 #include <PluginBase/RenderUtils/CopyConstants.h>

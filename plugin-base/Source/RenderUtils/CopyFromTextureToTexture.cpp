@@ -1,9 +1,9 @@
 #include <PluginBase/RenderUtils/CopyFromTextureToTexture.h>
 
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandListFinishedReleaseObjectCallback.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
 #include <PluginBase/Render/DescriptorHeap.h>
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/RootSignature.h>

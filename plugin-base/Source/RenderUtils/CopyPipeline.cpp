@@ -1,8 +1,8 @@
 #include <PluginBase/RenderUtils/CopyPipeline.h>
 
+#include <PluginBase/Render/ComputePipelineState.h>
 #include <PluginBase/Render/Device.h>
-#include <PluginBase/Render/PipelineState.h>
-#include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 
 namespace ko {
 

@@ -2,8 +2,8 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/GraphicsAndComputeCommandEncoderBase.h>
 
 #include <fmt/format.h>
 

@@ -1,13 +1,13 @@
 #include <PluginBase/RenderUtils/RenderShaderWrapperBase.h>
 
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/Device.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
+#include <PluginBase/Render/GraphicsPipelineState.h>
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/Render/RootSignature.h>
-#include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 #include <PluginBase/Render/Texture.h>
 #include <PluginBase/RenderUtils/ResourceTransitions.h>
 

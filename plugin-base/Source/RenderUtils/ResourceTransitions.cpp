@@ -1,8 +1,8 @@
 #include <PluginBase/RenderUtils/ResourceTransitions.h>
 
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/Texture.h>
 
 namespace ko {

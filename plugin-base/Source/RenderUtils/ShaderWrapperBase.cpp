@@ -1,11 +1,11 @@
 #include <PluginBase/RenderUtils/ShaderWrapperBase.h>
 
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/Device.h>
+#include <PluginBase/Render/GraphicsAndComputeCommandEncoderBase.h>
 #include <PluginBase/Render/RenderUtilitiesCache.h>
-#include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 #include <PluginBase/Render/Texture.h>
 #include <PluginBase/RenderUtils/ResourceTransitions.h>
 

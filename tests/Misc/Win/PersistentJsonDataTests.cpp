@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
 using test::ReadBytes;
 using test::WriteBytes;
 
-std::set<std::string> FileNames(const std::filesystem::path& folder)
+std::set<std::string> SettingsFileNames(const std::filesystem::path& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -46,7 +46,7 @@ TEST_F(PersistentJsonDataTest, AMissingFolderIsCreatedAndNothingIsWritten)
     EXPECT_EQ(store->GetDirectory(), mFolder);
     EXPECT_TRUE(std::filesystem::is_directory(mFolder));
     store.reset();
-    EXPECT_TRUE(FileNames(mFolder).empty());
+    EXPECT_TRUE(SettingsFileNames(mFolder).empty());
 }
 
 TEST_F(PersistentJsonDataTest, SectionsAreWrittenBackInTheStoreFormat)
@@ -64,7 +64,7 @@ TEST_F(PersistentJsonDataTest, SectionsAreWrittenBackInTheStoreFormat)
     EXPECT_EQ(ReadBytes(mFolder / "Notes.txt"), "{\"a\":1}");
     EXPECT_EQ(ReadBytes(mFolder / "Upper.JSON"), "{\"a\":1}");
     EXPECT_EQ(ReadBytes(mFolder / "Glimmerhold_AfterEffects_2020-01-01_00-00-00_1.log"), "log line\n");
-    EXPECT_EQ(FileNames(mFolder).size(), 5u) << "no temporary file stays behind";
+    EXPECT_EQ(SettingsFileNames(mFolder).size(), 5u) << "no temporary file stays behind";
 }
 
 TEST_F(PersistentJsonDataTest, AMalformedSectionFailsTheLoadAndNamesTheFile)
@@ -155,7 +155,7 @@ TEST_F(PersistentJsonDataTest, AFolderInPlaceOfTheSectionFileFailsWithTheWriteEr
         EXPECT_EQ(e.mCode, kErrInternalStructDamaged);
         EXPECT_THAT(e.what(), HasSubstr("Failed to open file for writing: " + (mFolder / "Replaced.json").string()));
     }
-    EXPECT_EQ(FileNames(mFolder), (std::set<std::string>{"Replaced.json"})) << "the unfinished file is removed";
+    EXPECT_EQ(SettingsFileNames(mFolder), (std::set<std::string>{"Replaced.json"})) << "the unfinished file is removed";
 }
 
 TEST_F(PersistentJsonDataTest, TheDeleterLogsAFailedSaveInsteadOfThrowing)
@@ -172,7 +172,7 @@ TEST_F(PersistentJsonDataTest, TheDeleterLogsAFailedSaveInsteadOfThrowing)
 
     EXPECT_THAT(log.Text(), HasSubstr((mFolder / "Replaced.json").string()));
     EXPECT_EQ(ReadBytes(mFolder / "Other.json"), "{\n    \"b\": 2\n}");
-    EXPECT_EQ(FileNames(mFolder), (std::set<std::string>{"Other.json", "Replaced.json"}))
+    EXPECT_EQ(SettingsFileNames(mFolder), (std::set<std::string>{"Other.json", "Replaced.json"}))
         << "the unfinished file is removed";
 }
 

@@ -13,16 +13,16 @@
 namespace ko::test {
 namespace {
 
-constexpr glm::vec3 kWhite(1.0f);
-constexpr glm::vec3 kRed(1.0f, 0.0f, 0.0f);
-constexpr glm::vec3 kBlue(0.0f, 0.0f, 1.0f);
+constexpr glm::vec3 kKeyWhite(1.0f);
+constexpr glm::vec3 kKeyRed(1.0f, 0.0f, 0.0f);
+constexpr glm::vec3 kKeyBlue(0.0f, 0.0f, 1.0f);
 constexpr int32_t kLinear = static_cast<int32_t>(ColorInterpolationSpace::Linear);
 constexpr int32_t kOklab = static_cast<int32_t>(ColorInterpolationSpace::Oklab);
 constexpr int32_t kLChUV = static_cast<int32_t>(ColorInterpolationSpace::LChUV);
 
 GradientColorSpace Plain(GradientKeys keys, std::string info = {})
 {
-    GradientColorSpace gradient(GradientColorSpace::Linear, kWhite, kWhite);
+    GradientColorSpace gradient(GradientColorSpace::Linear, kKeyWhite, kKeyWhite);
     gradient.keys = std::move(keys);
     gradient.interactInfo = std::move(info);
     return gradient;
@@ -39,7 +39,7 @@ GradientColorSpace Interpolated(GradientKeys keys, GradientKeys interpolationKey
 
 TEST(GradientColorSpaceTest, DefaultTextAndTypeName)
 {
-    const GradientColorSpace gradient(GradientColorSpace::Linear, kWhite, kWhite);
+    const GradientColorSpace gradient(GradientColorSpace::Linear, kKeyWhite, kKeyWhite);
     EXPECT_EQ(gradient.ToJSON(),
               R"({"keys":[[0.0,{"color":[1.0,1.0,1.0],"type":0}],[1.0,{"color":[1.0,1.0,1.0],"type":0}]]})");
     EXPECT_EQ(gradient.GetTypeName(), "GradientColorSpace");
@@ -91,9 +91,9 @@ TEST(GradientColorSpaceTest, SamplingPlainKeysMixesInTheChosenSpace)
 
 TEST(GradientColorSpaceTest, EffectiveKeysBlendBothKeySets)
 {
-    const GradientKeys red = {{0.0f, {0, kRed}}, {1.0f, {0, kRed}}};
-    const GradientKeys blue = {{0.0f, {2, kBlue}}, {1.0f, {1, kBlue}}};
-    const GradientKeys threeRed = {{0.0f, {0, kRed}}, {0.5f, {1, kRed}}, {1.0f, {2, kRed}}};
+    const GradientKeys red = {{0.0f, {0, kKeyRed}}, {1.0f, {0, kKeyRed}}};
+    const GradientKeys blue = {{0.0f, {2, kKeyBlue}}, {1.0f, {1, kKeyBlue}}};
+    const GradientKeys threeRed = {{0.0f, {0, kKeyRed}}, {0.5f, {1, kKeyRed}}, {1.0f, {2, kKeyRed}}};
     const struct {
         const char* what;
         GradientColorSpace value;
@@ -108,7 +108,7 @@ TEST(GradientColorSpaceTest, EffectiveKeysBlendBothKeySets)
         {"no interpolation keys", Interpolated(red, {}, 0.25), {{0.0f, {0, {0.75f, 0, 0}}}, {1.0f, {0, {0.75f, 0, 0}}}}},
         {"no keys", Interpolated({}, blue, 0.25),
          {{0.0f, {2, {0, 0, 0.25f}}}, {1.0f, {1, {0, 0, 0.25f}}}}},
-        {"unpaired keys keep their type", Interpolated(threeRed, {{0.0f, {2, kBlue}}}, 0.75),
+        {"unpaired keys keep their type", Interpolated(threeRed, {{0.0f, {2, kKeyBlue}}}, 0.75),
          {{0.0f, {2, {0.25f, 0, 0.75f}}}, {0.125f, {1, {0.25f, 0, 0.75f}}}, {0.25f, {2, {0.25f, 0, 0.75f}}}}},
         {"both empty", Interpolated({}, {}, 0.5), {}},
     };
@@ -151,7 +151,7 @@ TEST(GradientColorSpaceTest, InterpolatedValuesSampleTheBlend)
 
 TEST(GradientColorSpaceTest, BakeInterpolationKeepsTheSampledColours)
 {
-    GradientColorSpace value = Interpolated({{0.0f, {1, kRed}}, {1.0f, {0, kBlue}}}, {{0.0f, {0, kBlue}}, {0.5f, {0, kRed}}}, 0.6);
+    GradientColorSpace value = Interpolated({{0.0f, {1, kKeyRed}}, {1.0f, {0, kKeyBlue}}}, {{0.0f, {0, kKeyBlue}}, {0.5f, {0, kKeyRed}}}, 0.6);
     const GradientKeys blended = value.GetEffectiveKeys();
     std::vector<glm::vec3> sampled;
     for (const auto& [position, key] : blended) {
@@ -170,7 +170,7 @@ TEST(GradientColorSpaceTest, BakeInterpolationKeepsTheSampledColours)
         EXPECT_EQ(key.color, sampled[i++]);
     }
 
-    const GradientColorSpace plain = Plain({{0.0f, {1, kRed}}});
+    const GradientColorSpace plain = Plain({{0.0f, {1, kKeyRed}}});
     GradientColorSpace baked = plain;
     baked.BakeInterpolation(kLChUV, 0);
     EXPECT_EQ(baked.ToJSON(), plain.ToJSON());
@@ -178,8 +178,8 @@ TEST(GradientColorSpaceTest, BakeInterpolationKeepsTheSampledColours)
 
 TEST(GradientColorSpaceTest, InterpolateDefersTheBlend)
 {
-    const GradientColorSpace left = Plain({{0.0f, {0, kWhite}}, {1.0f, {0, kWhite}}}, "0");
-    const GradientColorSpace right = Plain({{0.0f, {1, kRed}}, {1.0f, {1, kBlue}}});
+    const GradientColorSpace left = Plain({{0.0f, {0, kKeyWhite}}, {1.0f, {0, kKeyWhite}}}, "0");
+    const GradientColorSpace right = Plain({{0.0f, {1, kKeyRed}}, {1.0f, {1, kKeyBlue}}});
     const auto result = left.Interpolate(right, 0.3);
     EXPECT_EQ(
         result->ToJSON(),
@@ -200,7 +200,7 @@ TEST(GradientColorSpaceTest, InterpolateDefersTheBlend)
     EXPECT_TRUE(Plain(flattened.keys).Equals(Plain(once.GetEffectiveKeys())));
     EXPECT_TRUE(Plain(flattened.interpolationKeys).Equals(left));
 
-    GradientColorSpace fresh(GradientColorSpace::Linear, kWhite, kWhite);
+    GradientColorSpace fresh(GradientColorSpace::Linear, kKeyWhite, kKeyWhite);
     fresh.interactInfo = "2";
     fresh.InterpolateInPlace(0.3, left, right);
     EXPECT_EQ(fresh.ToJSON(), result->ToJSON());
@@ -212,8 +212,8 @@ TEST(GradientColorSpaceTest, InterpolateDefersTheBlend)
 
 TEST(GradientColorSpaceTest, EqualsComparesTheModeAndItsFields)
 {
-    const GradientKeys red = {{0.0f, {0, kRed}}};
-    const GradientKeys blue = {{0.0f, {1, kBlue}}};
+    const GradientKeys red = {{0.0f, {0, kKeyRed}}};
+    const GradientKeys blue = {{0.0f, {1, kKeyBlue}}};
     const GradientColorSpace value = Interpolated(red, blue, 0.5);
     GradientColorSpace otherInfo = value;
     otherInfo.interactInfo = "3";
@@ -255,7 +255,7 @@ TEST(GradientColorSpaceTest, FromJSONReadsTheModeOnlyWithItsKeys)
         {R"({"keys":[],"interactInfo":"é"})", R"({"interactInfo":"é","keys":[]})"},
     };
     for (const auto& c : cases) {
-        GradientColorSpace value = Interpolated({{0.0f, {0, kRed}}}, {{0.0f, {0, kRed}}}, 0.7);
+        GradientColorSpace value = Interpolated({{0.0f, {0, kKeyRed}}}, {{0.0f, {0, kKeyRed}}}, 0.7);
         value.FromJSON(c.text);
         EXPECT_EQ(value.ToJSON(), c.expected) << c.text;
     }
@@ -302,7 +302,7 @@ TEST(GradientColorSpaceTest, ValuesSurviveTheirJSONForm)
     GradientColorSpace withInfo = Interpolated(many, {{0.1f, {2, {0.1f, 0.2f, 0.3f}}}}, 0.1);
     withInfo.interactInfo = R"({"text":"ü€😀"})";
     const GradientColorSpace cases[] = {
-        GradientColorSpace(GradientColorSpace::Linear, kWhite, kWhite),
+        GradientColorSpace(GradientColorSpace::Linear, kKeyWhite, kKeyWhite),
         withInfo,
         Interpolated({{-kMax, {1, {kMax, -kMax, std::numeric_limits<float>::denorm_min()}}}}, {}, 0.30000001192092896),
         Plain({}),

@@ -3,9 +3,10 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/DX12/BufferDX12.h>
 #include <PluginBase/Render/DX12/CommandListDX12.h>
 #include <PluginBase/Render/DX12/ComputeCommandEncoderDX12.h>
@@ -15,6 +16,7 @@
 #include <PluginBase/Render/DX12/PipelineStateDX12.h>
 #include <PluginBase/Render/DX12/TextureDX12.h>
 #include <PluginBase/Render/DescriptorHeap.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/Render/Texture.h>

@@ -1,11 +1,13 @@
 #include "Render/DX12/DX12TestFixture.h"
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Render/ComputePipelineState.h>
 #include <PluginBase/Render/DX12/ShaderDX12.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/GraphicsPipelineState.h>
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

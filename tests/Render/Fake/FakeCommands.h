@@ -1,8 +1,10 @@
 #pragma once
 
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 
 #include <fmt/format.h>
 

@@ -5,8 +5,9 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/CheckedCast.h>
+#include <PluginBase/Render/ComputePipelineState.h>
 #include <PluginBase/Render/General/DescriptorHeapGeneral.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/GraphicsPipelineState.h>
 #include <PluginBase/Render/Render.h>
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/Render/Sampler.h>

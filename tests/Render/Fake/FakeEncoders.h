@@ -1,6 +1,8 @@
 #pragma once
 
-#include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 #include <PluginBase/Render/RenderTypes.h>
 
 namespace ko::test {

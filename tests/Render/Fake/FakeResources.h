@@ -1,10 +1,11 @@
 #pragma once
 
 #include <PluginBase/Render/Buffer.h>
+#include <PluginBase/Render/ComputePipelineState.h>
 #include <PluginBase/Render/EmbeddedShaderVariant.h>
-#include <PluginBase/Render/PipelineState.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 #include <PluginBase/Render/Texture.h>
 
 #include <cstddef>

@@ -1,9 +1,12 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
+#include <PluginBase/Render/ComputePipelineState.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/DescriptorHeap.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
+#include <PluginBase/Render/GraphicsPipelineState.h>
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/Render/Sampler.h>

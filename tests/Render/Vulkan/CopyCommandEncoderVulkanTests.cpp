@@ -1,7 +1,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 
 #include <PluginBase/Render/Vulkan/BufferVulkan.h>
 

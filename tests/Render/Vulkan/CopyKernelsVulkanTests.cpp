@@ -2,9 +2,9 @@
 // checked by its pixels against the values their conversions give.
 #include <PluginBase/ClipsTextures.h>
 #include <PluginBase/ImageInfo.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandQueue.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/RenderUtils/CopyFromBufferToTexture.h>
 #include <PluginBase/RenderUtils/CopyFromTextureToBuffer.h>
@@ -46,7 +46,7 @@ struct Variant {
     Premultiplication premultiplication = Premultiplication::Opaque;
 };
 
-std::string Describe(const Variant& variant)
+std::string DescribeVariant(const Variant& variant)
 {
     return fmt::format("channels {} format {} colour space {} premultiplication {}", static_cast<int>(variant.channels),
                        static_cast<int>(variant.format), static_cast<int>(variant.colorSpace),
@@ -335,7 +335,7 @@ protected:
     // pixels against the read-back's conversion of those texels.
     void RoundTrip(const Variant& variant)
     {
-        SCOPED_TRACE(Describe(variant));
+        SCOPED_TRACE(DescribeVariant(variant));
         const TestImage image = MakeImage(variant);
         auto atlas = MakeAtlas(kWidth, kHeight);
         auto plain = MakeTexture(GetDevice(), "Plain", Format::RGBA32Float, kWidth, kHeight);
@@ -486,7 +486,7 @@ TEST_F(CopyKernelsVulkanTest, ReadBacksStoreTheWorkedExamples)
          {std::bit_cast<uint32_t>(0.25f)}},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(Describe(test.variant));
+        SCOPED_TRACE(DescribeVariant(test.variant));
         auto source = MakeTexture(GetDevice(), "Source", Format::RGBA32Float, 1, 1);
         UploadTexture(GetDevice(), ContextQueue(), *source,
                       AsBytes(std::vector<float>(test.texel.begin(), test.texel.end())));

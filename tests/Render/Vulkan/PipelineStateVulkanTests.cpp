@@ -1,7 +1,7 @@
 #include <PluginBase/Exception.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
 #include <PluginBase/Render/CommandListFinishedReleaseObjectCallback.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
 #include <PluginBase/Render/RootSignature.h>
 #include <PluginBase/Render/Vulkan/DescriptorPoolVulkan.h>
 #include <PluginBase/Render/Vulkan/DescriptorSetVulkan.h>

@@ -1,8 +1,9 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/DescriptorHeap.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 #include <PluginBase/Render/RenderPass.h>
 #include <PluginBase/Render/SwapChain.h>
 #include <PluginBase/Render/Vulkan/SwapChainVulkan.h>

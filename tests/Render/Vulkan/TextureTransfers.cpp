@@ -1,8 +1,8 @@
 #include "Render/Vulkan/TextureTransfers.h"
 
 #include <PluginBase/Render/Buffer.h>
-#include <PluginBase/Render/CommandEncoder.h>
 #include <PluginBase/Render/CommandList.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 
 namespace ko::test {
 

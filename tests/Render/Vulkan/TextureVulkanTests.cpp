@@ -25,7 +25,7 @@ using render::TextureState;
 using render::TextureUsage;
 using render::TextureVulkan;
 
-TextureDescription Describe(TextureDimension dimension, Format format, int32_t width, int32_t height,
+TextureDescription DescribeTexture(TextureDimension dimension, Format format, int32_t width, int32_t height,
                             int32_t depthOrArraySize = 1, bool isArray = false, int32_t mipLevels = 1,
                             TextureUsage usage = TextureUsage::ShaderResource)
 {
@@ -98,7 +98,7 @@ TEST_F(TextureVulkanTest, EverySupportedColourFormatRoundTrips)
         if (IsDepthFormat(format) || format == Format::A8Unorm) {
             continue;
         }
-        const TextureDescription description = Describe(TextureDimension::Texture2D, format, 5, 3, 1, false, 1,
+        const TextureDescription description = DescribeTexture(TextureDimension::Texture2D, format, 5, 3, 1, false, 1,
                                                         TextureUsage::ShaderResourceCopySource);
         if (!Supports(format, description.usage)) {
             EXPECT_THAT([&] { Create(description); },
@@ -116,7 +116,7 @@ TEST_F(TextureVulkanTest, EverySupportedColourFormatRoundTrips)
 
 TEST_F(TextureVulkanTest, ArrayLayersRoundTripOneByOne)
 {
-    auto texture = Create(Describe(TextureDimension::Texture2D, Format::RGBA8Unorm, 4, 4, 3, true, 1,
+    auto texture = Create(DescribeTexture(TextureDimension::Texture2D, Format::RGBA8Unorm, 4, 4, 3, true, 1,
                                    TextureUsage::ShaderResourceCopySource));
     ExpectRoundTrip(*texture, 3);
     EXPECT_EQ(texture->GetFootprint({0, 2}).totalBytes, 64u);
@@ -128,7 +128,7 @@ TEST_F(TextureVulkanTest, DepthTexturesGetViewsOfTheirAspects)
         if (!Supports(format, TextureUsage::DepthStencil)) {
             continue;
         }
-        auto texture = Create(Describe(TextureDimension::Texture2D, format, 8, 8, 1, false, 1, TextureUsage::DepthStencil));
+        auto texture = Create(DescribeTexture(TextureDimension::Texture2D, format, 8, 8, 1, false, 1, TextureUsage::DepthStencil));
         auto& vulkan = dynamic_cast<TextureVulkan&>(*texture);
         const VkImageView view = vulkan.GetImageView();
         EXPECT_NE(view, VK_NULL_HANDLE);
@@ -138,7 +138,7 @@ TEST_F(TextureVulkanTest, DepthTexturesGetViewsOfTheirAspects)
 
 TEST_F(TextureVulkanTest, FootprintsArePackedPerMipLevel)
 {
-    auto large = Create(Describe(TextureDimension::Texture2D, Format::RGBA8Unorm, 1000, 600, 1, false, 10));
+    auto large = Create(DescribeTexture(TextureDimension::Texture2D, Format::RGBA8Unorm, 1000, 600, 1, false, 10));
     render::Footprint footprint = large->GetFootprint({3, 0});
     EXPECT_EQ(footprint.width, 125u);
     EXPECT_EQ(footprint.height, 75u);
@@ -150,11 +150,11 @@ TEST_F(TextureVulkanTest, FootprintsArePackedPerMipLevel)
     EXPECT_EQ(footprint.height, 1u);
     EXPECT_EQ(footprint.totalBytes, 4u);
 
-    auto array = Create(Describe(TextureDimension::Texture2D, Format::R8Unorm, 16, 16, 6, true, 3));
+    auto array = Create(DescribeTexture(TextureDimension::Texture2D, Format::R8Unorm, 16, 16, 6, true, 3));
     EXPECT_EQ(array->GetFootprint({0, 5}).depth, 1u);
     EXPECT_EQ(array->GetFootprint({2, 0}).depth, 1u);
 
-    auto volume = Create(Describe(TextureDimension::Texture3D, Format::R8Unorm, 16, 16, 64, false, 4));
+    auto volume = Create(DescribeTexture(TextureDimension::Texture3D, Format::R8Unorm, 16, 16, 64, false, 4));
     footprint = volume->GetFootprint({3, 0});
     EXPECT_EQ(footprint.depth, 8u);
     EXPECT_EQ(footprint.totalBytes, 2u * 2u * 8u);
@@ -163,7 +163,7 @@ TEST_F(TextureVulkanTest, FootprintsArePackedPerMipLevel)
 
 TEST_F(TextureVulkanTest, ANewTextureStartsInTheCommonState)
 {
-    auto texture = Create(Describe(TextureDimension::Texture2D, Format::RGBA16Float, 4, 4), TextureState::CopyDest);
+    auto texture = Create(DescribeTexture(TextureDimension::Texture2D, Format::RGBA16Float, 4, 4), TextureState::CopyDest);
     EXPECT_EQ(texture->mCurrentState, TextureState::Common);
     EXPECT_EQ(texture->mDescription.format, Format::RGBA16Float);
 }
@@ -171,16 +171,16 @@ TEST_F(TextureVulkanTest, ANewTextureStartsInTheCommonState)
 // What the framework lets through but this device cannot make.
 TEST_F(TextureVulkanTest, DescriptionsTheDeviceCannotMakeAreRefused)
 {
-    EXPECT_THAT([&] { Create(Describe(TextureDimension::Texture2D, Format::A8Unorm, 4, 4)); },
+    EXPECT_THAT([&] { Create(DescribeTexture(TextureDimension::Texture2D, Format::A8Unorm, 4, 4)); },
                 ThrowsMessage<Exception>(HasSubstr("cannot have the format 39 on Vulkan")));
     const int32_t tooWide = GetDevice().mMaxTextureSize + 1;
-    EXPECT_THAT([&] { Create(Describe(TextureDimension::Texture2D, Format::R8Unorm, tooWide, 1)); },
+    EXPECT_THAT([&] { Create(DescribeTexture(TextureDimension::Texture2D, Format::R8Unorm, tooWide, 1)); },
                 ThrowsMessage<Exception>(HasSubstr("exceeds what the Vulkan device supports")));
-    TextureDescription multisampled = Describe(TextureDimension::Texture2D, Format::RGBA8Unorm, 4, 4);
+    TextureDescription multisampled = DescribeTexture(TextureDimension::Texture2D, Format::RGBA8Unorm, 4, 4);
     multisampled.sampleCount = 64;
     EXPECT_THAT([&] { Create(multisampled); },
                 ThrowsMessage<Exception>(HasSubstr("exceeds what the Vulkan device supports")));
-    EXPECT_THAT([&] { Create(Describe(static_cast<TextureDimension>(3), Format::R8Unorm, 4, 4)); },
+    EXPECT_THAT([&] { Create(DescribeTexture(static_cast<TextureDimension>(3), Format::R8Unorm, 4, 4)); },
                 ThrowsMessage<Exception>(HasSubstr("\"Unsupported Vulkan texture type 3\"")));
 }
 

@@ -19,9 +19,10 @@ public:
     PluginBaseAE();
     ~PluginBaseAE() override;
 
+    // ---- Answered by the host binding ----------------------------------------------------------
+    // The common slots this binding answers; PluginBaseCommon says when each is called.
     void Init() override;
     void Cleanup() override;
-
     int32_t GetHostApplication() override;
     std::string GetHostName() override;
     bool IsHostTransition() override { return mHostTransition; }
@@ -47,31 +48,53 @@ public:
     void ResetToDefaults(int32_t start) override;
     void LoadValuesFromJSON(const nlohmann::json& values) override;
 
-    // Called from the host's idle hook.
+    // The host's idle hook, between commands.
     virtual void OnIdle() { }
+    // The host commands: the dispatcher calls exactly one of these for each command it serves.
+    // ABOUT.
+    virtual void About() { }
+    // GLOBAL_SETUP, once per process.
+    virtual void GlobalSetup() { Init(); }
+    // PARAMS_SETUP, after GLOBAL_SETUP, to define the parameters.
+    virtual void ParamsSetup();
+    // USER_CHANGED_PARAM, after the user changed a supervised parameter or pressed a button.
+    virtual void UserChangedParam(PF_ParamDef** params, PF_UserChangedParamExtra* extra);
+    // UPDATE_PARAMS_UI, whenever the host shows or refreshes the effect's controls.
+    virtual void UpdateParametersUI(PF_ParamDef** params);
+    // EVENT, for the effect panel's and the composition's user-interface events.
+    virtual void HandleEvent(PF_ParamDef** params, PF_EventExtra* extra);
+    // ARBITRARY_CALLBACK, for the custom parameters' values.
+    virtual void ArbitraryCallback(PF_ArbParamsExtra* extra);
+    // GLOBAL_SETDOWN, once per process, last.
+    virtual void GlobalSetdown() { Cleanup(); }
+    // SEQUENCE_SETUP, when an instance of the effect is made.
+    virtual void SequenceSetup();
+    // SEQUENCE_SETDOWN, when an instance goes away.
+    virtual void SequenceSetdown();
+    // GET_FLATTENED_SEQUENCE_DATA, when the host wants a flat copy and keeps the live one.
+    virtual void GetFlattenedSequenceData();
+    // SEQUENCE_FLATTEN, before the project is saved.
+    virtual void SequenceFlatten();
+    // SEQUENCE_RESETUP, when an instance is loaded or duplicated.
+    virtual void SequenceResetup();
+    // SMART_PRE_RENDER, before each smart render.
+    virtual void PreRender(PF_PreRenderExtra* extra);
+    // SMART_RENDER, for each frame of a smart render.
+    virtual void SmartRender(PF_SmartRenderExtra* extra);
+    // RENDER, for each frame in a host without smart rendering.
+    virtual void Render();
+
+    // ---- Answered by the effect ----------------------------------------------------------------
+    // GLOBAL_SETUP.
     virtual uint32_t GetOutFlags() = 0;
+    // GLOBAL_SETUP.
     virtual uint32_t GetOutFlags2() = 0;
+    // The sequence-data commands, which store it, and UPDATE_PARAMS_UI, which migrates the
+    // parameters' UI of an instance saved with an older version.
     virtual uint32_t GetUIVersion() = 0;
+    // USER_CHANGED_PARAM or EVENT, when a file parameter imports a file.
     // The folder that files imported for a file parameter go into; "" for none.
     virtual std::string GetFootageFolderName(const std::string& importedFile);
-
-    // Host commands.
-    virtual void About() { }
-    virtual void GlobalSetup() { Init(); }
-    virtual void ParamsSetup();
-    virtual void UserChangedParam(PF_ParamDef** params, PF_UserChangedParamExtra* extra);
-    virtual void UpdateParametersUI(PF_ParamDef** params);
-    virtual void HandleEvent(PF_ParamDef** params, PF_EventExtra* extra);
-    virtual void ArbitraryCallback(PF_ArbParamsExtra* extra);
-    virtual void GlobalSetdown() { Cleanup(); }
-    virtual void SequenceSetup();
-    virtual void SequenceSetdown();
-    virtual void GetFlattenedSequenceData();
-    virtual void SequenceFlatten();
-    virtual void SequenceResetup();
-    virtual void PreRender(PF_PreRenderExtra* extra);
-    virtual void SmartRender(PF_SmartRenderExtra* extra);
-    virtual void Render();
 
     // The host's idle hook: runs OnIdle of the plug-in object registered by Init, if any; never
     // fails.

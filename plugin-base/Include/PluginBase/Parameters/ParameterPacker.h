@@ -111,6 +111,12 @@ private:
     bool HasValidSource(const Member& member) const;
     void SetJSStructValuesFromGetter(PackedStructObject& object, const std::string& structName, const Pack& pack,
                                      const ParameterCurrentValueGetter& getter) const;
+    // A single member: a new value for a scalar, new data for the vector or matrix it holds.
+    void SetSingleMember(PackedStructObject& object, const std::string& structName, const Member& member,
+                         bool hasSource, const ParameterCurrentValueGetter& getter) const;
+    // The value of an Int32 member's source, which must be an integer or popup parameter.
+    int32_t ReadInt32Source(const std::string& structName, const Member& member,
+                            const ParameterCurrentValueGetter& getter) const;
     void PackStructFromJSValues(PluginState& state, PackedStructObject& object, const std::string& structName,
                                 const Pack& pack) const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <PluginBase/OwningPtr.h>
+#include <PluginBase/Render/CommandListFinishedCallback.h>
 #include <PluginBase/Render/ObjectWithName.h>
 #include <PluginBase/Render/RenderTypes.h>
 
@@ -14,17 +15,6 @@ class ComputeCommandEncoder;
 class CopyCommandEncoder;
 class DescriptorHeap;
 class GraphicsCommandEncoder;
-
-// Run once the GPU has finished a command list, typically to release what the list still used.
-class CommandListFinishedCallback {
-public:
-    CommandListFinishedCallback() = default;
-    virtual ~CommandListFinishedCallback() = default;
-    CommandListFinishedCallback(const CommandListFinishedCallback&) = delete;
-    CommandListFinishedCallback& operator=(const CommandListFinishedCallback&) = delete;
-
-    virtual void OnCommandListFinished() = 0;
-};
 
 // A list of GPU commands, open for recording from its creation until it is executed. It must not
 // be destroyed while the GPU may still execute it. Its finished functions and callbacks run exactly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <PluginBase/OwningPtr.h>
+#include <PluginBase/Render/CommandQueueCompletionEvent.h>
 #include <PluginBase/Render/ObjectWithName.h>
 
 #include <atomic>
@@ -12,20 +13,6 @@ namespace ko::render {
 class CommandList;
 class SwapChain;
 struct SwapChainDescription;
-
-// Tells when the GPU has finished one submission. Destroying it without waiting leaves the
-// submission running.
-class CommandQueueCompletionEvent {
-public:
-    CommandQueueCompletionEvent() = default;
-    virtual ~CommandQueueCompletionEvent() = default;
-    CommandQueueCompletionEvent(const CommandQueueCompletionEvent&) = delete;
-    CommandQueueCompletionEvent& operator=(const CommandQueueCompletionEvent&) = delete;
-
-    // Never blocks.
-    virtual bool IsCompleted() = 0;
-    virtual void Wait() = 0;
-};
 
 // Records and submits GPU work. A queue and its lists belong to the device thread context of one
 // thread at a time and are not locked.

@@ -4,17 +4,14 @@
 #include <PluginBase/Render/DescriptorHeapSizes.h>
 #include <PluginBase/Render/ObjectWithName.h>
 #include <PluginBase/Render/RenderTypes.h>
-#include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace ko::render {
 
@@ -32,6 +29,7 @@ class RenderUtilitiesCache;
 class RootSignature;
 class Sampler;
 class Texture;
+class ThreadContextPool;
 
 // Kinds of device thread context: high-quality and smart renders, and draft renders. Every
 // non-zero kind counts as a draft render.
@@ -157,22 +155,14 @@ protected:
     void ReleaseThreadContexts();
 
 private:
-    static int32_t KindIndex(int32_t kind);
     // A new context with its queue and heaps; nothing is kept when one of them fails.
     ThreadContext MakeThreadContext(int32_t index, int32_t kind, const DescriptorHeapSizes& sizes);
-    // Makes a new context for a slot already counted, with the lock released meanwhile; on failure
-    // gives the slot back.
-    ThreadContext BuildThreadContextUnlocked(std::unique_lock<std::mutex>& lock, int32_t kindIndex, int32_t kind);
+    // The sizes for a context made now, read under the lock that SetDescriptorHeapSizes takes.
+    DescriptorHeapSizes GetDescriptorHeapSizes();
 
     Render* const mRender;
-    std::mutex mMutex;
-    std::condition_variable mContextReturned;
-    std::array<int32_t, 2> mMaxContexts{};
-    std::array<int32_t, 2> mActiveCounts{};
-    int32_t mWaitingThreadCount = 0;
-    int32_t mContextCount = 0; // made or being made
-    std::vector<ThreadContext> mContextPool;                     // most recently returned last
-    std::unordered_map<uint32_t, ThreadContext> mActiveContexts; // by OS thread id
+    std::mutex mDescriptorHeapSizesMutex;
+    OwningPtr<ThreadContextPool> mThreadContexts;
     OwningPtr<FontManager> mFontManager;
 };
 

@@ -2,6 +2,7 @@
 
 #include <PluginBase/OwningPtr.h>
 #include <PluginBase/Render/RenderTypes.h>
+#include <PluginBase/Render/SwapChainWaitableObject.h>
 
 #include <array>
 #include <cstdint>
@@ -21,17 +22,6 @@ struct SwapChainDescription {
     uint32_t width = 0;
     uint32_t height = 0;
     Format format = Format::Unknown;
-};
-
-class SwapChainWaitableObject {
-public:
-    SwapChainWaitableObject() = default;
-    virtual ~SwapChainWaitableObject() = default;
-    SwapChainWaitableObject(const SwapChainWaitableObject&) = delete;
-    SwapChainWaitableObject& operator=(const SwapChainWaitableObject&) = delete;
-
-    // Blocks until the swap chain can accept the next frame.
-    virtual void Wait() = 0;
 };
 
 // Presents through the command queue that made it.

@@ -3,7 +3,8 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/TextConversion.h>
 #include <PluginBase/Render/CheckedCast.h>
-#include <PluginBase/Render/CommandEncoder.h>
+#include <PluginBase/Render/ComputeCommandEncoder.h>
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/DX12/CommandQueueDX12.h>
 #include <PluginBase/Render/DX12/ComputeCommandEncoderDX12.h>
 #include <PluginBase/Render/DX12/CopyCommandEncoderDX12.h>
@@ -11,6 +12,7 @@
 #include <PluginBase/Render/DX12/DeviceDX12.h>
 #include <PluginBase/Render/DX12/GraphicsCommandEncoderDX12.h>
 #include <PluginBase/Render/DX12/ResultDX12.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 
 #include <utility>
 

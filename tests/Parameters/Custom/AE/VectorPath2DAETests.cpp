@@ -2,6 +2,7 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/Custom/VectorPath2D.h>
+#include <PluginBase/Parameters/Custom/VectorPath2DQuery.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <PluginBase/OwningPtr.h>
-
-#include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
+#include <PluginBase/Parameters/Custom/Brush.h>
+#include <PluginBase/Parameters/Custom/GraphicsTypes.h>
+#include <PluginBase/Parameters/Custom/Pen.h>
+#include <PluginBase/Parameters/Custom/Polygon.h>
 
 #include <cstdint>
 #include <vector>
@@ -11,64 +12,6 @@
 namespace ko::ui {
 
 class ContentProvider;
-
-// Red, green, blue, alpha, nominally 0 to 1.
-using Color = glm::vec4;
-// Window pixels of the drawing reference.
-using Point = glm::vec2;
-
-struct Rect {
-    float mLeft = 0.0f;
-    float mTop = 0.0f;
-    float mWidth = 0.0f;
-    float mHeight = 0.0f;
-};
-
-// 8-bit RGBA pixels in rows of 4 x width bytes without padding. The image does not own its pixels.
-struct Image {
-    int32_t mWidth = 0;
-    int32_t mHeight = 0;
-    const uint8_t* mPixels = nullptr;
-};
-
-class Brush {
-public:
-    explicit Brush(const Color& color)
-        : mColor(color)
-    {
-    }
-    virtual ~Brush() = default;
-
-    const Color& GetColor() const { return mColor; }
-
-private:
-    Color mColor;
-};
-
-class Pen {
-public:
-    Pen(const Color& color, float thickness)
-        : mColor(color)
-        , mThickness(thickness)
-    {
-    }
-    virtual ~Pen() = default;
-
-    const Color& GetColor() const { return mColor; }
-    float GetThickness() const { return mThickness; }
-
-private:
-    Color mColor;
-    float mThickness;
-};
-
-// An outline built point by point; it need not be closed to be filled.
-class Polygon {
-public:
-    virtual ~Polygon() = default;
-    virtual void AddPoint(const Point& point) = 0;
-    virtual void Close() = 0;
-};
 
 // The host-independent 2D drawing of on-screen controls. One object serves one draw event; the
 // brushes, pens and polygons it makes must go before it does.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <PluginBase/OwningPtr.h>
-
 #include <glm/vec2.hpp>
 
 #include <cstdint>
@@ -36,16 +34,6 @@ public:
     // curve parameter; count 1 gives the point at the middle parameter. Nothing for count <= 0 or a
     // path without segments.
     virtual std::vector<glm::vec2> SampleSegment(int32_t segment, int32_t count) const = 0;
-};
-
-// A source of paths, whether a vector-path value or the host's mask paths.
-class VectorPath2DQuery {
-public:
-    virtual ~VectorPath2DQuery() = default;
-
-    virtual int32_t GetPathCount() const = 0;
-    // A path that stays valid on its own; an index outside the paths raises std::out_of_range.
-    virtual OwningPtr<VectorPath2D> GetPath(int32_t index) const = 0;
 };
 
 } // namespace ko

@@ -3,6 +3,7 @@
 #include <PluginBase/OwningPtr.h>
 #include <PluginBase/Parameters/Custom/CustomBase.h>
 #include <PluginBase/Parameters/Custom/VectorPath2D.h>
+#include <PluginBase/Parameters/Custom/VectorPath2DQuery.h>
 
 #include <cstdint>
 #include <string>

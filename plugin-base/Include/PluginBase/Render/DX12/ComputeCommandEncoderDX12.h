@@ -1,5 +1,6 @@
 #pragma once
 
+#include <PluginBase/Render/ComputeCommandEncoder.h>
 #include <PluginBase/Render/DX12/CommandEncoderCommonDX12.h>
 
 namespace ko::render {

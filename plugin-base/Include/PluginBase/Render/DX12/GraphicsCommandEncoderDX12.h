@@ -1,6 +1,7 @@
 #pragma once
 
 #include <PluginBase/Render/DX12/CommandEncoderCommonDX12.h>
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 
 namespace ko::render {
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/ComputePipelineState.h>
+#include <PluginBase/Render/GraphicsPipelineState.h>
 
 #include <Platform/DX12/Direct3D12.h>
 

@@ -2,6 +2,7 @@
 
 #include <PluginBase/Render/EmbeddedShaderVariant.h>
 #include <PluginBase/Render/Shader.h>
+#include <PluginBase/Render/ShaderLibrary.h>
 
 #include <string>
 

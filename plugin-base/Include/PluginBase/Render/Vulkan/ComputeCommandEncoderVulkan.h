@@ -1,5 +1,6 @@
 #pragma once
 
+#include <PluginBase/Render/ComputeCommandEncoder.h>
 #include <PluginBase/Render/Vulkan/CommandEncoderCommonVulkan.h>
 
 namespace ko::render {

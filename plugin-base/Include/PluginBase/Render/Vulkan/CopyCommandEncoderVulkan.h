@@ -1,5 +1,6 @@
 #pragma once
 
+#include <PluginBase/Render/CopyCommandEncoder.h>
 #include <PluginBase/Render/Vulkan/CommandEncoderCommonVulkan.h>
 
 namespace ko::render {

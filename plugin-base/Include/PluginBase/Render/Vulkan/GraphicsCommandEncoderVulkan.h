@@ -1,5 +1,6 @@
 #pragma once
 
+#include <PluginBase/Render/GraphicsCommandEncoder.h>
 #include <PluginBase/Render/Vulkan/CommandEncoderCommonVulkan.h>
 #include <PluginBase/Render/Vulkan/HandlesVulkan.h>
 

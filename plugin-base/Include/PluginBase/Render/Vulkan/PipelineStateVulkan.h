@@ -1,7 +1,8 @@
 #pragma once
 
 #include <PluginBase/OwningPtr.h>
-#include <PluginBase/Render/PipelineState.h>
+#include <PluginBase/Render/ComputePipelineState.h>
+#include <PluginBase/Render/GraphicsPipelineState.h>
 #include <PluginBase/Render/Vulkan/HandlesVulkan.h>
 
 #include <memory>

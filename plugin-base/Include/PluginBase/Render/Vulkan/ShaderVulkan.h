@@ -1,5 +1,7 @@
 #pragma once
 
+#include <PluginBase/OwningPtr.h>
+#include <PluginBase/Render/RenderTypes.h>
 #include <PluginBase/Render/Shader.h>
 #include <PluginBase/Render/Vulkan/HandlesVulkan.h>
 

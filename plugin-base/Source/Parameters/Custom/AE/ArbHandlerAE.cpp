@@ -6,14 +6,18 @@
 #include <PluginBase/Parameters/Custom/GradientColorSpace.h>
 #include <PluginBase/Parameters/Custom/TextData.h>
 #include <PluginBase/Parameters/Custom/VectorPath2DData.h>
+#include <PluginBase/Parameters/ParameterSettings.h>
 #include <PluginBase/Ramp.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ko {
 namespace {
@@ -289,6 +293,38 @@ template class ArbHandlerAE<Gradient>;
 template class ArbHandlerAE<GradientColorSpace>;
 template class ArbHandlerAE<VectorPath2DData>;
 template class ArbHandlerAE<TextData>;
+
+namespace {
+
+using HandlerGetter = const ArbHandlerBaseAE& (*)();
+
+template <typename T>
+const ArbHandlerBaseAE& GetHandler()
+{
+    return ArbHandlerAE<T>::Get();
+}
+
+constexpr std::array<std::pair<std::string_view, HandlerGetter>, 5> kHandlersByType{{
+    {"Ramp", &GetHandler<Ramp>},
+    {"Gradient", &GetHandler<Gradient>},
+    {"GradientColorSpace", &GetHandler<GradientColorSpace>},
+    {"VectorPath2D", &GetHandler<VectorPath2DData>},
+    {"Text", &GetHandler<TextData>},
+}};
+
+} // namespace
+
+void SetArbHandler(ParameterCustomSettings& settings)
+{
+    const auto* entry = std::find_if(kHandlersByType.begin(), kHandlersByType.end(),
+                                     [&settings](const auto& pair) { return pair.first == settings.valueType; });
+    if (entry == kHandlersByType.end()) {
+        KO_FAIL("The custom value type \"{}\" has no host handler", settings.valueType);
+    }
+    const ArbHandlerBaseAE& handler = entry->second();
+    settings.makeDefaultHandle = [&handler] { return handler.New(); };
+    settings.hostHandler = const_cast<ArbHandlerBaseAE*>(&handler);
+}
 
 void HandleArbitraryDataCallbackAE(PF_ArbParamsExtra& extra)
 {

@@ -1,40 +1,12 @@
 #pragma once
 
+#include <PluginBase/Parameters/Custom/AE/ArbHandlerBaseAE.h>
+
 #include <Host/EffectRecords.h>
 
 #include <cstdint>
 
 namespace ko {
-
-// Answers the host's requests about the arbitrary-data values of one custom type: the host keeps
-// each value as an opaque handle (see CustomHandleAE.h) and asks the handler to make, copy, free,
-// compare, mix, flatten and print it. Every handle given to the host is left unlocked; a request
-// that fails leaves no new handle behind.
-class ArbHandlerBaseAE {
-public:
-    virtual ~ArbHandlerBaseAE() = default;
-
-    // A new handle holding the type's default value.
-    virtual PF_Handle New() const = 0;
-    // Destroys the value and frees the handle; a null handle does nothing.
-    virtual void Dispose(PF_Handle handle) const = 0;
-    virtual PF_Handle Copy(PF_Handle handle) const = 0;
-    // The byte count of the flat form that Flatten writes.
-    virtual uint32_t GetFlatSize(PF_Handle handle) const = 0;
-    // Writes the flat form into buffer; a buffer smaller than the flat form is refused untouched.
-    virtual void Flatten(PF_Handle handle, uint32_t bufferSize, void* buffer) const = 0;
-    virtual PF_Handle Unflatten(uint32_t size, const void* data) const = 0;
-    // The value t of the way from left to right; t is not clamped.
-    virtual PF_Handle Interpolate(double t, PF_Handle left, PF_Handle right) const = 0;
-    // PF_ArbCompare_EQUAL or PF_ArbCompare_NOT_EQUAL.
-    virtual int32_t Compare(PF_Handle a, PF_Handle b) const = 0;
-    // The byte count of the printed text with its terminating NUL.
-    virtual uint32_t GetPrintSize(PF_Handle handle) const = 0;
-    // Writes the text and a NUL into buffer; a buffer that cannot hold both is refused untouched.
-    virtual void Print(PF_Handle handle, uint32_t bufferSize, char* buffer) const = 0;
-    // Reads at most byteCount bytes of text, up to the first NUL among them.
-    virtual PF_Handle Scan(uint32_t byteCount, const char* text) const = 0;
-};
 
 // The handler of the custom value type T (Ramp, Gradient, GradientColorSpace, VectorPath2DData,
 // TextData). Each type has one handler, made on first use and kept while the library is loaded.
@@ -70,6 +42,13 @@ extern template class ArbHandlerAE<Gradient>;
 extern template class ArbHandlerAE<GradientColorSpace>;
 extern template class ArbHandlerAE<VectorPath2DData>;
 extern template class ArbHandlerAE<TextData>;
+
+class ParameterCustomSettings;
+
+// Gives settings the handler of its built-in value type, named by settings.valueType ("Ramp",
+// "Gradient", "GradientColorSpace", "VectorPath2D", "Text"): the handler as the settings' host
+// handler, and its New for a default value's handle. Throws ko::Exception (512) for another name.
+void SetArbHandler(ParameterCustomSettings& settings);
 
 // Answers one ARBITRARY_CALLBACK: calls the operation that which_function names on the handler in
 // the request's refcon and writes its answer into the request. Other which_function values are

@@ -4,6 +4,7 @@
 #include <PluginBase/AE/AEGP/PathQuery.h>
 #include <PluginBase/HostCall.h>
 #include <PluginBase/Parameters/Custom/VectorPath2D.h>
+#include <PluginBase/Parameters/Custom/VectorPath2DQuery.h>
 
 #include <memory>
 

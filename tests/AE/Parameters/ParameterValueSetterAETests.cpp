@@ -1,0 +1,164 @@
+#include "AE/ParamsHostFixture.h"
+#include "Parameters/ParameterFakes.h"
+
+#include <PluginBase/AE/ParameterValueSetterAE.h>
+#include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/ParameterDescription.h>
+
+#include <numbers>
+
+namespace ko::test {
+namespace {
+
+using json = nlohmann::json;
+using ::testing::HasSubstr;
+
+// Host slots: 1 percent slider, 2 angle, 3 popup, 4 colour, 5 checkbox, 6 point, 7-9 three angles,
+// 10 note, 11 int slider.
+std::vector<json> SetterControls()
+{
+    return {Param("SourceClip", 1),
+            Slider(2, {{"flags", {"DisplayPercent"}}}),
+            Param("Angle", 3),
+            Param("Popup", 4, {{"enum", Value({"A", "B", "C"})}}),
+            Param("Color", 5),
+            Param("Checkbox", 6),
+            Param("Point2", 7),
+            Param("Angle3D", 8,
+                  {{"xControl", Param("Angle", 9)}, {"yControl", Param("Angle", 10)}, {"zControl", Param("Angle", 11)}}),
+            Param("Custom", 12, {{"valueType", "Note"}, {"default", json::object()}}),
+            Slider("IntSlider", 13)};
+}
+
+class ParameterValueSetterAETest : public ParamsHostTest {
+protected:
+    void SetUp() override { ASSERT_EQ(SetUpParameters(SetterControls()), PF_Err_NONE) << mHost.LastMessage(); }
+
+    PF_ParamDef& Stored(int hostIndex) { return mHost.Params().Value(hostIndex); }
+
+    // Runs write with a setter inside cmd; what it marks changed reaches the host.
+    PF_Err Write(std::function<void(const ParameterValueSetter& setter)> write, PF_Cmd cmd = PF_Cmd_ABOUT)
+    {
+        return WithParams(
+            [&](ParamsPlugin& plugin) {
+                const ParameterValueSetterAE setter(Manager(plugin), plugin.GetSpatialValues());
+                write(setter);
+            },
+            cmd);
+    }
+};
+
+TEST_F(ParameterValueSetterAETest, ValuesAreWrittenInTheHostsUnitsAndMarkedChanged)
+{
+    ASSERT_EQ(Write([](const ParameterValueSetter& setter) {
+                  const auto description = [&](int position) -> const ParameterDescription& {
+                      return setter.GetDescription(position);
+                  };
+                  setter.DoSetDouble(description(1), 0.5);
+                  setter.DoSetDouble(description(2), std::numbers::pi / 2);
+                  setter.DoSetPopup(description(3), 0);
+                  setter.DoSetVec3(description(4), {1.2f, 0.5f, -0.1f});
+                  setter.DoSetBool(description(5), true);
+                  setter.DoSetVec2(description(6), {100.0f, 40.0f});
+                  setter.DoSetVec3(description(7), {float(std::numbers::pi / 2), -float(std::numbers::pi / 4), 0.0f});
+                  setter.DoSetInt(description(9), 42);
+              }),
+              PF_Err_NONE)
+        << mHost.LastMessage();
+
+    EXPECT_EQ(Stored(1).u.fs_d.value, 50.0);
+    EXPECT_EQ(Stored(2).u.ad.value, 5898240);
+    EXPECT_EQ(Stored(3).u.pd.value, 1);
+    EXPECT_EQ(Stored(4).u.cd.value.red, 255);
+    EXPECT_EQ(Stored(4).u.cd.value.green, 127);
+    EXPECT_EQ(Stored(4).u.cd.value.blue, 0);
+    // The alpha the definition gave stays.
+    EXPECT_EQ(Stored(4).u.cd.value.alpha, 255);
+    EXPECT_EQ(Stored(5).u.bd.value, 1);
+    EXPECT_EQ(Stored(6).u.td.x_value, 100 << 16);
+    EXPECT_EQ(Stored(6).u.td.y_value, 40 << 16);
+    EXPECT_EQ(Stored(7).u.ad.value, 90 << 16);
+    EXPECT_EQ(Stored(8).u.ad.value, -(45 << 16));
+    EXPECT_EQ(Stored(9).u.ad.value, 0);
+    EXPECT_EQ(Stored(11).u.sd.value, 42);
+}
+
+TEST_F(ParameterValueSetterAETest, FixedPointRoundsHalvesAwayFromZero)
+{
+    struct Case {
+        float written;
+        PF_Fixed stored;
+    };
+    const Case cases[] = {
+        {2.5f / 65536.0f, 3},
+        {-2.5f / 65536.0f, -3},
+        {2.4f / 65536.0f, 2},
+        {-2.4f / 65536.0f, -2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Write([&](const ParameterValueSetter& setter) {
+                      setter.DoSetVec2(setter.GetDescription(6), {c.written, 0.0f});
+                  }),
+                  PF_Err_NONE);
+        EXPECT_EQ(Stored(6).u.td.x_value, c.stored) << c.written * 65536.0f;
+    }
+}
+
+TEST_F(ParameterValueSetterAETest, PointsAreDividedByTheRenderScale)
+{
+    mHost.InData().downsample_x = {1, 2};
+    ASSERT_EQ(Write([](const ParameterValueSetter& setter) { setter.DoSetVec2(setter.GetDescription(6), {200.0f, 80.0f}); }),
+              PF_Err_NONE);
+    EXPECT_EQ(Stored(6).u.td.x_value, 100 << 16);
+    EXPECT_EQ(Stored(6).u.td.y_value, 40 << 16);
+}
+
+TEST_F(ParameterValueSetterAETest, ControlsWithoutADoubleOrVectorAreRefusedAndKeepTheirValue)
+{
+    Stored(5).u.bd.value = 0;
+    ASSERT_EQ(Write([](const ParameterValueSetter& setter) {
+                  const ParameterDescription& checkbox = setter.GetDescription(5);
+                  EXPECT_THROW(setter.DoSetDouble(checkbox, 1.0), Exception);
+                  EXPECT_THROW(setter.DoSetVec3(checkbox, {1.0f, 1.0f, 1.0f}), Exception);
+              }),
+              PF_Err_NONE);
+    EXPECT_EQ(Stored(5).u.bd.value, 0);
+}
+
+TEST_F(ParameterValueSetterAETest, CustomValuesAreReplacedFromTheirJSONText)
+{
+    const PF_Handle note = NewNote("{}");
+    Stored(10).u.arb_d.value = note;
+    ASSERT_EQ(Write([](const ParameterValueSetter& setter) {
+                  setter.DoSetCustom(setter.GetDescription(8), "Note", R"({"z": 3})");
+              }),
+              PF_Err_NONE);
+    EXPECT_EQ(NoteText(note), R"({"z":3})");
+
+    // Malformed text fails the command and keeps the value.
+    EXPECT_NE(Write([](const ParameterValueSetter& setter) {
+                  setter.DoSetCustom(setter.GetDescription(8), "Note", "{");
+              }),
+              PF_Err_NONE);
+    EXPECT_EQ(NoteText(note), R"({"z":3})");
+}
+
+TEST_F(ParameterValueSetterAETest, ValuesWrittenDuringAParameterChangeReachTheHost)
+{
+    // The popup's handler resets the slider through the setter it is given.
+    auto* manager = static_cast<ParametersManagerBase*>(nullptr);
+    ASSERT_EQ(WithParams([&](ParamsPlugin& plugin) { manager = plugin.GetParametersManager(); }), PF_Err_NONE);
+    manager->RegisterParameterChangedHandler(
+        3, [](const ParameterCurrentValueGetter& getter, const ParameterValueSetter& setter, int32_t) {
+            setter.SetPopup(3, getter.GetPopup(3) + 1);
+            setter.SetVec3Absolute(4, {0.0f, 1.0f, 0.0f});
+        });
+    Stored(3).u.pd.value = 2;
+    PF_UserChangedParamExtra extra{3};
+    ASSERT_EQ(mHost.SendWithParams(PF_Cmd_USER_CHANGED_PARAM, &extra), PF_Err_NONE) << mHost.LastMessage();
+    EXPECT_EQ(Stored(3).u.pd.value, 3);
+    EXPECT_EQ(Stored(4).u.cd.value.green, 255);
+}
+
+} // namespace
+} // namespace ko::test
