@@ -133,9 +133,7 @@ void StrictHostEffect::ServeLayers()
 
 FrameOutcome StrictHostEffect::RenderFrame()
 {
-    if (!std::exchange(mLayersServed, true)) {
-        ServeLayers();
-    }
+    std::call_once(mLayersServed, [this] { ServeLayers(); });
     FrameOutcome outcome;
     host::SmartRenderFrame frame(mHost, mLayers);
     const PF_Err preRender = frame.PreRender({0, 0, kSize, kSize});

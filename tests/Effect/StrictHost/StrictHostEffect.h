@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,8 @@ private:
     host::EffectHost mHost;
     host::AegpHost mAegp{mHost};
     host::Layers mLayers{mHost};
-    bool mLayersServed = false;
+    // The first frame serves the layers once the parameters exist; render threads may race to it.
+    std::once_flag mLayersServed;
 };
 
 } // namespace glimmerhold::test
