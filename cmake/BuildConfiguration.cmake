@@ -3,5 +3,6 @@
 # "skipConfigs": ["Release"] marks (the effect's Debug group); Debug and RelWithDebInfo, the builds of
 # the scripts and of the tests, keep it so that its buttons are tested.
 function(ko_define_build_configuration target)
-    target_compile_definitions(${target} PRIVATE KO_BUILD_CONFIGURATION="$<CONFIG>")
+    target_compile_definitions(${target} PRIVATE KO_BUILD_CONFIGURATION="$<CONFIG>"
+                                                 KO_RELEASE_BUILD=$<CONFIG:Release>)
 endfunction()

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#ifndef KO_BUILD_CONFIGURATION
-#error "KO_BUILD_CONFIGURATION must name the build configuration"
+#ifndef KO_RELEASE_BUILD
+#error "KO_RELEASE_BUILD must say whether this is the Release build"
 #endif
 
 namespace glimmerhold::test {
@@ -28,7 +28,7 @@ using host::ScriptEngine;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr bool kReleaseBuild = std::string_view(KO_BUILD_CONFIGURATION) == "Release";
+constexpr bool kReleaseBuild = KO_RELEASE_BUILD;
 
 // Positions in the description.
 constexpr int32_t kIntensity = 7;
@@ -129,18 +129,6 @@ protected:
     A_long mNumParams = 0;
 };
 
-// The buttons of the Debug group, which every build but the shipped Release build defines.
-class EffectHostDebugTest : public EffectHostTest {
-protected:
-    void SetUp() override
-    {
-        if (kReleaseBuild) {
-            GTEST_SKIP() << "The Debug group and its buttons are left out of Release builds";
-        }
-        EffectHostTest::SetUp();
-    }
-};
-
 TEST_F(EffectHostTest, ParamsSetupDefinesExactlyTheEffectsParameters)
 {
     const std::vector<HostDefinition> expected = DefinedInThisBuild(kReleaseBuild);
@@ -200,6 +188,10 @@ TEST_F(EffectHostTest, RenderInfoShowsTheRendersDescription)
     EXPECT_EQ(title, "Render Info");
     EXPECT_FALSE(text.empty());
 }
+
+#if !KO_RELEASE_BUILD
+// The buttons of the Debug group, which every build but the shipped Release build defines.
+class EffectHostDebugTest : public EffectHostTest {};
 
 TEST_F(EffectHostDebugTest, SaveThenLoadRestoresEveryValue)
 {
@@ -287,6 +279,7 @@ TEST_F(EffectHostDebugTest, LoadSaysWhatIsWrongWithTheFileAndChangesNothing)
     EXPECT_EQ(Value(kIntensity).u.fs_d.value, 250.0);
     EXPECT_THAT(mAegp.UndoLog(), IsEmpty());
 }
+#endif
 
 } // namespace
 } // namespace glimmerhold::test
