@@ -6,8 +6,11 @@ failed program is built again next time.
 """
 import argparse
 import pathlib
+import struct
 import subprocess
 import sys
+
+WORDS_PER_LINE = 8
 
 
 def run(command, outputs):
@@ -18,6 +21,14 @@ def run(command, outputs):
         for output in outputs:
             pathlib.Path(output).unlink(missing_ok=True)
         sys.exit(1)
+
+
+def render_header(spirv, symbol):
+    """The SPIR-V module as the const uint32_t array <symbol>, in the host's byte order as glslang emits it."""
+    words = struct.unpack(f"={len(spirv) // 4}I", spirv)
+    lines = [",".join(f"0x{word:08x}" for word in words[start:start + WORDS_PER_LINE])
+             for start in range(0, len(words), WORDS_PER_LINE)]
+    return f"#pragma once\nconst uint32_t {symbol}[] = {{\n\t" + ",\n\t".join(lines) + "\n};\n"
 
 
 def main():
@@ -33,7 +44,7 @@ def main():
                        *args.option, *("-D" + define for define in args.define)]
     run(compile_command + ["--depfile", args.depfile, "-o", args.spv, args.source], [args.spv, args.depfile])
     run([args.spirv_val, "--target-env", "vulkan1.1", args.spv], [args.spv, args.depfile])
-    run(compile_command + ["--vn", args.symbol, "-o", args.header, args.source], [args.spv, args.depfile, args.header])
+    pathlib.Path(args.header).write_text(render_header(pathlib.Path(args.spv).read_bytes(), args.symbol))
     return 0
 
 
