@@ -2,6 +2,8 @@
 
 #include <PluginBase/Exception.h>
 
+#include <mutex>
+
 namespace ko::test {
 
 TestPluginScript& TestPluginScript::Get()
@@ -52,7 +54,12 @@ void TestPlugin::HandleEvent(PF_ParamDef** /*params*/, PF_EventExtra* extra)
 void TestPlugin::Run(const std::string& operation)
 {
     TestPluginScript& script = TestPluginScript::Get();
-    script.mCalls.push_back(operation);
+    {
+        // Render threads send their commands at once.
+        static std::mutex callsMutex;
+        const std::lock_guard lock(callsMutex);
+        script.mCalls.push_back(operation);
+    }
     const auto found = script.mOperations.find(operation);
     if (found != script.mOperations.end()) {
         found->second();

@@ -53,7 +53,10 @@ struct LifeOutcome {
 // The effect's plug-in object is one per process: one exists at a time.
 class StrictHostEffect {
 public:
-    static constexpr int kSize = 32;
+    // The fault sweeps render some nine hundred frames, and the software driver's cost of a frame
+    // grows with its cascades: 16 pixels a side still keeps the scene's disk and bar apart, at a
+    // fifth of the cost of 32.
+    static constexpr int kSize = 16;
 
     StrictHostEffect();
     StrictHostEffect(const StrictHostEffect&) = delete;

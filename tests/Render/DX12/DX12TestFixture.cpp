@@ -1,4 +1,5 @@
 #include "Render/DX12/DX12TestFixture.h"
+#include "Support/VulkanLibraries.h"
 
 #include <gmock/gmock.h>
 
@@ -139,6 +140,7 @@ VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL GetInstanceProcAddr(VkInstance instance
 
 Vkd3dValidation::Vkd3dValidation()
 {
+    KeepVulkanLibrariesLoaded();
     GetInterposer().getInstanceProcAddr = LoadGetInstanceProcAddr();
     platform::Vkd3dInstanceOptions options;
     options.getInstanceProcAddr = reinterpret_cast<void*>(&GetInstanceProcAddr);

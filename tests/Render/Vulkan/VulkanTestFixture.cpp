@@ -1,4 +1,5 @@
 #include "Render/Vulkan/VulkanTestFixture.h"
+#include "Support/VulkanLibraries.h"
 
 #include <PluginBase/Render/RenderFactory.h>
 
@@ -12,6 +13,7 @@ namespace ko::test {
 
 render::InstanceDiagnosticsVulkan ValidationErrors::MakeDiagnostics()
 {
+    KeepVulkanLibrariesLoaded();
     render::InstanceDiagnosticsVulkan diagnostics;
     diagnostics.layers = {"VK_LAYER_KHRONOS_validation"};
     diagnostics.extensions = {"VK_EXT_debug_utils", "VK_EXT_validation_features"};

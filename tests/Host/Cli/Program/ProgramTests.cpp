@@ -1,6 +1,7 @@
 #include "Support/ImageEncoders.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
+#include "Support/VulkanLibraries.h"
 
 #include <GlimmerholdCli/PngOutput.h>
 #include <GlimmerholdCli/Program.h>
@@ -138,6 +139,7 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ko::test::KeepVulkanLibrariesLoaded();
         std::filesystem::create_directories(mOutFolder);
         WritePng(mScene, Scene(64));
         WritePng(mSmall, Scene(32));
