@@ -18,6 +18,13 @@ if(KO_SANITIZERS)
     add_link_options(-fsanitize=${KO_SANITIZERS})
 endif()
 
+# lld links the test programs in about a third of the default linker's time; used where installed.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KO_HAS_LLD)
+if(KO_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # Nothing leaves a shared object unless it is marked for export (KO_EXPORT): a plug-in module
 # exports its entry points only, whichever libraries it is made of.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
