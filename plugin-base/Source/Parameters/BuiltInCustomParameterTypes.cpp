@@ -1,8 +1,8 @@
 #include "Parameters/BuiltInCustomParameterTypes.h"
+#include "Parameters/DescriptionIntegers.h"
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/HostBinding.h>
-#include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Parameters/Custom/CustomInteracts.h>
 #include <PluginBase/Parameters/Custom/Gradient.h>
 #include <PluginBase/Parameters/Custom/GradientColorSpace.h>
@@ -46,12 +46,7 @@ int32_t ReadPosition(const json& object, const char* key, int32_t position)
     if (found == object.end()) {
         KO_FAIL("Parameter {} has no \"{}\"", position, key);
     }
-    RequireJSONNumber(*found);
-    const auto index = JSONToInteger<int32_t>(*found);
-    if (!index) {
-        KO_FAIL("Parameter {} has \"{}\" {}, which is not a 32-bit integer", position, key, found->dump());
-    }
-    return *index;
+    return ReadDescriptionInt32(*found, position, key);
 }
 
 ParameterInteractInfo MakeInfo(std::function<OwningPtr<InteractBase>(int32_t)> factory, int32_t width, int32_t height,

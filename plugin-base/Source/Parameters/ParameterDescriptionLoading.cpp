@@ -10,6 +10,7 @@
 #include <PluginBase/Parameters/ParameterSettings.h>
 
 #include "Parameters/BuiltInCustomParameterTypes.h"
+#include "Parameters/DescriptionIntegers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -208,22 +209,10 @@ const json& RequiredValue(const json& object, std::string_view key, int32_t posi
     return *found;
 }
 
-// A whole number of the description. Another kind of value is the library's type error; a fraction
-// or a number outside 32 bits is an error of the description naming the parameter and the key.
-int32_t ReadInt32(const json& value, int32_t position, std::string_view key)
-{
-    RequireJSONNumber(value);
-    const auto number = JSONToInteger<int32_t>(value);
-    if (!number) {
-        KO_FAIL("Parameter {} has \"{}\" {}, which is not a 32-bit integer", position, key, value.dump());
-    }
-    return *number;
-}
-
 template <typename Value> Value Read(const json& value, int32_t position, std::string_view key)
 {
     if constexpr (std::is_same_v<Value, int32_t>) {
-        return ReadInt32(value, position, key);
+        return ReadDescriptionInt32(value, position, key);
     } else {
         return value.get<Value>();
     }
@@ -321,8 +310,8 @@ void ReadIntSlider(ParameterDescription& description, const json& object, int32_
     auto& settings = MakeSettings<ParameterIntSliderSettings>(description);
     settings.validMin = OptionalValue(object, "validMin", settings.validMin, position);
     settings.validMax = OptionalValue(object, "validMax", settings.validMax, position);
-    settings.displayMin = ReadInt32(RequiredValue(object, "displayMin", position), position, "displayMin");
-    settings.displayMax = ReadInt32(RequiredValue(object, "displayMax", position), position, "displayMax");
+    settings.displayMin = ReadDescriptionInt32(RequiredValue(object, "displayMin", position), position, "displayMin");
+    settings.displayMax = ReadDescriptionInt32(RequiredValue(object, "displayMax", position), position, "displayMax");
 }
 
 void ReadFloatSlider(ParameterDescription& description, const json& object, int32_t position)
@@ -357,9 +346,10 @@ void ReadPopup(ParameterDescription& description, const json& object, int32_t po
 void ReadFilePath(HostApplication host, ParameterDescription& description, const json& object, int32_t position)
 {
     auto& settings = MakeSettings<ParameterFilePathSettings>(description);
-    settings.openButtonIndex = ReadInt32(Required(object, "openButtonIndex", position), position, "openButtonIndex");
+    settings.openButtonIndex =
+        ReadDescriptionInt32(Required(object, "openButtonIndex", position), position, "openButtonIndex");
     settings.resetButtonIndex =
-        ReadInt32(Required(object, "resetButtonIndex", position), position, "resetButtonIndex");
+        ReadDescriptionInt32(Required(object, "resetButtonIndex", position), position, "resetButtonIndex");
     const json& dialog = Required(object, "openDialog", position);
     settings.caption = Required(dialog, "caption", position).get<std::string>();
     const json& filters = Required(dialog, "filters", position);
@@ -378,7 +368,7 @@ void ReadImagePreview(ParameterDescription& description, const json& object, int
 {
     const int32_t height = OptionalValue(object, "height", 0, position);
     const auto showControlIndex =
-        ReadInt32(Required(object, "showControlIndex", position), position, "showControlIndex");
+        ReadDescriptionInt32(Required(object, "showControlIndex", position), position, "showControlIndex");
     auto& settings = MakeSettings<ParameterImagePreviewSettings>(description);
     settings.masterControlIndexes =
         ReadList<int32_t>(Required(object, "masterControlIndexes", position), position, "masterControlIndexes");
@@ -518,7 +508,7 @@ void ParametersManagerBase::LoadDesc(HostApplication host, ParameterDescription&
         : role == "Completion"                        ? TransitionRole::Completion
                                                       : TransitionRole::None;
     description.valueType = kValueTypes[static_cast<std::size_t>(description.controlType)];
-    description.uniqueID = ReadInt32(Required(object, "uniqueID", position), position, "uniqueID");
+    description.uniqueID = ReadDescriptionInt32(Required(object, "uniqueID", position), position, "uniqueID");
     description.id = std::to_string(description.uniqueID);
     description.fullName = Required(object, "fullName", position).get<std::string>();
     description.hint = Required(object, "hint", position).get<std::string>();
