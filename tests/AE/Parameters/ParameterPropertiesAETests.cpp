@@ -36,6 +36,27 @@ protected:
     }
 
     bool ForcedRerender() const { return (mHost.LastOutData().out_flags & PF_OutFlag_FORCE_RERENDER) != 0; }
+
+    // Gives slot 1 the label in one UPDATE_PARAMS_UI and reads it back in the same call.
+    PF_Err SetAndGetLabel(const std::string& label, std::string& readBack)
+    {
+        return UpdateUI([&](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
+            properties.DoSetLabel(getter.GetDescription(1), label);
+            readBack = properties.DoGetLabel(getter.GetDescription(1));
+        });
+    }
+};
+
+// Labels and the names the host keeps of them: at most 31 bytes, cut before a character that would
+// not fit whole.
+struct LabelCase {
+    std::string label;
+    std::string name;
+};
+const LabelCase kLabelCases[] = {
+    {std::string(40, 'x'), std::string(31, 'x')},
+    {std::string(30, 'y') + "\xC3\xA9", std::string(30, 'y')},
+    {"Short", "Short"},
 };
 
 class ParameterPropertiesEditorTest : public PropertiesHostTest {
@@ -87,22 +108,9 @@ TEST_F(ParameterPropertiesEditorTest, HidingAHiddenParameterSendsNothing)
 
 TEST_F(ParameterPropertiesEditorTest, LabelsAreCutToTheHostsLengthOnACharacterBoundary)
 {
-    struct Case {
+    for (const LabelCase& c : kLabelCases) {
         std::string label;
-        std::string name;
-    };
-    const Case cases[] = {
-        {std::string(40, 'x'), std::string(31, 'x')},
-        {std::string(30, 'y') + "\xC3\xA9", std::string(30, 'y')},
-        {"Short", "Short"},
-    };
-    for (const Case& c : cases) {
-        std::string label;
-        ASSERT_EQ(UpdateUI([&](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
-                      properties.DoSetLabel(getter.GetDescription(1), c.label);
-                      label = properties.DoGetLabel(getter.GetDescription(1));
-                  }),
-                  PF_Err_NONE);
+        ASSERT_EQ(SetAndGetLabel(c.label, label), PF_Err_NONE);
         EXPECT_EQ(label, c.name);
         EXPECT_EQ(ControlName(mHost.Params().Value(1)), c.name);
     }
@@ -215,23 +223,9 @@ TEST_F(ParameterPropertiesAETest, ANameTheUserGaveSurvivesAnEnableChange)
 
 TEST_F(ParameterPropertiesAETest, LabelsAreStreamNamesCutToTheHostsLength)
 {
-    struct Case {
+    for (const LabelCase& c : kLabelCases) {
         std::string label;
-        std::string name;
-    };
-    const Case cases[] = {
-        {std::string(40, 'x'), std::string(31, 'x')},
-        {std::string(30, 'y') + "\xC3\xA9", std::string(30, 'y')},
-        {"Short", "Short"},
-    };
-    for (const Case& c : cases) {
-        std::string label;
-        ASSERT_EQ(UpdateUI([&](const ParameterCurrentValueGetter& getter, ParameterProperties& properties) {
-                      properties.DoSetLabel(getter.GetDescription(1), c.label);
-                      label = properties.DoGetLabel(getter.GetDescription(1));
-                  }),
-                  PF_Err_NONE)
-            << mHost.LastMessage();
+        ASSERT_EQ(SetAndGetLabel(c.label, label), PF_Err_NONE) << mHost.LastMessage();
         EXPECT_EQ(label, c.name);
         EXPECT_EQ(Stream(1).mName, c.name);
         EXPECT_TRUE(ForcedRerender());
