@@ -7,7 +7,6 @@
 
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/AegpHost.h>
 #include <GlimmerholdHost/EffectHost.h>
@@ -92,9 +91,7 @@ protected:
 
     TempDir mConfig;
     ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    render::RenderCreatorRegistration mFakeRender{render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
-                                                      return MakeOwningAs<render::Render, FakeRender>(mode);
-                                                  }};
+    FakeRenderAsVulkan mFakeRender;
     host::EffectHost mHost;
     host::AegpHost mAegp;
     host::Comp* mComp = nullptr;

@@ -4,7 +4,6 @@
 #include "Support/TempDir.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/AegpHost.h>
 #include <GlimmerholdHost/EffectHost.h>
@@ -121,9 +120,7 @@ protected:
 
     ko::test::TempDir mConfig;
     ko::test::ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    ko::render::RenderCreatorRegistration mFakeRender{
-        ko::render::kRenderTypeVulkan,
-        [](uint32_t, int32_t mode) { return ko::MakeOwningAs<ko::render::Render, ko::test::FakeRender>(mode); }};
+    ko::test::FakeRenderAsVulkan mFakeRender;
     host::EffectHost mHost{host::Module::FromEntryPoints(&ko::EffectMainAE)};
     host::AegpHost mAegp{mHost};
     A_long mNumParams = 0;

@@ -10,7 +10,6 @@
 #include <PluginBase/AE/PiPLAE.h>
 #include <PluginBase/Exception.h>
 #include <PluginBase/PluginBase.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,9 +33,7 @@ constexpr ko::PiPLDescription kDescription{
 KO_DEFINE_PIPL(kDescription);
 
 // The module draws with the fake render wherever the framework asks for Vulkan.
-const ko::render::RenderCreatorRegistration kFakeRender(ko::render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
-    return ko::MakeOwningAs<ko::render::Render, ko::test::FakeRender>(mode);
-});
+const ko::test::FakeRenderAsVulkan kFakeRender;
 
 class ModulePlugin : public ko::test::TestPluginBase {
 public:

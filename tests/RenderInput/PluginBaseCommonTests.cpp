@@ -1,7 +1,6 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Misc/TextFileLoader.h>
 #include <PluginBase/PluginState.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include "Parameters/ParameterFakes.h"
 #include "Render/Fake/FakeRender.h"
@@ -131,9 +130,7 @@ protected:
 
     TempDir mConfig;
     ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    render::RenderCreatorRegistration mFakeRender{render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
-                                                      return MakeOwningAs<render::Render, FakeRender>(mode);
-                                                  }};
+    FakeRenderAsVulkan mFakeRender;
     StatePlugin mPlugin;
     TestHostCall mHostCall{&mPlugin};
     TestManager mValuesManager{PackedDescription()};

@@ -9,7 +9,6 @@
 #include <PluginBase/Light.h>
 #include <PluginBase/Misc/AE/FileDialogAE.h>
 #include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/AegpHost.h>
 #include <GlimmerholdHost/EffectHost.h>
@@ -73,9 +72,7 @@ protected:
 
     TempDir mConfig;
     ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    render::RenderCreatorRegistration mFakeRender{render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
-                                                      return MakeOwningAs<render::Render, FakeRender>(mode);
-                                                  }};
+    FakeRenderAsVulkan mFakeRender;
     host::EffectHost mHost;
     host::AegpHost mAegp;
 };

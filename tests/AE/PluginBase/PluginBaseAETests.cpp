@@ -8,7 +8,6 @@
 #include <PluginBase/AE/PiPLAE.h>
 #include <PluginBase/HostCall.h>
 #include <PluginBase/Render/Device.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/EffectHost.h>
 
@@ -93,9 +92,7 @@ protected:
 
     TempDir mConfig;
     ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    render::RenderCreatorRegistration mFakeRender{render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
-                                                      return MakeOwningAs<render::Render, FakeRender>(mode);
-                                                  }};
+    FakeRenderAsVulkan mFakeRender;
     host::EffectHost mHost;
 };
 

@@ -7,7 +7,6 @@
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/Misc/BinFileLoader.h>
 #include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/EffectHost.h>
 #include <GlimmerholdHost/UserInterface.h>
@@ -62,9 +61,7 @@ protected:
 
     TempDir mConfig;
     ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    render::RenderCreatorRegistration mFakeRender{render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
-                                                      return MakeOwningAs<render::Render, FakeRender>(mode);
-                                                  }};
+    FakeRenderAsVulkan mFakeRender;
     host::EffectHost mHost{host::Module::FromEntryPoints(&EffectMainAE)};
     host::UserInterface mUI{mHost};
 };

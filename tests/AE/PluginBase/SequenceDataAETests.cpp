@@ -6,7 +6,6 @@
 #include <PluginBase/AE/EffectMainAE.h>
 #include <PluginBase/AE/SequenceDataAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/EffectHost.h>
 
@@ -133,9 +132,7 @@ protected:
 
     TempDir mConfig;
     ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    render::RenderCreatorRegistration mFakeRender{render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
-                                                      return MakeOwningAs<render::Render, FakeRender>(mode);
-                                                  }};
+    FakeRenderAsVulkan mFakeRender;
     host::EffectHost mHost{host::Module::FromEntryPoints(&EffectMainAE), {.mRelocate = true}};
 };
 

@@ -7,7 +7,6 @@
 #include <PluginBase/AE/PreRenderData.h>
 #include <PluginBase/Parameters/ClipInfoGetter.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/EffectHost.h>
 #include <GlimmerholdHost/Layers.h>
@@ -94,9 +93,7 @@ protected:
 
     TempDir mConfig;
     ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    render::RenderCreatorRegistration mFakeRender{render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
-                                                      return MakeOwningAs<render::Render, FakeRender>(mode);
-                                                  }};
+    FakeRenderAsVulkan mFakeRender;
     host::EffectHost mHost{host::Module::FromEntryPoints(&EffectMainAE)};
     host::Layers mLayers{mHost};
     host::SmartRenderFrame mFrame{mHost, mLayers};

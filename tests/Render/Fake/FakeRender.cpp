@@ -15,4 +15,10 @@ FakeDevice& FakeRender::GetFakeDevice() const
     return static_cast<FakeDevice&>(*GetAnyDevice());
 }
 
+FakeRenderAsVulkan::FakeRenderAsVulkan()
+    : RenderCreatorRegistration(render::kRenderTypeVulkan,
+                                [](uint32_t, int32_t mode) { return MakeOwningAs<render::Render, FakeRender>(mode); })
+{
+}
+
 } // namespace ko::test

@@ -3,6 +3,7 @@
 #include "Render/Fake/FakeDevice.h"
 
 #include <PluginBase/Render/Render.h>
+#include <PluginBase/Render/RenderFactory.h>
 
 #include <cstdint>
 
@@ -14,6 +15,12 @@ public:
     explicit FakeRender(int32_t presentationMode = render::kPresentationOffscreen);
 
     FakeDevice& GetFakeDevice() const;
+};
+
+// While it lives, Render::Create makes a FakeRender where the Vulkan back end was asked for.
+class FakeRenderAsVulkan : public render::RenderCreatorRegistration {
+public:
+    FakeRenderAsVulkan();
 };
 
 } // namespace ko::test

@@ -7,7 +7,6 @@
 #include "Support/TempDir.h"
 
 #include <PluginBase/AE/EffectMainAE.h>
-#include <PluginBase/Render/RenderFactory.h>
 
 #include <GlimmerholdHost/AegpHost.h>
 #include <GlimmerholdHost/ArbitraryParams.h>
@@ -69,9 +68,7 @@ protected:
 
     TempDir mConfig;
     ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
-    render::RenderCreatorRegistration mFakeRender{render::kRenderTypeVulkan, [](uint32_t, int32_t mode) {
-                                                      return MakeOwningAs<render::Render, FakeRender>(mode);
-                                                  }};
+    FakeRenderAsVulkan mFakeRender;
     host::EffectHost mHost;
     host::AegpHost mAegp;
     host::ArbitraryParams mArbitrary;
