@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <png.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -25,10 +26,14 @@
 namespace host::cli {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::StartsWith;
 using nlohmann::json;
 
 // Every line of 'glimmerhold params' up to the end of the groups every configuration defines.
@@ -150,7 +155,7 @@ protected:
         mOut.str("");
         mErr.str("");
         std::istringstream in(standardInput);
-        return RunProgram(arguments, mOut, mErr, {GLIMMERHOLD_MODULE_PATH, false, &in});
+        return RunProgram(arguments, mOut, mErr, {GLIMMERHOLD_MODULE_PATH, mErrorIsTerminal, &in, mProgressDelay});
     }
 
     ko::test::TempDir mFolder;
@@ -161,6 +166,8 @@ protected:
     std::filesystem::path mOutput = mOutFolder / "lit.png";
     std::ostringstream mOut;
     std::ostringstream mErr;
+    bool mErrorIsTerminal = false;
+    std::chrono::milliseconds mProgressDelay = std::chrono::seconds(1);
 };
 
 TEST_F(ProgramTest, ParamsListsTheParametersTheHostShowsWithTheirDefaults)
@@ -361,6 +368,61 @@ TEST_F(ProgramTest, TheProgramReadsAndWritesThroughPipes)
     const PngPicture picture = DecodePng(ReadPictureFile(piped), piped.string());
     EXPECT_EQ(picture.mImage.mWidth, 32);
     EXPECT_EQ(picture.mImage.mHeight, 32);
+}
+
+TEST_F(ProgramTest, ProgressNamesTheSizeTheEffectRendersAt)
+{
+    // 60x36: a quarter of its sides at half its size is 7.5x4.5, which the effect rounds up.
+    const std::filesystem::path input = mFolder.Path() / "wide.png";
+    WritePng(input, Image::Filled(60, 36, {0.0f, 0.0f, 0.0f, 0.0f}));
+    mProgressDelay = std::chrono::milliseconds(0);
+    const struct {
+        std::vector<std::string> options;
+        std::string stage;
+    } cases[] = {
+        {{}, "rendering 60x36, depth 8"},
+        {{"--set", "Working Resolution=1/4"}, "rendering 15x9 at Working Resolution 1/4 of 60x36, depth 8"},
+        {{"--set", "Working Resolution=1/4", "--downsample", "2", "--depth", "16"},
+         "rendering 8x5 at Working Resolution 1/4 of 30x18 (60x36 downsampled 1/2), depth 16"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"render", input, "-o", mOutput, "--progress"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(Run(arguments), 0) << mErr.str();
+        const std::vector<std::string> lines = Lines(mErr.str());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_THAT(lines.back(), StartsWith("glimmerhold: " + c.stage + ": done in "));
+    }
+}
+
+TEST_F(ProgramTest, ProgressIsOneLineOnATerminalAndWholeLinesInALog)
+{
+    mProgressDelay = std::chrono::milliseconds(0);
+    const std::string going = "glimmerhold: (setting up the effect|rendering 32x32, depth 8)\\.\\.\\. [0-9]+\\.[0-9] s";
+    const std::string done = "glimmerhold: rendering 32x32, depth 8: done in [0-9]+\\.[0-9] s";
+    const std::vector<std::string> render{"render", mSmall, "-o", mOutput};
+    std::vector<std::string> asked = render;
+    asked.push_back("--progress");
+
+    // Not on a terminal: only when asked for, in whole lines.
+    ASSERT_EQ(Run(render), 0) << mErr.str();
+    EXPECT_THAT(mErr.str(), IsEmpty());
+    ASSERT_EQ(Run(asked), 0) << mErr.str();
+    EXPECT_THAT(mErr.str(), Not(HasSubstr("\r")));
+    const std::vector<std::string> lines = Lines(mErr.str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(std::vector(lines.begin(), lines.end() - 1), Each(MatchesRegex(going)));
+    EXPECT_THAT(lines.back(), MatchesRegex(done));
+
+    // On a terminal, asked for or not: one line rewritten in place, ended once.
+    mErrorIsTerminal = true;
+    for (const std::vector<std::string>& arguments : {render, asked}) {
+        ASSERT_EQ(Run(arguments), 0) << mErr.str();
+        const std::string written = mErr.str();
+        ASSERT_THAT(written, StartsWith("\r"));
+        EXPECT_EQ(written.find('\n'), written.size() - 1) << written;
+        EXPECT_THAT(written.substr(written.rfind('\r') + 1), MatchesRegex(done + "\n"));
+    }
 }
 
 TEST_F(ProgramTest, ALinkIsWrittenThroughToItsTarget)
