@@ -61,7 +61,8 @@ Options:
                             16-bit PNG, 8 for any other. The picture is written with 8 bits per
                             channel at depth 8 and 16 bits at 16 and 32, clamped to 0..1
   --downsample N            renders at 1/N of the size in each direction, as a host's preview
-  --progress                prints progress on standard error even when it is not a terminal
+  --progress                prints progress on standard error when it is not a terminal too, as
+                            whole lines at each stage and every 5 s
   --module FILE             the plug-in module to load instead of the one built with glimmerhold
   -h, --help                prints this help
 

@@ -1,6 +1,7 @@
 #include <GlimmerholdCli/FrameRender.h>
 
 #include <GlimmerholdCli/CliError.h>
+#include <GlimmerholdCli/ParameterValues.h>
 
 #include <GlimmerholdHost/Layers.h>
 #include <GlimmerholdHost/SmartRender.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace host::cli {
@@ -72,7 +75,57 @@ Argb AverageBlock(const Image& image, int x0, int y0, int factor)
     return {float(sum[0] / count), float(sum[1] / sum[0]), float(sum[2] / sum[0]), float(sum[3] / sum[0])};
 }
 
+// The parameter whose popup item says at what share of the frame's size the effect works.
+constexpr std::string_view kWorkingResolutionName = "Working Resolution";
+
+// The divisor of the frame's sides that the item names: 1 for "Full", N for "1/N"; none for any
+// other item.
+std::optional<int> WorkingDivisor(std::string_view item)
+{
+    constexpr std::string_view kShare = "1/";
+    if (item == "Full") {
+        return 1;
+    }
+    if (!item.starts_with(kShare)) {
+        return std::nullopt;
+    }
+    item.remove_prefix(kShare.size());
+    int divisor = 0;
+    const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), divisor);
+    if (error != std::errc() || end != item.data() + item.size() || divisor < 1) {
+        return std::nullopt;
+    }
+    return divisor;
+}
+
 } // namespace
+
+std::string DescribeRenderSize(EffectSession& session, const FrameRequest& request)
+{
+    const Image& input = request.mInput;
+    const int factor = request.mDownsample;
+    std::string frame =
+        fmt::format("{}x{}", DownsampledSize(input.mWidth, factor), DownsampledSize(input.mHeight, factor));
+    if (factor > 1) {
+        frame += fmt::format(" ({}x{} downsampled 1/{})", input.mWidth, input.mHeight, factor);
+    }
+    const std::vector<Parameter>& parameters = session.Parameters().All();
+    const auto working = std::find_if(parameters.begin(), parameters.end(), [](const Parameter& parameter) {
+        return parameter.mName == kWorkingResolutionName && parameter.mKind == ParameterKind::Popup;
+    });
+    if (working == parameters.end()) {
+        return frame;
+    }
+    const std::string item = FormatValue(*working, session.Host().Params().Value(working->mIndex).u);
+    const std::optional<int> divisor = WorkingDivisor(item);
+    if (!divisor || *divisor == 1) {
+        return frame;
+    }
+    // The effect scales the layer's whole size by the downsampling and its share, rounding up once.
+    const int share = factor * *divisor;
+    return fmt::format("{}x{} at {} {} of {}", DownsampledSize(input.mWidth, share),
+                       DownsampledSize(input.mHeight, share), kWorkingResolutionName, item, frame);
+}
 
 Image DownsampleImage(const Image& image, int factor)
 {

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace host::cli {
@@ -83,14 +84,19 @@ std::optional<T> ParseNumber(std::string_view text)
     return value;
 }
 
+// The shortest text that reads back as value.
 std::string FormatNumber(double value)
 {
-    std::string text = fmt::format("{:.4f}", value);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.ends_with('.')) {
-        text.pop_back();
-    }
+    const std::string text = fmt::format("{}", value);
     return text == "-0" ? "0" : text;
+}
+
+// The double nearest the decimal text.
+double ParseDecimal(const std::string& text)
+{
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 double FromFixed(PF_Fixed value)
@@ -110,21 +116,11 @@ A_u_char ToColorChannel(float value)
     return static_cast<A_u_char>(std::min(255.0f, std::max(0.0f, value * 255.0f)));
 }
 
-// A slider's limit as the decimal number it stands for and is shown as: 0.1f is 0.1, not
-// 0.100000001.
-double DecimalLimit(float limit)
-{
-    const std::string text = fmt::format("{}", limit);
-    double value = limit;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
 // The value is compared as it is stored, a double: narrowed to float, one just beyond a limit would
 // pass as the limit.
 bool InFloatRange(const PF_FloatSliderDef& slider, double value)
 {
-    return value >= DecimalLimit(slider.valid_min) && value <= DecimalLimit(slider.valid_max);
+    return value >= SliderNumber(slider.valid_min) && value <= SliderNumber(slider.valid_max);
 }
 
 std::string Percent(const Parameter& parameter)
@@ -427,15 +423,37 @@ void ApplyChanges(ParamStore& store, std::span<const ValueChange> changes)
     }
 }
 
+double SliderNumber(double number)
+{
+    if (!(std::abs(number) <= std::numeric_limits<float>::max())) {
+        return number;
+    }
+    const auto single = static_cast<float>(number);
+    return static_cast<double>(single) == number ? ParseDecimal(fmt::format("{}", single)) : number;
+}
+
+double AngleDegrees(PF_Fixed value)
+{
+    // A step of 16.16 fixed point is 1/65536 of a degree: rounded to five decimals, a value moves by
+    // less than half a step and reads back the same.
+    for (int decimals = 0; decimals < 5; ++decimals) {
+        const double degrees = ParseDecimal(fmt::format("{:.{}f}", FromFixed(value), decimals));
+        if (ToFixed(degrees) == value) {
+            return degrees;
+        }
+    }
+    return ParseDecimal(fmt::format("{:.5f}", FromFixed(value)));
+}
+
 std::string FormatValue(const Parameter& parameter, const PF_ParamDefUnion& value)
 {
     switch (parameter.mKind) {
     case ParameterKind::FloatSlider:
-        return FormatNumber(value.fs_d.value) + Percent(parameter);
+        return FormatNumber(SliderNumber(value.fs_d.value)) + Percent(parameter);
     case ParameterKind::IntSlider:
         return std::to_string(value.sd.value);
     case ParameterKind::Angle:
-        return FormatNumber(FromFixed(value.ad.value)) + std::string(kDegreeSign);
+        return FormatNumber(AngleDegrees(value.ad.value)) + std::string(kDegreeSign);
     case ParameterKind::Checkbox:
         return value.bd.value ? "on" : "off";
     case ParameterKind::Colour:
@@ -457,8 +475,8 @@ std::string FormatRange(const Parameter& parameter)
     const PF_ParamDefUnion& u = parameter.mDefault;
     switch (parameter.mKind) {
     case ParameterKind::FloatSlider:
-        return fmt::format("{1}{0} to {2}{0}", Percent(parameter), FormatNumber(u.fs_d.valid_min),
-                           FormatNumber(u.fs_d.valid_max));
+        return fmt::format("{1}{0} to {2}{0}", Percent(parameter), FormatNumber(SliderNumber(u.fs_d.valid_min)),
+                           FormatNumber(SliderNumber(u.fs_d.valid_max)));
     case ParameterKind::IntSlider:
         return fmt::format("{} to {}", u.sd.valid_min, u.sd.valid_max);
     case ParameterKind::Popup:
@@ -480,7 +498,7 @@ std::optional<ValueRange> FileRange(const Parameter& parameter)
     switch (parameter.mKind) {
     case ParameterKind::FloatSlider: {
         const double scale = parameter.mPercent ? 100.0 : 1.0;
-        return ValueRange{DecimalLimit(u.fs_d.valid_min) / scale, DecimalLimit(u.fs_d.valid_max) / scale};
+        return ValueRange{SliderNumber(u.fs_d.valid_min) / scale, SliderNumber(u.fs_d.valid_max) / scale};
     }
     case ParameterKind::IntSlider:
         return ValueRange{double(u.sd.valid_min), double(u.sd.valid_max)};

@@ -39,17 +39,18 @@ Row MakeRow(const Parameter& parameter)
             PanelState(parameter)};
 }
 
-// The default in the JSON type of its kind; null for a parameter without a value.
+// The default in the JSON type of its kind, numbers as the listing shows them; null for a parameter
+// without a value.
 json DefaultJson(const Parameter& parameter)
 {
     const PF_ParamDefUnion& u = parameter.mDefault;
     switch (parameter.mKind) {
     case ParameterKind::FloatSlider:
-        return u.fs_d.value;
+        return SliderNumber(u.fs_d.value);
     case ParameterKind::IntSlider:
         return u.sd.value;
     case ParameterKind::Angle:
-        return static_cast<double>(u.ad.value) / 65536.0;
+        return AngleDegrees(u.ad.value);
     case ParameterKind::Checkbox:
         return u.bd.value != 0;
     case ParameterKind::Colour:
@@ -78,8 +79,8 @@ json ParameterJson(const Parameter& parameter)
     }
     const PF_ParamDefUnion& u = parameter.mDefault;
     if (parameter.mKind == ParameterKind::FloatSlider) {
-        entry["min"] = u.fs_d.valid_min;
-        entry["max"] = u.fs_d.valid_max;
+        entry["min"] = SliderNumber(u.fs_d.valid_min);
+        entry["max"] = SliderNumber(u.fs_d.valid_max);
     } else if (parameter.mKind == ParameterKind::IntSlider) {
         entry["min"] = u.sd.valid_min;
         entry["max"] = u.sd.valid_max;

@@ -164,9 +164,11 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
     }
     frame.mDownsample = render.mDownsample;
 
-    ProgressLine progress(err, render.mProgress || environment.mErrorIsTerminal);
+    const ProgressDisplay display = environment.mErrorIsTerminal ? ProgressDisplay::Line
+                                    : render.mProgress           ? ProgressDisplay::Log
+                                                                 : ProgressDisplay::None;
+    ProgressLine progress(err, display, "setting up the effect", environment.mProgressDelay);
     const Warn warn = [&progress](const std::string& text) { progress.Message("glimmerhold: warning: " + text); };
-    progress.SetStage("setting up the effect");
     EffectSession session(module);
     const ParameterTable& parameters = session.Parameters();
     std::vector<ValueChange> changes;
@@ -183,8 +185,8 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
     session.SetUpSequence();
     WarnAboutValuesWithoutEffect(session, changes, warn);
 
-    progress.SetStage(fmt::format("rendering {}x{} at depth {}", frame.mInput.mWidth, frame.mInput.mHeight,
-                                  DepthName(frame.mDepth)));
+    progress.SetStage(
+        fmt::format("rendering {}, depth {}", DescribeRenderSize(session, frame), DepthName(frame.mDepth)));
     RenderedFrame rendered = RenderFrame(session, frame);
     std::vector<std::string> problems = std::move(rendered.mProblems);
     for (std::string& problem : session.Close()) {

@@ -2,19 +2,46 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+
 namespace host::cli {
 namespace {
 
-constexpr std::chrono::milliseconds kRefresh(250);
+// A terminal's line follows the clock; a log gets a line now and then, so that it stays readable.
+constexpr std::chrono::milliseconds kLineRefresh(250);
+constexpr std::chrono::milliseconds kLogInterval(5000);
+
+class SteadyClock final : public ProgressClock {
+public:
+    TimePoint Now() override { return std::chrono::steady_clock::now(); }
+
+    bool WaitUntil(TimePoint deadline, std::stop_token stop) override
+    {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        return !wake.wait_until(lock, stop, deadline, [&stop] { return stop.stop_requested(); });
+    }
+};
 
 } // namespace
 
-ProgressLine::ProgressLine(std::ostream& out, bool enabled, std::chrono::milliseconds delay)
-    : mOut(out)
-    , mDelay(delay)
-    , mEnabled(enabled)
+ProgressClock& ProgressClock::Steady()
 {
-    if (enabled) {
+    static SteadyClock clock;
+    return clock;
+}
+
+ProgressLine::ProgressLine(std::ostream& out, ProgressDisplay display, std::string stage,
+                           std::chrono::milliseconds delay, ProgressClock& clock)
+    : mOut(out)
+    , mDisplay(display)
+    , mDelay(delay)
+    , mClock(clock)
+    , mStart(clock.Now())
+    , mStage(std::move(stage))
+{
+    if (display != ProgressDisplay::None) {
         mThread = std::jthread([this](std::stop_token stop) { Run(stop); });
     }
 }
@@ -23,7 +50,7 @@ ProgressLine::~ProgressLine()
 {
     Stop();
     std::lock_guard lock(mMutex);
-    if (!mFinished && mPrinted > 0) {
+    if (mDisplay == ProgressDisplay::Line && !mFinished && mLastPrint) {
         mOut << '\n';
         mOut.flush();
     }
@@ -33,12 +60,15 @@ void ProgressLine::SetStage(std::string stage)
 {
     std::lock_guard lock(mMutex);
     mStage = std::move(stage);
+    if (mLastPrint && !mFinished) {
+        Print(false);
+    }
 }
 
 void ProgressLine::Message(const std::string& line)
 {
     std::lock_guard lock(mMutex);
-    const bool shown = mPrinted > 0 && !mFinished;
+    const bool shown = mDisplay == ProgressDisplay::Line && mLastPrint && !mFinished;
     const std::size_t blank = shown && mPrinted > line.size() ? mPrinted - line.size() : 0;
     mOut << (shown ? "\r" : "") << line << std::string(blank, ' ') << '\n';
     mPrinted = 0;
@@ -60,36 +90,45 @@ void ProgressLine::Finish()
 {
     Stop();
     std::lock_guard lock(mMutex);
-    if (!mFinished && (mPrinted > 0 || (mEnabled && std::chrono::steady_clock::now() - mStart >= mDelay))) {
+    if (!mFinished && (mLastPrint || (mDisplay != ProgressDisplay::None && mClock.Now() - mStart >= mDelay))) {
         Print(true);
     }
     mFinished = true;
 }
 
+std::chrono::milliseconds ProgressLine::Interval() const
+{
+    return mDisplay == ProgressDisplay::Log ? kLogInterval : kLineRefresh;
+}
+
 void ProgressLine::Run(std::stop_token stop)
 {
-    const auto stopped = [&stop] { return stop.stop_requested(); };
-    std::unique_lock lock(mMutex);
-    if (mWake.wait_for(lock, stop, mDelay, stopped)) {
-        return;
+    TimePoint next = mStart + mDelay;
+    while (mClock.WaitUntil(next, stop)) {
+        std::lock_guard lock(mMutex);
+        // A stage that began meanwhile printed a line of its own.
+        if (!mLastPrint || mClock.Now() >= *mLastPrint + Interval()) {
+            Print(false);
+        }
+        next = *mLastPrint + Interval();
     }
-    do {
-        Print(false);
-    } while (!mWake.wait_for(lock, stop, kRefresh, stopped));
 }
 
 void ProgressLine::Print(bool final)
 {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+    const TimePoint now = mClock.Now();
+    const double seconds = std::chrono::duration<double>(now - mStart).count();
     const std::string line = final ? fmt::format("glimmerhold: {}: done in {:.1f} s", mStage, seconds)
                                    : fmt::format("glimmerhold: {}... {:.1f} s", mStage, seconds);
-    const std::size_t blank = mPrinted > line.size() ? mPrinted - line.size() : 0;
-    mOut << '\r' << line << std::string(blank, ' ');
-    if (final) {
-        mOut << '\n';
+    if (mDisplay == ProgressDisplay::Log) {
+        mOut << line << '\n';
+    } else {
+        const std::size_t blank = mPrinted > line.size() ? mPrinted - line.size() : 0;
+        mOut << '\r' << line << std::string(blank, ' ') << (final ? "\n" : "");
+        mPrinted = line.size();
     }
     mOut.flush();
-    mPrinted = line.size();
+    mLastPrint = now;
 }
 
 } // namespace host::cli

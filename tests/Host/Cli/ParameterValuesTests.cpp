@@ -157,7 +157,7 @@ TEST(ParameterValuesTest, FileValuesInTheUnitsTheEffectReads)
         {"Intensity", 20, "2000%"},
         {"Alpha Threshold", 0.001, "0.1%"},
         {"Sun Size", 20, "20"},
-        {"Sun Angle", -0.42920367, "-24.5916\u00b0"},
+        {"Sun Angle", -0.42920367, "-24.59155\u00b0"},
         {"Sky Color", json::array({0.2, 0.5, 1.0}), "#337fff"},
         {"Lighting Mode", 1, "Brightness"},
         {"Working Resolution", 2, "1/4"},
@@ -222,6 +222,54 @@ TEST(ParameterValuesTest, ChangesBecomeTheStoredValues)
     EXPECT_EQ(store.Value(8).u.cd.value.green, 0x20);
     EXPECT_EQ(store.Value(8).u.cd.value.alpha, 255);
     EXPECT_EQ(store.Value(9).u.ad.value, -1611633);
+}
+
+TEST(ParameterValuesTest, NumbersAreShownInTheShortestFormThatReadsBackTheSame)
+{
+    // A default is a float widened to the value's double; a value typed or read from a file is a
+    // double of its own.
+    const struct {
+        double stored;
+        const char* shown;
+    } sliders[] = {
+        {double(0.1f), "0.1"},
+        {double(1.0f / 3.0f), "0.33333334"},
+        {double(4.591552734375f), "4.5915527"},
+        {double(75.0f), "75"},
+        {double(1e-5f), "1e-05"},
+        {-0.0, "0"},
+        {12.3456789, "12.3456789"},
+        {0.1, "0.1"},
+    };
+    const Parameter& size = Named("Sun Size");
+    for (const auto& c : sliders) {
+        PF_ParamDefUnion value = size.mDefault;
+        value.fs_d.value = c.stored;
+        EXPECT_EQ(FormatValue(size, value), c.shown) << c.stored;
+    }
+
+    const struct {
+        PF_Fixed stored;
+        const char* shown;
+    } angles[] = {
+        {-1611633, "-24.59157\u00b0"},
+        {30 << 16, "30\u00b0"},
+        {1 << 15, "0.5\u00b0"},
+        {1, "2e-05\u00b0"},
+        {-1, "-2e-05\u00b0"},
+        {0, "0\u00b0"},
+    };
+    const Parameter& angle = Named("Sun Angle");
+    PF_ParamDefUnion value = angle.mDefault;
+    for (const auto& c : angles) {
+        value.ad.value = c.stored;
+        EXPECT_EQ(FormatValue(angle, value), c.shown) << c.stored;
+    }
+    // Every step of an angle reads back as itself.
+    for (PF_Fixed stored = -(32767 << 16); stored <= 32767 << 16; stored += 9973) {
+        value.ad.value = stored;
+        ASSERT_EQ(ParseValueText(angle, FormatValue(angle, value)).mValue.ad.value, stored);
+    }
 }
 
 TEST(ParameterValuesTest, RangesAndTypeNamesAsListed)

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -75,6 +76,50 @@ private:
     std::string mText;
 };
 
+// A clock that moves only when the test moves it, and tells the test when the line's thread waits.
+class ManualClock final : public ProgressClock {
+public:
+    TimePoint Now() override
+    {
+        std::lock_guard lock(mMutex);
+        return mNow;
+    }
+
+    bool WaitUntil(TimePoint deadline, std::stop_token stop) override
+    {
+        std::unique_lock lock(mMutex);
+        mWaitingUntil = deadline;
+        mChanged.notify_all();
+        const bool reached = mChanged.wait(lock, stop, [&] { return mNow >= deadline; });
+        mWaitingUntil.reset();
+        return reached;
+    }
+
+    void Advance(std::chrono::milliseconds time)
+    {
+        std::lock_guard lock(mMutex);
+        mNow += time;
+        mChanged.notify_all();
+    }
+
+    // Once the line's thread waits for a time still to come: that time, from the clock's start.
+    std::chrono::milliseconds NextWake()
+    {
+        std::unique_lock lock(mMutex);
+        if (!mChanged.wait_for(lock, 10s, [&] { return mWaitingUntil && *mWaitingUntil > mNow; })) {
+            ADD_FAILURE() << "The line's thread does not wait";
+            return {};
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(mWaitingUntil->time_since_epoch());
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable_any mChanged;
+    TimePoint mNow;
+    std::optional<TimePoint> mWaitingUntil;
+};
+
 // The line as it stands on screen: what follows the last carriage return.
 std::string LastLine(const std::string& written)
 {
@@ -86,8 +131,7 @@ TEST(ProgressLineTest, AppearsAfterTheDelayAndEndsWithTheTimeTaken)
     WatchedOutput watched;
     std::ostream out(&watched);
     {
-        ProgressLine line(out, true, 0ms);
-        line.SetStage("rendering 64x64");
+        ProgressLine line(out, ProgressDisplay::Line, "rendering 64x64", 0ms);
         ASSERT_TRUE(watched.WaitForText("\rglimmerhold: rendering 64x64... ")) << watched.Text();
         line.Finish();
     }
@@ -100,8 +144,7 @@ TEST(ProgressLineTest, IsRewrittenInPlaceWithTheStageAndBlanksWhatAShorterLineLe
 {
     WatchedOutput watched;
     std::ostream out(&watched);
-    ProgressLine line(out, true, 0ms);
-    line.SetStage("setting up the effect");
+    ProgressLine line(out, ProgressDisplay::Line, "setting up the effect", 0ms);
     ASSERT_TRUE(watched.WaitForText("\rglimmerhold: setting up the effect... ")) << watched.Text();
     const std::size_t longer = LastLine(watched.Text()).size();
     line.SetStage("writing");
@@ -116,8 +159,7 @@ TEST(ProgressLineTest, LongWorkEndsWithTheTimeTakenEvenBeforeTheLineAppeared)
 {
     std::ostringstream out;
     {
-        ProgressLine line(out, true, 0ms);
-        line.SetStage("rendering");
+        ProgressLine line(out, ProgressDisplay::Line, "rendering", 0ms);
         line.Finish();
     }
     EXPECT_THAT(out.str(), HasSubstr("glimmerhold: rendering: done in "));
@@ -128,25 +170,63 @@ TEST(ProgressLineTest, WorkThatFailsEndsTheLineWithoutDone)
     WatchedOutput watched;
     std::ostream out(&watched);
     {
-        ProgressLine line(out, true, 0ms);
-        line.SetStage("setting up");
+        ProgressLine line(out, ProgressDisplay::Line, "setting up", 0ms);
         ASSERT_TRUE(watched.WaitForText("\rglimmerhold: setting up... ")) << watched.Text();
     }
     EXPECT_THAT(watched.Text(), Not(HasSubstr("done")));
     EXPECT_THAT(watched.Text(), EndsWith(" s\n"));
 }
 
+TEST(ProgressLineTest, ALogGetsWholeLinesAtEachStageAndEveryFewSeconds)
+{
+    WatchedOutput watched;
+    std::ostream out(&watched);
+    ManualClock clock;
+    {
+        ProgressLine line(out, ProgressDisplay::Log, "setting up the effect", 1s, clock);
+        EXPECT_EQ(clock.NextWake(), 1s);
+        clock.Advance(1s);
+        EXPECT_EQ(clock.NextWake(), 6s);
+        clock.Advance(1s);
+        line.SetStage("rendering 8x8");
+        line.Message("glimmerhold: warning: one");
+        clock.Advance(4s);
+        // The stage's own line was at 2 s: the next is due at 7 s.
+        EXPECT_EQ(clock.NextWake(), 7s);
+        clock.Advance(1s);
+        EXPECT_EQ(clock.NextWake(), 12s);
+        clock.Advance(1500ms);
+        line.Finish();
+    }
+    EXPECT_EQ(watched.Text(), "glimmerhold: setting up the effect... 1.0 s\n"
+                              "glimmerhold: rendering 8x8... 2.0 s\n"
+                              "glimmerhold: warning: one\n"
+                              "glimmerhold: rendering 8x8... 7.0 s\n"
+                              "glimmerhold: rendering 8x8: done in 8.5 s\n");
+}
+
+TEST(ProgressLineTest, ALogOfWorkThatFailsHoldsOnlyWholeLines)
+{
+    WatchedOutput watched;
+    std::ostream out(&watched);
+    ManualClock clock;
+    {
+        ProgressLine line(out, ProgressDisplay::Log, "rendering", 1s, clock);
+        clock.Advance(1s);
+        EXPECT_EQ(clock.NextWake(), 6s);
+    }
+    EXPECT_EQ(watched.Text(), "glimmerhold: rendering... 1.0 s\n");
+}
+
 TEST(ProgressLineTest, ShortOrDisabledWorkPrintsNothing)
 {
     std::ostringstream out;
-    {
-        ProgressLine quick(out, true, 10s);
-        quick.SetStage("rendering");
+    for (const ProgressDisplay display : {ProgressDisplay::Line, ProgressDisplay::Log}) {
+        ProgressLine quick(out, display, "rendering", 10s);
         quick.Finish();
     }
     {
-        ProgressLine disabled(out, false, 0ms);
-        disabled.SetStage("rendering");
+        ProgressLine disabled(out, ProgressDisplay::None, "rendering", 0ms);
         disabled.Finish();
     }
     EXPECT_THAT(out.str(), IsEmpty());
@@ -156,8 +236,7 @@ TEST(ProgressLineTest, MessagesHaveLinesOfTheirOwn)
 {
     std::ostringstream out;
     {
-        ProgressLine hidden(out, false, 0ms);
-        hidden.SetStage("rendering");
+        ProgressLine hidden(out, ProgressDisplay::None, "rendering", 0ms);
         hidden.Message("glimmerhold: warning: one");
         hidden.Finish();
     }
@@ -165,8 +244,7 @@ TEST(ProgressLineTest, MessagesHaveLinesOfTheirOwn)
 
     out.str("");
     {
-        ProgressLine shown(out, true, 0ms);
-        shown.SetStage("rendering a picture at length");
+        ProgressLine shown(out, ProgressDisplay::Line, "rendering a picture at length", 0ms);
         shown.Message("glimmerhold: warning: two");
         shown.Finish();
     }

@@ -26,6 +26,12 @@ struct FrameRequest {
 // included.
 Image DownsampleImage(const Image& image, int factor);
 
+// The size the effect renders the request's frame at with the values of the session's parameters,
+// as a progress line names it: "480x270 at Working Resolution 1/4 of 1920x1080", "240x135 at
+// Working Resolution 1/4 of 960x540 (1920x1080 downsampled 1/2)", or the frame's size alone when the
+// effect works at the full resolution or has no Working Resolution.
+std::string DescribeRenderSize(EffectSession& session, const FrameRequest& request);
+
 // A frame rendered, and the host's books of it.
 struct RenderedFrame {
     // The output world's pixels, the size of the frame at its downsampling.

@@ -38,7 +38,15 @@ ValueChange ParseFileValue(const Parameter& parameter, const nlohmann::json& val
 // Makes each change the parameter's value, in order.
 void ApplyChanges(ParamStore& store, std::span<const ValueChange> changes);
 
-// A value of the parameter as a user types it; empty for a parameter without a value.
+// A slider's value or limit as the decimal it stands for: one the effect stored as a float (a limit,
+// or a value set from its float default) is the shortest decimal that reads back to that float (0.1
+// for 0.1f, not 0.10000000149011612); any other is as it is.
+double SliderNumber(double number);
+// An angle's 16.16 fixed-point degrees as the shortest decimal that reads back to them.
+double AngleDegrees(PF_Fixed value);
+
+// A value of the parameter as a user types it, its numbers in their shortest form that reads back
+// the same; empty for a parameter without a value.
 std::string FormatValue(const Parameter& parameter, const PF_ParamDefUnion& value);
 // The values the parameter accepts ("0% to 2000%", "Alpha, Brightness"); empty when any value of
 // its type is accepted.

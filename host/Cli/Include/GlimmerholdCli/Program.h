@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -12,10 +13,13 @@ namespace host::cli {
 struct ProgramEnvironment {
     // The module loaded when no --module is given.
     std::filesystem::path mDefaultModule;
-    // Whether the progress line is wanted without --progress.
+    // Whether standard error is a terminal: progress is then one line rewritten in place, shown
+    // without --progress too; otherwise --progress writes it as whole lines.
     bool mErrorIsTerminal = false;
     // What "-" as a picture reads; none reads as empty.
     std::istream* mStandardInput = nullptr;
+    // How long a render goes on before its progress shows.
+    std::chrono::milliseconds mProgressDelay = std::chrono::seconds(1);
 };
 
 // The glimmerhold program: runs the command in arguments (those after the program's name), writes

@@ -16,49 +16,58 @@
 #include <nlohmann/json.hpp>
 #include <png.h>
 
+#include <array>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <iterator>
 #include <sstream>
 
+#include <sys/wait.h>
+
 namespace host::cli {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::StartsWith;
 using nlohmann::json;
 
 // Every line of 'glimmerhold params' up to the end of the groups every configuration defines.
 const char* const kListing[] = {
-    "NAME                      GROUP            TYPE      DEFAULT    RANGE OR ITEMS     IN THE PANEL",
+    "NAME                      GROUP            TYPE      DEFAULT     RANGE OR ITEMS     IN THE PANEL",
     "v1.0.0                                     control",
     "Documentation                              button",
     "Occlusion                                  layer",
-    "Intensity                                  percent   100%       0% to 2000%",
-    "Emission Threshold                         percent   0%         0% to 1000%",
-    "Lighting Mode                              popup     Alpha      Alpha, Brightness",
-    "Lighting Threshold                         percent   10%        0% to 100%         hidden",
-    "Alpha Threshold                            percent   75%        0.1% to 100%",
+    "Intensity                                  percent   100%        0% to 2000%",
+    "Emission Threshold                         percent   0%          0% to 1000%",
+    "Lighting Mode                              popup     Alpha       Alpha, Brightness",
+    "Lighting Threshold                         percent   10%         0% to 100%         hidden",
+    "Alpha Threshold                            percent   75%         0.1% to 100%",
     "Fix Alpha Edges                            checkbox  off",
     "Draw Source                                checkbox  on",
     "Transparent Background                     checkbox  off",
     "Enabled                   Sky & Sun        checkbox  off",
     "Sky Color                 Sky & Sun        colour    #337fff",
-    "Sky Intensity             Sky & Sun        percent   100%       0% to 2000%",
+    "Sky Intensity             Sky & Sun        percent   100%        0% to 2000%",
     "Sun Color                 Sky & Sun        colour    #ffb219",
-    "Sun Intensity             Sky & Sun        percent   1000%      0% to 10000%",
-    "Sun Angle                 Sky & Sun        angle     -24.5916\u00b0",
-    "Sun Size                  Sky & Sun        number    15         10 to 180",
+    "Sun Intensity             Sky & Sun        percent   1000%       0% to 10000%",
+    "Sun Angle                 Sky & Sun        angle     -24.59155\u00b0",
+    "Sun Size                  Sky & Sun        number    15          10 to 180",
     "Preview Lighting Area     Render Settings  checkbox  off",
-    "Probe Spacing             Render Settings  integer   1          1 to 8",
-    "Base Interval Length      Render Settings  number    1          0.25 to 256",
-    "Working Resolution        Render Settings  popup     Full       Full, 1/2, 1/4",
-    "Angular Quality           Render Settings  popup     Medium     Low, Medium, High",
+    "Probe Spacing             Render Settings  integer   1           1 to 8",
+    "Base Interval Length      Render Settings  number    1           0.25 to 256",
+    "Working Resolution        Render Settings  popup     Full        Full, 1/2, 1/4",
+    "Angular Quality           Render Settings  popup     Medium      Low, Medium, High",
     "Anti-Aliasing             Render Settings  checkbox  on",
-    "HDR Lighting Compression  Render Settings  percent   0%         0% to 100%",
+    "HDR Lighting Compression  Render Settings  percent   0%          0% to 100%",
     "Render Info               Render Settings  button",
 };
 
@@ -70,6 +79,18 @@ std::vector<std::string> Lines(const std::string& text)
         lines.push_back(line);
     }
     return lines;
+}
+
+// The significant digits of a number as JSON writes it.
+std::size_t SignificantDigits(std::string_view text)
+{
+    text = text.substr(0, text.find_first_of("eE"));
+    const std::size_t first = text.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+        return 0;
+    }
+    const std::string_view digits = text.substr(first);
+    return digits.size() - static_cast<std::size_t>(std::count(digits.begin(), digits.end(), '.'));
 }
 
 std::string Read(const std::filesystem::path& path)
@@ -150,7 +171,20 @@ protected:
         mOut.str("");
         mErr.str("");
         std::istringstream in(standardInput);
-        return RunProgram(arguments, mOut, mErr, {GLIMMERHOLD_MODULE_PATH, false, &in});
+        return RunProgram(arguments, mOut, mErr, {GLIMMERHOLD_MODULE_PATH, mErrorIsTerminal, &in, mProgressDelay});
+    }
+
+    // The program as the shell starts it, its standard streams files.
+    int Spawn(const std::string& arguments)
+    {
+        const std::filesystem::path out = mFolder.Path() / "stdout.txt";
+        const std::filesystem::path err = mFolder.Path() / "stderr.txt";
+        const std::string command = std::string("'") + GLIMMERHOLD_PROGRAM_PATH + "' " + arguments + " >'" +
+                                    out.string() + "' 2>'" + err.string() + "' </dev/null";
+        const int status = std::system(command.c_str());
+        mOut.str(Read(out));
+        mErr.str(Read(err));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     ko::test::TempDir mFolder;
@@ -161,11 +195,13 @@ protected:
     std::filesystem::path mOutput = mOutFolder / "lit.png";
     std::ostringstream mOut;
     std::ostringstream mErr;
+    bool mErrorIsTerminal = false;
+    std::chrono::milliseconds mProgressDelay = std::chrono::seconds(1);
 };
 
 TEST_F(ProgramTest, ParamsListsTheParametersTheHostShowsWithTheirDefaults)
 {
-    ASSERT_EQ(Run({"params"}), 0) << mErr.str();
+    ASSERT_EQ(Spawn("params"), 0) << mErr.str();
     const std::vector<std::string> lines = Lines(mOut.str());
     ASSERT_GE(lines.size(), std::size(kListing));
     EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + std::ssize(kListing)),
@@ -175,7 +211,8 @@ TEST_F(ProgramTest, ParamsListsTheParametersTheHostShowsWithTheirDefaults)
 
 TEST_F(ProgramTest, ParamsAsJson)
 {
-    ASSERT_EQ(Run({"params", "--json"}), 0) << mErr.str();
+    ASSERT_EQ(Spawn("params --json"), 0) << mErr.str();
+    EXPECT_THAT(mErr.str(), IsEmpty());
     const json list = json::parse(mOut.str());
     ASSERT_TRUE(list.is_array());
     ASSERT_GE(list.size(), std::size(kListing) - 1);
@@ -190,7 +227,24 @@ TEST_F(ProgramTest, ParamsAsJson)
     EXPECT_EQ(list[12]["default"], "#337fff");
     EXPECT_EQ(list[12]["paramsFileMin"], 0.0);
     EXPECT_EQ(list[12]["paramsFileMax"], 1.0);
-    EXPECT_NEAR(list[16]["default"].get<double>(), -24.591559, 1e-4);
+    // Numbers the effect keeps as floats or in fixed point, in the shortest form that reads back to
+    // them; the limits in the file's units exact.
+    EXPECT_EQ(list[7]["min"].dump(), "0.1");
+    EXPECT_EQ(list[7]["paramsFileMin"].dump(), "0.001");
+    EXPECT_EQ(list[16]["default"].dump(), "-24.59155");
+    for (const json& parameter : list) {
+        for (const auto& [key, value] : parameter.items()) {
+            if (!value.is_number_float()) {
+                continue;
+            }
+            const std::string text = value.dump();
+            const auto single = static_cast<float>(value.get<double>());
+            std::array<char, 32> shortest{};
+            const char* end = std::to_chars(shortest.data(), shortest.data() + shortest.size(), single).ptr;
+            EXPECT_FALSE(SignificantDigits(text) > 9 && end - shortest.data() < std::ssize(text))
+                << parameter["name"] << " " << key << ": " << text;
+        }
+    }
 }
 
 TEST_F(ProgramTest, InputErrorsWriteNothing)
@@ -361,6 +415,61 @@ TEST_F(ProgramTest, TheProgramReadsAndWritesThroughPipes)
     const PngPicture picture = DecodePng(ReadPictureFile(piped), piped.string());
     EXPECT_EQ(picture.mImage.mWidth, 32);
     EXPECT_EQ(picture.mImage.mHeight, 32);
+}
+
+TEST_F(ProgramTest, ProgressNamesTheSizeTheEffectRendersAt)
+{
+    // 60x36: a quarter of its sides at half its size is 7.5x4.5, which the effect rounds up.
+    const std::filesystem::path input = mFolder.Path() / "wide.png";
+    WritePng(input, Image::Filled(60, 36, {0.0f, 0.0f, 0.0f, 0.0f}));
+    mProgressDelay = std::chrono::milliseconds(0);
+    const struct {
+        std::vector<std::string> options;
+        std::string stage;
+    } cases[] = {
+        {{}, "rendering 60x36, depth 8"},
+        {{"--set", "Working Resolution=1/4"}, "rendering 15x9 at Working Resolution 1/4 of 60x36, depth 8"},
+        {{"--set", "Working Resolution=1/4", "--downsample", "2", "--depth", "16"},
+         "rendering 8x5 at Working Resolution 1/4 of 30x18 (60x36 downsampled 1/2), depth 16"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"render", input, "-o", mOutput, "--progress"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(Run(arguments), 0) << mErr.str();
+        const std::vector<std::string> lines = Lines(mErr.str());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_THAT(lines.back(), StartsWith("glimmerhold: " + c.stage + ": done in "));
+    }
+}
+
+TEST_F(ProgramTest, ProgressIsOneLineOnATerminalAndWholeLinesInALog)
+{
+    mProgressDelay = std::chrono::milliseconds(0);
+    const std::string going = "glimmerhold: (setting up the effect|rendering 32x32, depth 8)\\.\\.\\. [0-9]+\\.[0-9] s";
+    const std::string done = "glimmerhold: rendering 32x32, depth 8: done in [0-9]+\\.[0-9] s";
+    const std::vector<std::string> render{"render", mSmall, "-o", mOutput};
+    std::vector<std::string> asked = render;
+    asked.push_back("--progress");
+
+    // Not on a terminal: only when asked for, in whole lines.
+    ASSERT_EQ(Run(render), 0) << mErr.str();
+    EXPECT_THAT(mErr.str(), IsEmpty());
+    ASSERT_EQ(Run(asked), 0) << mErr.str();
+    EXPECT_THAT(mErr.str(), Not(HasSubstr("\r")));
+    const std::vector<std::string> lines = Lines(mErr.str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(std::vector(lines.begin(), lines.end() - 1), Each(MatchesRegex(going)));
+    EXPECT_THAT(lines.back(), MatchesRegex(done));
+
+    // On a terminal, asked for or not: one line rewritten in place, ended once.
+    mErrorIsTerminal = true;
+    for (const std::vector<std::string>& arguments : {render, asked}) {
+        ASSERT_EQ(Run(arguments), 0) << mErr.str();
+        const std::string written = mErr.str();
+        ASSERT_THAT(written, StartsWith("\r"));
+        EXPECT_EQ(written.find('\n'), written.size() - 1) << written;
+        EXPECT_THAT(written.substr(written.rfind('\r') + 1), MatchesRegex(done + "\n"));
+    }
 }
 
 TEST_F(ProgramTest, ALinkIsWrittenThroughToItsTarget)
