@@ -46,9 +46,10 @@ void AddFindings(std::vector<std::string>& problems, std::string_view books, con
     }
 }
 
-int DownsampledSize(int size, int factor)
+// A layer at 1/factor keeps every pixel of the full layer: its last block may be smaller.
+int DownsampledLayerSide(int side, int factor)
 {
-    return (size + factor - 1) / factor;
+    return (side + factor - 1) / factor;
 }
 
 Argb AverageBlock(const Image& image, int x0, int y0, int factor)
@@ -74,12 +75,18 @@ Argb AverageBlock(const Image& image, int x0, int y0, int factor)
 
 } // namespace
 
+int DownsampledFrameSide(int side, int factor)
+{
+    return static_cast<int>(side * (1.0 / factor));
+}
+
 Image DownsampleImage(const Image& image, int factor)
 {
     if (factor == 1) {
         return image;
     }
-    Image small = Image::Filled(DownsampledSize(image.mWidth, factor), DownsampledSize(image.mHeight, factor), {});
+    Image small =
+        Image::Filled(DownsampledLayerSide(image.mWidth, factor), DownsampledLayerSide(image.mHeight, factor), {});
     small.mOriginX = image.mOriginX / factor;
     small.mOriginY = image.mOriginY / factor;
     for (int y = 0; y < small.mHeight; ++y) {
@@ -108,8 +115,8 @@ RenderedFrame RenderFrame(EffectSession& session, const FrameRequest& request)
         layers.SetNoLayer(request.mOcclusionIndex);
     }
 
-    const int width = DownsampledSize(request.mInput.mWidth, factor);
-    const int height = DownsampledSize(request.mInput.mHeight, factor);
+    const int width = DownsampledFrameSide(request.mInput.mWidth, factor);
+    const int height = DownsampledFrameSide(request.mInput.mHeight, factor);
     RenderedFrame rendered;
     {
         SmartRenderFrame frame(host, layers);
