@@ -1,5 +1,5 @@
-// glimmerhold's command line: the arguments are the input split at its NUL bytes. Wrong usage is a
-// UsageError (exit 2) and nothing else.
+// glimmerhold's command line: the arguments are the input split at its NUL bytes. Wrong usage, and
+// an output that is a folder or a device, end with exit 2 and nothing else.
 #include "../Support/FuzzCheck.h"
 
 #include <GlimmerholdCli/CliError.h>

@@ -1,6 +1,7 @@
 #include <GlimmerholdCli/CommandLine.h>
 
 #include <GlimmerholdCli/CliError.h>
+#include <GlimmerholdCli/PngOutput.h>
 
 #include <fmt/format.h>
 
@@ -38,13 +39,15 @@ Lights IN.png with the effect and writes the picture to OUT.png. Nothing is writ
 when anything fails. IN.png may be any PNG; "-" reads it from standard input.
 
 Light travels through the transparent pixels of IN.png. Its opaque pixels (alpha at or above
-Alpha Threshold) shine with their own colour and block the light: a fully opaque picture is all
-walls and comes out as it went in. The picture written is opaque unless "Transparent
-Background=on" is set: then its alpha is the source's, raised where light falls.
+Alpha Threshold) shine with their own colour and block the light; with "Lighting Mode=Brightness"
+those darker than Lighting Threshold let it through. When no pixel lets light through, nothing is
+lit, and a warning says so. The picture written is opaque unless "Transparent Background=on" is
+set: then its alpha is the source's, raised where light falls.
 
 Options:
   -o, --output OUT.png      the picture to write: a name ending in .png in a folder that exists,
-                            or - for standard output. A link is written through to its target
+                            or - for standard output. A link is written through to its target;
+                            a file replaced keeps its permissions
   --occlusion OCC.png       a layer whose opaque pixels absorb light; same size as IN.png
   --set "Name=value"        sets a parameter; repeat for more. Names as 'glimmerhold params'
                             lists them, in any case, as "Group/Name" when two share a name.
@@ -58,9 +61,11 @@ Options:
                             radians, colours as [red, green, blue] from 0 to 1, popup items
                             numbered from 0. 'glimmerhold params --json' gives each range in both
   --depth 8|16|32           channel depth of the host's worlds; by default the input's: 16 for a
-                            16-bit PNG, 8 for any other. The picture is written with 8 bits per
-                            channel at depth 8 and 16 bits at 16 and 32, clamped to 0..1
-  --downsample N            renders at 1/N of the size in each direction, as a host's preview
+                            16-bit PNG, 8 for any other. Depth 16 holds 0 to 32768, 15 bits of
+                            a 16-bit PNG; 32 keeps every level. The picture is written with 8
+                            bits per channel at depth 8 and 16 bits at 16 and 32, clamped to 0..1
+  --downsample N            renders a preview at 1/N, as a host does: OUT.png is IN.png's size
+                            with each side divided by N, rounded down
   --progress                prints progress on standard error when it is not a terminal too, as
                             whole lines at each stage and every 5 s
   --module FILE             the plug-in module to load instead of the one built with glimmerhold
@@ -206,6 +211,8 @@ std::filesystem::path OutputPath(const std::string& text)
 {
     const std::filesystem::path path = NonEmptyPath(text, "-o");
     if (text != kStandardStream && !EndsWithPng(text)) {
+        // A device or a folder is refused for what it is, whatever its name.
+        RefuseOtherKindsOfFile(path);
         throw UsageError("render",
                          fmt::format("-o takes a name ending in .png, or - for standard output, not \"{}\"", text));
     }

@@ -49,9 +49,10 @@ void AddFindings(std::vector<std::string>& problems, std::string_view books, con
     }
 }
 
-int DownsampledSize(int size, int factor)
+// A layer at 1/factor keeps every pixel of the full layer: its last block may be smaller.
+int DownsampledLayerSide(int side, int factor)
 {
-    return (size + factor - 1) / factor;
+    return (side + factor - 1) / factor;
 }
 
 Argb AverageBlock(const Image& image, int x0, int y0, int factor)
@@ -105,7 +106,7 @@ std::string DescribeRenderSize(EffectSession& session, const FrameRequest& reque
     const Image& input = request.mInput;
     const int factor = request.mDownsample;
     std::string frame =
-        fmt::format("{}x{}", DownsampledSize(input.mWidth, factor), DownsampledSize(input.mHeight, factor));
+        fmt::format("{}x{}", DownsampledFrameSide(input.mWidth, factor), DownsampledFrameSide(input.mHeight, factor));
     if (factor > 1) {
         frame += fmt::format(" ({}x{} downsampled 1/{})", input.mWidth, input.mHeight, factor);
     }
@@ -123,8 +124,13 @@ std::string DescribeRenderSize(EffectSession& session, const FrameRequest& reque
     }
     // The effect scales the layer's whole size by the downsampling and its share, rounding up once.
     const int share = factor * *divisor;
-    return fmt::format("{}x{} at {} {} of {}", DownsampledSize(input.mWidth, share),
-                       DownsampledSize(input.mHeight, share), kWorkingResolutionName, item, frame);
+    return fmt::format("{}x{} at {} {} of {}", DownsampledLayerSide(input.mWidth, share),
+                       DownsampledLayerSide(input.mHeight, share), kWorkingResolutionName, item, frame);
+}
+
+int DownsampledFrameSide(int side, int factor)
+{
+    return static_cast<int>(side * (1.0 / factor));
 }
 
 Image DownsampleImage(const Image& image, int factor)
@@ -132,7 +138,8 @@ Image DownsampleImage(const Image& image, int factor)
     if (factor == 1) {
         return image;
     }
-    Image small = Image::Filled(DownsampledSize(image.mWidth, factor), DownsampledSize(image.mHeight, factor), {});
+    Image small =
+        Image::Filled(DownsampledLayerSide(image.mWidth, factor), DownsampledLayerSide(image.mHeight, factor), {});
     small.mOriginX = image.mOriginX / factor;
     small.mOriginY = image.mOriginY / factor;
     for (int y = 0; y < small.mHeight; ++y) {
@@ -161,8 +168,8 @@ RenderedFrame RenderFrame(EffectSession& session, const FrameRequest& request)
         layers.SetNoLayer(request.mOcclusionIndex);
     }
 
-    const int width = DownsampledSize(request.mInput.mWidth, factor);
-    const int height = DownsampledSize(request.mInput.mHeight, factor);
+    const int width = DownsampledFrameSide(request.mInput.mWidth, factor);
+    const int height = DownsampledFrameSide(request.mInput.mHeight, factor);
     RenderedFrame rendered;
     {
         SmartRenderFrame frame(host, layers);

@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::cli {
@@ -103,17 +107,90 @@ private:
     int mFd;
 };
 
-// A temporary file beside the target, created with the permissions a new file gets, removed unless
-// kept.
+// What a file that is neither a folder nor a regular file is, as the user knows it.
+std::string_view SpecialFileKind(std::filesystem::file_type type)
+{
+    switch (type) {
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        return "a device";
+    case std::filesystem::file_type::fifo:
+        return "a pipe";
+    case std::filesystem::file_type::socket:
+        return "a socket";
+    default:
+        return "a special file";
+    }
+}
+
+// The longest file name the folder can hold.
+std::size_t LongestName(const std::filesystem::path& folder)
+{
+    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// The start of name, at most size bytes, not cut inside a UTF-8 character.
+std::string_view Prefix(std::string_view name, std::size_t size)
+{
+    if (name.size() <= size) {
+        return name;
+    }
+    while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) {
+        --size;
+    }
+    return name.substr(0, size);
+}
+
+// The owner, group and permission bits a file replacing an existing one takes over; none for a new
+// file.
+struct Replaced {
+    uid_t mOwner = 0;
+    gid_t mGroup = 0;
+    mode_t mPermissions = 0;
+};
+
+std::optional<Replaced> ReplacedFile(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    // The set-id and sticky bits are left out: the replacement may belong to another owner.
+    return Replaced{status.st_uid, status.st_gid, status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)};
+}
+
+// Gives the new file the owner and group of the file it replaces as far as the process may (both,
+// else the group alone), then its permission bits, which the umask may have narrowed at creation.
+void TakeOver(int fd, const Replaced& replaced)
+{
+    if (::fchown(fd, replaced.mOwner, replaced.mGroup) != 0) {
+        if (errno != EPERM) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (::fchown(fd, static_cast<uid_t>(-1), replaced.mGroup) != 0 && errno != EPERM) {
+            throw std::system_error(errno, std::generic_category());
+        }
+    }
+    if (::fchmod(fd, replaced.mPermissions) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
+}
+
+// A temporary file beside the target, removed unless kept, created with the permissions given (less
+// the umask). Its name fits in the folder whenever the target's does.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::filesystem::path& target)
+    TemporaryFile(const std::filesystem::path& target, mode_t permissions)
     {
         static std::atomic<int> counter{0};
+        const std::string name = target.filename().string();
+        const std::size_t longest = LongestName(target.parent_path());
         for (int attempt = 0; attempt < kMaxTemporaryNames; ++attempt) {
-            mPath = target.parent_path() /
-                    fmt::format(".{}.{}-{}.tmp", target.filename().string(), ::getpid(), counter++);
-            const int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const std::string tail = fmt::format(".{}-{}.tmp", ::getpid(), counter++);
+            const std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
+            mPath = target.parent_path() / fmt::format(".{}{}", Prefix(name, room), tail);
+            const int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
             if (fd >= 0) {
                 mFd = std::make_unique<FileDescriptor>(fd);
                 return;
@@ -203,32 +280,50 @@ std::vector<uint8_t> EncodePng(const Image& image, int bitsPerChannel)
     return output;
 }
 
-std::filesystem::path ResolveOutputPath(const std::filesystem::path& path)
+void RefuseOtherKindsOfFile(const std::filesystem::path& path)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
+        return;
+    }
     if (std::filesystem::is_directory(status)) {
         throw InputError(fmt::format("The output {} is a folder", path.string()));
     }
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        throw InputError(fmt::format("The output {} is not a regular file; -o - writes to standard output",
-                                     path.string()));
-    }
+    throw InputError(fmt::format("The output {} is {}, not a file glimmerhold writes; -o - writes to standard output",
+                                 path.string(), SpecialFileKind(status.type())));
+}
+
+std::filesystem::path ResolveOutputPath(const std::filesystem::path& path)
+{
+    RefuseOtherKindsOfFile(path);
     const std::filesystem::path target = FollowLinks(path);
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         throw InputError(fmt::format("The output folder {} does not exist", folder.string()));
     }
     if (::access(folder.c_str(), W_OK) != 0) {
         throw InputError(fmt::format("Cannot write into the output folder {}: {}", folder.string(), std::strerror(errno)));
     }
+    const std::size_t nameSize = target.filename().native().size();
+    const std::size_t longest = LongestName(folder);
+    if (nameSize > longest) {
+        throw InputError(fmt::format("The output name {} is {} bytes long, longer than the {} bytes a file name may "
+                                     "have in {}",
+                                     target.filename().string(), nameSize, longest, folder.string()));
+    }
     return target;
 }
 
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes)
 {
-    TemporaryFile temporary(path);
+    const std::optional<Replaced> replaced = ReplacedFile(path);
+    TemporaryFile temporary(path, replaced ? replaced->mPermissions : 0666);
     try {
+        if (replaced) {
+            TakeOver(temporary.File().Get(), *replaced);
+        }
         WriteAll(temporary.File().Get(), bytes);
         if (::fsync(temporary.File().Get()) != 0 || !temporary.File().Close()) {
             throw std::system_error(errno, std::generic_category());

@@ -9,6 +9,7 @@
 #include <GlimmerholdCli/ParamsListing.h>
 #include <GlimmerholdCli/PngOutput.h>
 #include <GlimmerholdCli/ProgressLine.h>
+#include <GlimmerholdCli/Walls.h>
 
 #include <GlimmerholdHost/PngFiles.h>
 
@@ -59,12 +60,10 @@ PngPicture LoadPicture(const std::filesystem::path& path, std::string_view role,
     }
 }
 
-// The effect makes its frame each side times 1/factor, truncated, as a host's preview does.
 void CheckDownsample(int factor, const Image& input)
 {
-    const double scale = 1.0 / factor;
-    const auto width = static_cast<int>(input.mWidth * scale);
-    const auto height = static_cast<int>(input.mHeight * scale);
+    const int width = DownsampledFrameSide(input.mWidth, factor);
+    const int height = DownsampledFrameSide(input.mHeight, factor);
     if (width < 1 || height < 1) {
         throw UsageError("render", fmt::format("--downsample {} leaves no pixel of the {}x{} input: the frame would "
                                                "be {}x{}",
@@ -144,6 +143,16 @@ void WarnAboutValuesWithoutEffect(EffectSession& session, std::span<const ValueC
     }
 }
 
+// The effect goes on when no light can travel, and the user sees the picture come back unlit.
+void WarnWhenAllWalls(EffectSession& session, const Image& input, const Warn& warn)
+{
+    if (const std::optional<WallRule> rule = ReadWallRule(session.Parameters(), session.Host().Params())) {
+        if (const std::optional<std::string> warning = AllWallsWarning(input, *rule)) {
+            warn(*warning);
+        }
+    }
+}
+
 void Render(const RenderArguments& render, const std::filesystem::path& module, std::ostream& out, std::ostream& err,
             const ProgramEnvironment& environment)
 {
@@ -184,6 +193,7 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
                          frame.mInput.mWidth, frame.mInput.mHeight);
     session.SetUpSequence();
     WarnAboutValuesWithoutEffect(session, changes, warn);
+    WarnWhenAllWalls(session, frame.mInput, warn);
 
     progress.SetStage(
         fmt::format("rendering {}, depth {}", DescribeRenderSize(session, frame), DepthName(frame.mDepth)));

@@ -117,7 +117,6 @@ TEST(CommandLineTest, WrongUsageNamesWhatIsWrong)
          "-o takes a name ending in .png, or - for standard output, not \"out.jpg\""},
         {{"render", "in.png", "-o", "png"}, "render", "-o takes a name ending in .png"},
         {{"render", "in.png", "-o", ".png"}, "render", "-o takes a name ending in .png"},
-        {{"render", "in.png", "-o", "/dev/stdout"}, "render", "-o takes a name ending in .png"},
         {{"params", "extra"}, "params", "unexpected argument \"extra\""},
         {{"help", "draw"}, "", "unknown command \"draw\""},
         {{"help", "render", "params"}, "", "help takes one command, 2 given"},
@@ -131,6 +130,23 @@ TEST(CommandLineTest, WrongUsageNamesWhatIsWrong)
             EXPECT_EQ(error.Command(), c.command);
             EXPECT_THAT(error.what(), HasSubstr(c.error));
             EXPECT_EQ(error.Code(), ExitCode::Usage);
+        }
+    }
+}
+
+TEST(CommandLineTest, ADeviceOrAFolderIsRefusedForWhatItIs)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/null", "The output /dev/null is a device, not a file glimmerhold writes; -o - writes to standard "
+                      "output"},
+        {"/", "The output / is a folder"},
+    };
+    for (const auto& [output, error] : cases) {
+        try {
+            Parse({"render", "in.png", "-o", output});
+            ADD_FAILURE() << "no error for " << output;
+        } catch (const InputError& thrown) {
+            EXPECT_EQ(thrown.what(), error);
         }
     }
 }

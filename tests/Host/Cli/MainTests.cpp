@@ -70,6 +70,19 @@ TEST_F(MainTest, WrongUsageExitsWithTwo)
                      "\"out.jpg\"\nRun 'glimmerhold render --help' for its options.\n");
 }
 
+TEST_F(MainTest, AnOutputNoFileCanBeWrittenToIsRefusedBeforeTheInputIsRead)
+{
+    const std::filesystem::path input = mFolder.Path() / "missing.png";
+    EXPECT_EQ(Run("render '" + input.string() + "' -o /dev/null"), 2);
+    EXPECT_EQ(Err(), "glimmerhold: The output /dev/null is a device, not a file glimmerhold writes; -o - writes to "
+                     "standard output\n");
+    const std::string name = std::string(252, 'a') + ".png";
+    EXPECT_EQ(Run("render '" + input.string() + "' -o '" + (mFolder.Path() / name).string() + "'"), 2);
+    EXPECT_EQ(Err(), "glimmerhold: The output name " + name + " is 256 bytes long, longer than the 255 bytes a file "
+                     "name may have in " + mFolder.Path().string() + "\n");
+    EXPECT_THAT(Out(), IsEmpty());
+}
+
 TEST_F(MainTest, AHostFailureExitsWithOne)
 {
     const std::string module = (mFolder.Path() / "Missing.so").string();

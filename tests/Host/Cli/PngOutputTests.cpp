@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace host::cli {
 namespace {
 
@@ -95,6 +98,50 @@ TEST(WriteFileReplacingTest, AFailedReplacementRemovesTheTemporaryFile)
     EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
 }
 
+TEST(WriteFileReplacingTest, TheReplacementKeepsThePermissionsOwnerAndGroup)
+{
+    ko::test::TempDir folder;
+    const std::filesystem::path path = folder.Path() / "out.png";
+    const std::vector<uint8_t> bytes{'n', 'e', 'w'};
+    for (const mode_t permissions : {0600, 0640, 0444, 0751}) {
+        std::filesystem::remove(path);
+        std::ofstream(path) << "older picture";
+        ASSERT_EQ(::chmod(path.c_str(), permissions), 0);
+        // Another owner and group where the process may give the file away; its own where not.
+        const bool givenAway = ::chown(path.c_str(), 4242, 4343) == 0;
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        WriteFileReplacing(path, bytes);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, permissions) << std::oct << permissions;
+        EXPECT_EQ(after.st_uid, before.st_uid) << "given away: " << givenAway;
+        EXPECT_EQ(after.st_gid, before.st_gid) << "given away: " << givenAway;
+        EXPECT_EQ(Read(path), "new");
+    }
+    EXPECT_THAT(FilesIn(folder.Path()), ElementsAre("out.png"));
+}
+
+TEST(WriteFileReplacingTest, TheTemporaryNameFitsWheneverTheNameDoes)
+{
+    ko::test::TempDir folder;
+    const std::vector<uint8_t> bytes{'n', 'e', 'w'};
+    // 255 bytes each, the longest name the folder holds; the second of two-byte characters.
+    std::string accented;
+    for (int i = 0; i < 125; ++i) {
+        accented += "\xc3\xa9";
+    }
+    for (const std::string& name : {std::string(251, 'a') + ".png", accented + "a.png"}) {
+        ASSERT_EQ(name.size(), 255u);
+        const std::filesystem::path path = folder.Path() / name;
+        WriteFileReplacing(path, bytes);
+        WriteFileReplacing(path, bytes);
+        EXPECT_EQ(Read(path), "new");
+        EXPECT_THAT(FilesIn(folder.Path()), ElementsAre(name));
+        std::filesystem::remove(path);
+    }
+}
+
 TEST(ResolveOutputPathTest, AFileOrANewNameIsItself)
 {
     ko::test::TempDir folder;
@@ -133,13 +180,19 @@ TEST(ResolveOutputPathTest, RefusesWhatIsNoRegularFileOrNewName)
     std::filesystem::create_symlink("folder.png", folder.Path() / "to-folder.png");
     std::filesystem::create_symlink("loop.png", folder.Path() / "loop.png");
     std::filesystem::create_symlink("missing/out.png", folder.Path() / "nowhere.png");
+    ASSERT_EQ(::mkfifo((folder.Path() / "pipe.png").c_str(), 0600), 0);
+    const std::string tooLong = std::string(252, 'a') + ".png";
     struct Case {
         std::filesystem::path path;
         std::string error;
     };
     const Case cases[] = {
-        {"/dev/null", "The output /dev/null is not a regular file; -o - writes to standard output"},
-        {folder.Path() / "null.png", "is not a regular file; -o - writes to standard output"},
+        {"/dev/null",
+         "The output /dev/null is a device, not a file glimmerhold writes; -o - writes to standard output"},
+        {folder.Path() / "null.png", "null.png is a device, not a file glimmerhold writes"},
+        {folder.Path() / "pipe.png", "pipe.png is a pipe, not a file glimmerhold writes"},
+        {folder.Path() / tooLong, "The output name " + tooLong + " is 256 bytes long, longer than the 255 bytes a file "
+                                  "name may have in " + folder.Path().string()},
         {folder.Path() / "folder.png", "The output " + (folder.Path() / "folder.png").string() + " is a folder"},
         {folder.Path() / "to-folder.png", "is a folder"},
         {folder.Path() / "loop.png", "is a chain of more than 40 links"},

@@ -20,6 +20,10 @@ struct FrameRequest {
     int mDownsample = 1;
 };
 
+// A side of the frame rendered at 1/factor: the full side times the downsample factor 1/factor,
+// truncated, as a host sizes a preview frame and the effect its output. It may be 0.
+int DownsampledFrameSide(int side, int factor);
+
 // The image at 1/factor of its size in each direction, as a host hands layers to a preview: each
 // pixel the average of a factor x factor block (smaller at the right and bottom edges), colours
 // weighted by their alpha. A factor of 1 answers the image as it is, colours of transparent pixels

@@ -13,13 +13,20 @@ namespace host::cli {
 // clamped to 0..1. Throws HostError when libpng fails.
 std::vector<uint8_t> EncodePng(const Image& image, int bitsPerChannel);
 
+// Throws InputError when path, followed through its links, is something other than a regular file
+// or a name not yet taken: a folder, a device, a pipe or a socket.
+void RefuseOtherKindsOfFile(const std::filesystem::path& path);
+
 // The file that writing path replaces: path itself, or the file its links lead to, link after link.
 // Throws InputError unless a regular file can be written there: path is a folder, a device or
-// another file that is not a regular one, or the file's folder does not exist or is not writable.
+// another file that is not a regular one, the file's folder does not exist or is not writable, or
+// the file's name is longer than the folder can hold.
 std::filesystem::path ResolveOutputPath(const std::filesystem::path& path);
 
 // Writes bytes to path through a temporary file in the same folder that replaces path once it is
 // complete, so that path never holds a partial file; the temporary file is removed on failure.
+// The new file takes the permission bits of the file it replaces, and its owner and group as far as
+// the process may set them; being a new file, it is no longer the file that other hard links name.
 // A link at path would be replaced, not written through: give the path ResolveOutputPath answers.
 // Throws HostError.
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes);

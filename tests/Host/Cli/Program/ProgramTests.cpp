@@ -21,10 +21,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace host::cli {
@@ -110,18 +112,19 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder)
 }
 
 // Two emitters and a wall on a transparent layer.
-Image Scene(int size)
+Image Scene(int width, int height)
 {
-    Image image = Image::Filled(size, size, {0.0f, 0.0f, 0.0f, 0.0f});
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
+    const int size = std::min(width, height);
+    Image image = Image::Filled(width, height, {0.0f, 0.0f, 0.0f, 0.0f});
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const int dx = x - size / 4;
             const int dy = y - size / 4;
             if (dx * dx + dy * dy < size / 4) {
                 image.At(x, y) = {1.0f, 1.0f, 0.8f, 0.2f};
-            } else if (x > size * 3 / 4 && y > size * 3 / 4) {
+            } else if (x > width * 3 / 4 && y > height * 3 / 4) {
                 image.At(x, y) = {1.0f, 0.2f, 0.4f, 1.0f};
-            } else if (x == size / 2 && y > size / 4) {
+            } else if (x == width / 2 && y > height / 4) {
                 image.At(x, y) = {1.0f, 0.0f, 0.0f, 0.0f};
             }
         }
@@ -162,8 +165,8 @@ protected:
     {
         ko::test::KeepVulkanLibrariesLoaded();
         std::filesystem::create_directories(mOutFolder);
-        WritePng(mScene, Scene(64));
-        WritePng(mSmall, Scene(32));
+        WritePng(mScene, Scene(64, 64));
+        WritePng(mSmall, Scene(32, 32));
     }
 
     int Run(std::vector<std::string> arguments, const std::string& standardInput = {})
@@ -307,7 +310,8 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
         {{"render", mScene, "-o", out, "--params", wideId}, 2,
          "has \"id\" 4294967609, beyond the 32-bit ids of parameters"},
         {{"render", mScene, "-o", device}, 2,
-         "glimmerhold: The output " + device.string() + " is not a regular file; -o - writes to standard output\n"},
+         "glimmerhold: The output " + device.string() +
+             " is a device, not a file glimmerhold writes; -o - writes to standard output\n"},
         {{"render", mScene, "-o", mOutFolder / "lit.jpg"}, 2, "-o takes a name ending in .png"},
         {{"render", mScene, "-o", out, "--depth", "24"}, 2, "--depth takes 8, 16 or 32"},
         {{"render", mScene, "-o", out, "--module", text}, 1, "notes.png"},
@@ -335,8 +339,9 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
 
 TEST_F(ProgramTest, SixteenBitLevelsSurviveAtTheInputsDepth)
 {
-    // An opaque picture is all walls: it comes out as it went in, here 64 levels of grey, 64 of
-    // 65535 apart, which 8 bits merge to 16.
+    // An opaque picture is all walls and nothing is lit: a ramp this gentle comes out as it went in,
+    // softened by Anti-Aliasing by less than half a level. Here 64 levels of grey, 64 of 65535
+    // apart, which 8 bits merge to 16.
     constexpr int kLevels = 64;
     ko::test::PngFixture ramp{kLevels, 2, 16, PNG_COLOR_TYPE_GRAY, false, {}, {}, {}, {}};
     for (int y = 0; y < 2; ++y) {
@@ -485,6 +490,103 @@ TEST_F(ProgramTest, ALinkIsWrittenThroughToItsTarget)
     EXPECT_THAT(FilesIn(mOutFolder), ElementsAre("target.png"));
 }
 
+TEST_F(ProgramTest, PreviewsOfAnySizeAreTheSizeTheHostAsks)
+{
+    // Odd and prime sizes and the example scene, each side divided by the factor and truncated, down
+    // to a single pixel.
+    const std::filesystem::path tiny = mFolder.Path() / "tiny.png";
+    const std::filesystem::path prime = mFolder.Path() / "prime.png";
+    WritePng(tiny, Scene(7, 5));
+    WritePng(prime, Scene(97, 61));
+    const struct {
+        std::filesystem::path input;
+        std::array<std::pair<int, int>, 3> sizes; // at 1/2, 1/3 and 1/4
+    } cases[] = {
+        {tiny, {{{3, 2}, {2, 1}, {1, 1}}}},
+        {prime, {{{48, 30}, {32, 20}, {24, 15}}}},
+        {std::filesystem::path(KO_SOURCE_DIR) / "examples" / "scene.png", {{{128, 128}, {85, 85}, {64, 64}}}},
+    };
+    for (const auto& c : cases) {
+        for (int factor = 2; factor <= 4; ++factor) {
+            const std::string name = c.input.filename().string() + " at 1/" + std::to_string(factor);
+            ASSERT_EQ(Run({"render", c.input, "-o", mOutput, "--downsample", std::to_string(factor)}), 0)
+                << name << ": " << mErr.str();
+            const Image preview = Image::LoadPNG(mOutput);
+            const auto [width, height] = c.sizes[static_cast<std::size_t>(factor - 2)];
+            EXPECT_EQ(preview.mWidth, width) << name;
+            EXPECT_EQ(preview.mHeight, height) << name;
+        }
+    }
+}
+
+TEST_F(ProgramTest, ARenderedFileKeepsWhatTheFileItReplacedHad)
+{
+    std::ofstream(mOutput) << "older picture";
+    ASSERT_EQ(::chmod(mOutput.c_str(), 0600), 0);
+    ASSERT_EQ(Run({"render", mSmall, "-o", mOutput}), 0) << mErr.str();
+    struct stat status {};
+    ASSERT_EQ(::stat(mOutput.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(Image::LoadPNG(mOutput).mWidth, 32);
+
+    // 250 bytes, as long as names go on most folders but for five.
+    const std::filesystem::path longName = mOutFolder / (std::string(246, 'n') + ".png");
+    ASSERT_EQ(Run({"render", mSmall, "-o", longName}), 0) << mErr.str();
+    ASSERT_EQ(Run({"render", mSmall, "-o", longName}), 0) << mErr.str();
+    EXPECT_EQ(Image::LoadPNG(longName).mWidth, 32);
+    EXPECT_THAT(FilesIn(mOutFolder), ElementsAre("lit.png", longName.filename().string()));
+}
+
+TEST_F(ProgramTest, AnInputWithoutClearPixelsIsWarnedAbout)
+{
+    // Opaque sprites on a black background, and a grey one on a half transparent background.
+    Image sprites = Image::Filled(16, 16, {1.0f, 0.0f, 0.0f, 0.0f});
+    sprites.At(4, 4) = {1.0f, 1.0f, 0.5f, 0.0f};
+    Image halfClear = Image::Filled(16, 16, {0.5f, 0.0f, 0.0f, 0.0f});
+    halfClear.At(4, 4) = {1.0f, 0.5f, 0.5f, 0.5f};
+    const std::filesystem::path opaque = mFolder.Path() / "sprites.png";
+    const std::filesystem::path half = mFolder.Path() / "half.png";
+    WritePng(opaque, sprites);
+    WritePng(half, halfClear);
+    const std::string warning = "glimmerhold: warning: no pixel of the input lets light through: every alpha is at "
+                                "or above Alpha Threshold ";
+    const struct {
+        std::filesystem::path input;
+        std::vector<std::string> settings;
+        std::string warning;
+    } cases[] = {
+        {opaque, {}, warning + "(75%), so the picture comes out unlit. Set \"Lighting Mode=Brightness\" to let light "
+                               "through the pixels darker than Lighting Threshold\n"},
+        {opaque, {"Lighting Mode=Brightness"}, ""},
+        {opaque, {"Lighting Mode=Brightness", "Lighting Threshold=0%"},
+         warning + "(75%) and every luminance at or above Lighting Threshold (0%), so the picture comes out unlit. "
+                   "Raise Lighting Threshold above the darkest pixel's luminance, 0%\n"},
+        {half, {"Alpha Threshold=50%"},
+         warning + "(50%), so the picture comes out unlit. Set \"Lighting Mode=Brightness\" to let light through the "
+                   "pixels darker than Lighting Threshold, or raise Alpha Threshold above the lowest alpha, "
+                   "50.1961%\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"render", c.input, "-o", mOutput};
+        for (const std::string& setting : c.settings) {
+            arguments.insert(arguments.end(), {"--set", setting});
+        }
+        ASSERT_EQ(Run(arguments), 0) << mErr.str();
+        EXPECT_EQ(mErr.str(), c.warning) << testing::PrintToString(c.settings);
+        EXPECT_TRUE(std::filesystem::exists(mOutput));
+    }
+}
+
+TEST_F(ProgramTest, ParamsListsTheDebugGroupInEveryBuildButRelease)
+{
+    ASSERT_EQ(Run({"params", "--json"}), 0) << mErr.str();
+    // What scripts/run looks for to tell that the build it made lists none.
+    const std::regex debugGroup("\"group\": *\"Debug");
+    const std::string listing = mOut.str();
+    const auto count = std::distance(std::sregex_iterator(listing.begin(), listing.end(), debugGroup), {});
+    EXPECT_EQ(count, std::string_view(KO_BUILD_CONFIGURATION) == "Release" ? 0 : 6);
+}
+
 TEST_F(ProgramTest, ValuesThatChangeNothingAreWarnedAbout)
 {
     const std::filesystem::path params = mFolder.Path() / "Parameters.kop";
@@ -591,7 +693,7 @@ TEST_F(ProgramTest, RendersTheFrameTheHostStandInRendersWithTheSameValues)
 
     Image expected;
     {
-        DirectRender direct(Scene(64));
+        DirectRender direct(Scene(64, 64));
         direct.Value(313).fs_d.value = 150.0;
         direct.Value(333).bd.value = 1;
         direct.Value(342).ad.value = 30 << 16;
