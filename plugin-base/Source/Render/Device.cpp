@@ -72,6 +72,11 @@ void Device::SetMarkerTimingEnabled(bool enabled)
     }
 }
 
+bool Device::IsMarkerTimingEnabled() const
+{
+    return false;
+}
+
 std::vector<MarkerTiming> Device::TakeMarkerTimings()
 {
     return {};

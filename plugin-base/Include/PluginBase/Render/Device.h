@@ -106,6 +106,8 @@ public:
     // While on, the debug-marker regions of the command lists recorded from then on are timed on the
     // GPU with timestamp queries. Back ends without timestamp queries throw on enabling.
     virtual void SetMarkerTimingEnabled(bool enabled);
+    // Whether marker timing is on; false for back ends without timestamp queries.
+    virtual bool IsMarkerTimingEnabled() const;
     // The regions timed in lists the GPU has finished, in the order the lists were destroyed, each
     // list's in the order the regions closed; they are forgotten here.
     virtual std::vector<MarkerTiming> TakeMarkerTimings();
