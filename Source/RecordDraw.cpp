@@ -10,6 +10,7 @@
 #include <PluginBase/Render/Device.h>
 #include <PluginBase/Render/DeviceCache.h>
 #include <PluginBase/Render/Texture.h>
+#include <PluginBase/Render/TimedRegion.h>
 #include <PluginBase/RenderUtils/ResourceTransitions.h>
 #include <PluginBase/Version.h>
 
@@ -103,9 +104,10 @@ void UpdateTextures(Cache& cache, ko::render::Device& device, const FrameSizes& 
 // Records the passes of one tile through one set of constants whose pass fields it moves along.
 class FrameRecorder {
 public:
-    FrameRecorder(Cache& cache, ko::ResourceTransitions& transitions, const DrawSourceQuadConstants& constants,
-                  const ko::OutputInfo& output, Texture* destination)
-        : mCache(cache)
+    FrameRecorder(ko::render::Device& device, Cache& cache, ko::ResourceTransitions& transitions,
+                  const DrawSourceQuadConstants& constants, const ko::OutputInfo& output, Texture* destination)
+        : mDevice(device)
+        , mCache(cache)
         , mTransitions(transitions)
         , mConstants(constants)
         , mOutput(output)
@@ -146,8 +148,8 @@ public:
     }
 
 private:
-    // Each pass within a debug marker named after its kind, which a GPU debugger shows and the
-    // benchmark times.
+    // While the device times markers, each pass is in a marker named after its kind, the benchmark's
+    // per-pass times; otherwise the tile's one marker holds them all.
     std::string PassName() const
     {
         switch (mConstants.mPass) {
@@ -164,9 +166,8 @@ private:
 
     void RunPass(Texture* destination, Texture* field, Texture* cascade)
     {
-        ko::render::BeginDebugMarker(mTransitions, PassName());
-        RecordPass(destination, field, cascade);
-        ko::render::EndDebugMarker(mTransitions);
+        ko::render::RecordTimedRegion(mDevice, mTransitions.GetCommandList(), PassName(),
+                                      [&] { RecordPass(destination, field, cascade); });
     }
 
     void RecordPass(Texture* destination, Texture* field, Texture* cascade)
@@ -196,6 +197,7 @@ private:
         pass.Dispatch(mTransitions, size.width, size.height, size.depthOrArraySize);
     }
 
+    ko::render::Device& mDevice;
     Cache& mCache;
     ko::ResourceTransitions& mTransitions;
     DrawSourceQuadConstants mConstants;
@@ -246,6 +248,6 @@ void RecordDraw(ko::OwningPtr<ko::render::CommandList>& listOut, ko::render::Dev
     cache.radiancePass->SetSourceTexture(source.mTexture);
     cache.radiancePass->SetOcclusionTexture(occlusion.mTexture);
 
-    FrameRecorder(cache, transitions, constants, output, destination).Record(sizes);
+    FrameRecorder(device, cache, transitions, constants, output, destination).Record(sizes);
     ko::render::EndDebugMarker(transitions);
 }

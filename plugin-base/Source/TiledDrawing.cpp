@@ -16,6 +16,7 @@
 #include <PluginBase/Render/Shader.h>
 #include <PluginBase/Render/ShaderLibrary.h>
 #include <PluginBase/Render/Texture.h>
+#include <PluginBase/Render/TimedRegion.h>
 #include <PluginBase/RenderUtils/CopyFromTextureToBuffer.h>
 
 #include <array>
@@ -234,9 +235,9 @@ OwningPtr<render::CommandList> DrawTile(PluginBaseCommon& plugin, render::Device
         list = RecordClear(device, resources, target);
     }
     if (needConvert) {
-        list->PushDebugMarker("Output conversion");
-        RecordConversion(device, resources, *list, tile.mOutputInfo, target, outputTarget, unmultiply);
-        list->PopDebugMarker();
+        render::RecordTimedRegion(device, *list, "Output conversion", [&] {
+            RecordConversion(device, resources, *list, tile.mOutputInfo, target, outputTarget, unmultiply);
+        });
     }
     return list;
 }
@@ -333,11 +334,11 @@ void PluginBaseCommon::DrawTiledToOutput(render::Device& device, const DrawInfo&
                 DrawTile(*this, device, resources, tile, outputTarget, pluginFormat, unmultiply);
             const render::Footprint footprint = TileFootprint(tileWidth, tileHeight, bytesPerPixel);
             copy.EnsureBuffer(footprint);
-            list->PushDebugMarker("Output copy");
-            copy.Copy(*list, footprint, output.mPixelChannels, output.mChannelFormat, output.mColorSpace, msaa, 0, 0,
-                      tileWidth, tileHeight, outputTarget, 0, 0, true, TextureState::RenderTarget);
-            copy.CopyToReadback(*list);
-            list->PopDebugMarker();
+            render::RecordTimedRegion(device, *list, "Output copy", [&] {
+                copy.Copy(*list, footprint, output.mPixelChannels, output.mChannelFormat, output.mColorSpace, msaa, 0,
+                          0, tileWidth, tileHeight, outputTarget, 0, 0, true, TextureState::RenderTarget);
+                copy.CopyToReadback(*list);
+            });
             queue.Execute(list.get())->Wait();
             list.reset();
 

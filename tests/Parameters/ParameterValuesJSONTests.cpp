@@ -145,10 +145,13 @@ TEST_F(ParameterValuesTest, SavedValuesLoadBack)
                             "Custom 15 Ramp {\"keys\":[1,2]}", "Double 16 1.5"));
 }
 
+// Whole numbers beyond 32 bits are ids that no parameter has; 4294967298 is 2 narrowed to 32 bits.
 TEST_F(ParameterValuesTest, LoadingPassesOverUnknownIdsSkippedAndValuelessParameters)
 {
     mManager.LoadValuesFromJSON(mSetter, json::parse(R"([
-        {"id": 999, "value": 1}, {"id": 17, "value": false}, {"id": 18, "value": 3}, {"id": 2, "value": 9}
+        {"id": 999, "value": 1}, {"id": 17, "value": false}, {"id": 18, "value": 3}, {"id": 4294967298, "value": 1},
+        {"id": -2147483649, "value": 1}, {"id": 18446744073709551615}, {"id": 1e300, "value": 1},
+        {"id": 4294967298.0, "value": 1}, {"id": 2, "value": 9}
     ])"));
     EXPECT_THAT(mSetter.mCalls, ElementsAre("Int 2 9"));
 }
@@ -195,12 +198,10 @@ TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
         {json::parse(R"([{"id": 2, "value": 9}, {"value": 1}])"), "Element 1 of the parameter values has no \"id\""},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 4}])"), "Element 1 of the parameter values has no \"value\""},
         {json::parse(R"({"id": 2, "value": 9})"), "cannot use operator[] with a numeric argument with object"},
-        {json::parse(R"([{"id": 2, "value": 9}, {"id": 1e300, "value": 1}])"),
-         "Element 1 of the parameter values has \"id\" 1e+300, which is not a 32-bit integer"},
-        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4294967298, "value": 1}])"),
-         "Element 1 of the parameter values has \"id\" 4294967298, which is not a 32-bit integer"},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 2.5, "value": 1}])"),
-         "Element 1 of the parameter values has \"id\" 2.5, which is not a 32-bit integer"},
+         "Element 1 of the parameter values has \"id\" 2.5, which is not an integer"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4294967298.5, "value": 1}])"),
+         "Element 1 of the parameter values has \"id\" 4294967298.5, which is not an integer"},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": true, "value": 1}])"), "type must be number, but is boolean"},
         {json::parse(R"([{"id": 10, "value": 1}, {"id": 2, "value": 2147483648}])"),
          "Element 1 of the parameter values has \"value\" 2147483648, which is not a 32-bit integer"},

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <tuple>
 
 namespace ko::render {
 namespace {
@@ -338,6 +339,8 @@ TEST_F(DeviceTest, BufferSizeValidation)
                     "\"Failed to create buffer \"Staging\" with size 10. Max supported buffer size is 8.\"")));
 }
 
+// The depth or array size and the mip levels are read by each back end its own way, and checked
+// there.
 TEST_F(DeviceTest, TextureDescriptionsThatDescribeNoTextureAreRefused)
 {
     TextureDescription valid;
@@ -347,17 +350,20 @@ TEST_F(DeviceTest, TextureDescriptionsThatDescribeNoTextureAreRefused)
     valid.height = 8;
     valid.mipLevels = 5;
     EXPECT_NO_THROW(device.ValidateTextureDescriptionOrThrow("Valid", valid));
-    TextureDescription volume = valid;
-    volume.dimension = TextureDimension::Texture3D;
-    volume.width = 4;
-    volume.height = 4;
-    volume.depthOrArraySize = 32;
-    volume.mipLevels = 6;
-    EXPECT_NO_THROW(device.ValidateTextureDescriptionOrThrow("Volume", volume));
-    TextureDescription slices = valid;
-    slices.isArray = true;
-    slices.depthOrArraySize = 65535;
-    EXPECT_NO_THROW(device.ValidateTextureDescriptionOrThrow("Slices", slices));
+    for (const auto& [depth, isArray, mips] :
+         {std::tuple{0, false, 0}, std::tuple{-3, true, 9}, std::tuple{65537, false, 70000}}) {
+        TextureDescription backEnds = valid;
+        backEnds.depthOrArraySize = depth;
+        backEnds.isArray = isArray;
+        backEnds.mipLevels = mips;
+        EXPECT_NO_THROW(device.ValidateTextureDescriptionOrThrow("Back ends", backEnds)) << depth;
+    }
+    TextureDescription volumeArray = valid;
+    volumeArray.dimension = TextureDimension::Texture3D;
+    volumeArray.isArray = true;
+    volumeArray.depthOrArraySize = 4;
+    volumeArray.sampleQuality = -1;
+    EXPECT_NO_THROW(device.ValidateTextureDescriptionOrThrow("Volume array", volumeArray));
 
     struct Case {
         const char* what;
@@ -365,39 +371,21 @@ TEST_F(DeviceTest, TextureDescriptionsThatDescribeNoTextureAreRefused)
         const char* problem;
     };
     const Case cases[] = {
-        {"no width", [](TextureDescription& d) { d.width = 0; }, "sizes, mip levels and samples start at 1"},
-        {"negative height", [](TextureDescription& d) { d.height = -8; }, "sizes, mip levels and samples start at 1"},
-        {"no mip", [](TextureDescription& d) { d.mipLevels = 0; }, "sizes, mip levels and samples start at 1"},
-        {"no sample", [](TextureDescription& d) { d.sampleCount = 0; }, "sizes, mip levels and samples start at 1"},
-        {"negative quality", [](TextureDescription& d) { d.sampleQuality = -1; }, "the quality at 0"},
-        {"17-bit slices",
-         [](TextureDescription& d) {
-             d.isArray = true;
-             d.depthOrArraySize = 65536;
-         },
-         "fit in 16 bits"},
-        {"3D array",
-         [](TextureDescription& d) {
-             d.dimension = TextureDimension::Texture3D;
-             d.isArray = true;
-         },
-         "a 3D texture is no array"},
-        {"tall 1D", [](TextureDescription& d) { d.dimension = TextureDimension::Texture1D; }, "a height of 1"},
-        {"deep 2D", [](TextureDescription& d) { d.depthOrArraySize = 6; }, "neither 3D nor an array has a depth of 1"},
-        {"three samples", [](TextureDescription& d) { d.sampleCount = 3; }, "a power of two"},
-        {"too many mips", [](TextureDescription& d) { d.mipLevels = 6; }, "one texel along the largest side"},
+        {"no width", [](TextureDescription& d) { d.width = 0; }, "the width, height and sample count start at 1"},
+        {"negative height", [](TextureDescription& d) { d.height = -8; }, "the width, height and sample count start"},
+        {"no sample", [](TextureDescription& d) { d.sampleCount = 0; }, "the width, height and sample count start"},
+        {"tall 1D", [](TextureDescription& d) { d.dimension = TextureDimension::Texture1D; },
+         "a 1D texture has a height of 1"},
+        {"three samples", [](TextureDescription& d) { d.sampleCount = 3; }, "the sample count is a power of two"},
     };
     for (const Case& c : cases) {
         TextureDescription broken = valid;
         c.breaks(broken);
         EXPECT_THAT([&] { device.ValidateTextureDescriptionOrThrow("Broken", broken); },
                     ThrowsMessage<Exception>(HasSubstr(fmt::format(
-                        "Texture \"Broken\" cannot be {}x{}x{} with {} mip levels and {} samples of quality {}: ",
+                        "Texture \"Broken\" cannot be {}x{}x{} with {} mip levels and {} samples of quality {}: {}",
                         broken.width, broken.height, broken.depthOrArraySize, broken.mipLevels, broken.sampleCount,
-                        broken.sampleQuality))))
-            << c.what;
-        EXPECT_THAT([&] { device.ValidateTextureDescriptionOrThrow("Broken", broken); },
-                    ThrowsMessage<Exception>(HasSubstr(c.problem)))
+                        broken.sampleQuality, c.problem))))
             << c.what;
     }
     TextureDescription unknown = valid;

@@ -8,11 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <limits>
-#include <utility>
+#include <optional>
 
 namespace host::cli {
 namespace {
@@ -41,21 +39,15 @@ std::string Where(const std::filesystem::path& file, std::size_t element)
     return fmt::format("Element {} of the parameters file {}", element, file.string());
 }
 
-// The element's id; ids are 32-bit, and a larger number must not stand for another parameter's.
-A_long ReadId(const json& element, const std::filesystem::path& file, std::size_t index)
+// The element's id; nothing for a whole number beyond 32 bits, which no parameter has (and which
+// must not stand for the parameter its low 32 bits name).
+std::optional<A_long> ReadId(const json& element, const std::filesystem::path& file, std::size_t index)
 {
     const auto id = element.find("id");
     if (id == element.end() || !id->is_number_integer()) {
         throw InputError(fmt::format("{} has no whole-number \"id\"", Where(file, index)));
     }
-    const bool fits = id->is_number_unsigned()
-                          ? id->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<A_long>::max())
-                          : std::in_range<A_long>(id->get<std::int64_t>());
-    if (!fits) {
-        throw InputError(fmt::format("{} has \"id\" {}, beyond the 32-bit ids of parameters", Where(file, index),
-                                     id->dump()));
-    }
-    return static_cast<A_long>(id->get<std::int64_t>());
+    return ko::JSONToInteger<A_long>(*id);
 }
 
 } // namespace
@@ -76,12 +68,12 @@ std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::
         if (!element.is_object()) {
             throw InputError(fmt::format("{} is not an object", Where(file, i)));
         }
-        const A_long id = ReadId(element, file, i);
-        const Parameter* parameter = table.FindById(id);
+        const std::optional<A_long> id = ReadId(element, file, i);
+        const Parameter* parameter = id ? table.FindById(*id) : nullptr;
         if (!parameter) {
             if (warn) {
                 warn(fmt::format("{} has id {}, which no parameter of the effect has: it is passed over",
-                                 Where(file, i), id));
+                                 Where(file, i), element.at("id").dump()));
             }
             continue;
         }

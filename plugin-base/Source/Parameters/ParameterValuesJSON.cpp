@@ -14,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -77,6 +79,21 @@ int32_t ReadInt32(const json& value, std::size_t element, std::string_view field
                 value.dump());
     }
     return *number;
+}
+
+// The "id" of element of a values file; nothing for a whole number beyond 32 bits, which no
+// parameter has. Another kind of value is the library's type error; a fraction is an error of the
+// input naming the element.
+std::optional<int32_t> ReadId(const json& value, std::size_t element)
+{
+    RequireJSONNumber(value);
+    if (const auto id = JSONToInteger<int32_t>(value)) {
+        return id;
+    }
+    if (value.is_number_float() && std::trunc(value.get<double>()) != value.get<double>()) {
+        KO_FAIL("Element {} of the parameter values has \"id\" {}, which is not an integer", element, value.dump());
+    }
+    return std::nullopt;
 }
 
 void CheckValueInRange(int64_t number, int64_t min, int64_t max, std::size_t element,
@@ -194,7 +211,8 @@ void ParametersManagerBase::LoadValuesFromJSON(const ParameterValueSetter& sette
         if (element.is_object() && !element.contains("id")) {
             KO_FAIL("Element {} of the parameter values has no \"id\"", i);
         }
-        const auto position = FindIndexByUniqueID(ReadInt32(element.at("id"), i, "id"));
+        const std::optional<int32_t> id = ReadId(element.at("id"), i);
+        const auto position = id ? FindIndexByUniqueID(*id) : std::nullopt;
         if (!position) {
             continue;
         }

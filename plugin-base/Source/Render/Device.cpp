@@ -12,7 +12,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <bit>
 #include <limits>
 #include <utility>
@@ -20,40 +19,18 @@
 namespace ko::render {
 namespace {
 
-constexpr int32_t kMaxSixteenBitField = std::numeric_limits<uint16_t>::max();
-
-// Mip levels of a full chain, down to one texel along the largest side.
-int32_t FullMipCount(const TextureDescription& description)
-{
-    const int32_t depth = description.dimension == TextureDimension::Texture3D ? description.depthOrArraySize : 1;
-    const int32_t largest = std::max({description.width, description.height, depth});
-    return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(largest)));
-}
-
-// What makes the sizes, mip levels and samples of the description no texture; null when they are one.
+// What makes the description no texture on any back end; null when a back end may make one. How the
+// depth or array size and the mip levels are read differs between the back ends, which check them.
 const char* FindTextureShapeProblem(const TextureDescription& d)
 {
-    if (d.width < 1 || d.height < 1 || d.depthOrArraySize < 1 || d.mipLevels < 1 || d.sampleCount < 1 ||
-        d.sampleQuality < 0) {
-        return "sizes, mip levels and samples start at 1, the quality at 0";
-    }
-    if (d.depthOrArraySize > kMaxSixteenBitField || d.mipLevels > kMaxSixteenBitField) {
-        return "the depth or array size and the mip levels fit in 16 bits";
-    }
-    if (d.dimension == TextureDimension::Texture3D && d.isArray) {
-        return "a 3D texture is no array";
+    if (d.width < 1 || d.height < 1 || d.sampleCount < 1) {
+        return "the width, height and sample count start at 1";
     }
     if (d.dimension == TextureDimension::Texture1D && d.height != 1) {
         return "a 1D texture has a height of 1";
     }
-    if (d.dimension != TextureDimension::Texture3D && !d.isArray && d.depthOrArraySize != 1) {
-        return "a texture that is neither 3D nor an array has a depth of 1";
-    }
     if (!std::has_single_bit(static_cast<uint32_t>(d.sampleCount))) {
         return "the sample count is a power of two";
-    }
-    if (d.mipLevels > FullMipCount(d)) {
-        return "the mip levels end at one texel along the largest side";
     }
     return nullptr;
 }
@@ -93,6 +70,11 @@ void Device::SetMarkerTimingEnabled(bool enabled)
     if (enabled) {
         KO_FAIL("Device \"{}\" cannot time debug markers", GetName());
     }
+}
+
+bool Device::IsMarkerTimingEnabled() const
+{
+    return false;
 }
 
 std::vector<MarkerTiming> Device::TakeMarkerTimings()

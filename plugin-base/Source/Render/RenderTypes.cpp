@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace ko::render {
 namespace {
@@ -46,6 +47,11 @@ uint32_t GetFormatSizeInBytes(Format format)
         KO_FAIL("Failed to get format size for the value of {}", value);
     }
     return kFormatSizes[value];
+}
+
+uint32_t GetFullMipLevelCount(uint32_t width, uint32_t height, uint32_t depth)
+{
+    return static_cast<uint32_t>(std::bit_width(std::max({width, height, depth})));
 }
 
 PrimitiveTopologyType GetPrimitiveTopologyType(PrimitiveTopology topology)

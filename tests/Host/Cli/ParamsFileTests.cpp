@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 namespace host::cli::test {
@@ -83,19 +85,26 @@ TEST_F(ParamsFileTest, NothingToApplyFromNullOrAnEmptyObjectOrArray)
     }
 }
 
+// Ids beyond 32 bits are ids too, which no parameter has; 4294967609 is 313 narrowed to 32 bits.
 TEST_F(ParamsFileTest, IdsNoParameterHasArePassedOverWithAWarning)
 {
     std::vector<std::string> warnings;
     const Warn warn = [&](const std::string& text) { warnings.push_back(text); };
     const std::filesystem::path file = Write(R"([{"id": 4242, "value": 1}, {"id": 323, "value": ""},
+                                                 {"id": 4294967609, "value": 30}, {"id": -2147483649},
+                                                 {"id": 18446744073709551615, "value": 1},
                                                  {"id": 313, "value": 1.5}, {"id": -7}])");
     const std::vector<ValueChange> changes = ReadParamsFile(SampleTable(), file, warn);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].mValue.fs_d.value, 150.0);
-    EXPECT_THAT(warnings, ElementsAre("Element 0 of the parameters file " + file.string() +
-                                          " has id 4242, which no parameter of the effect has: it is passed over",
-                                      "Element 3 of the parameters file " + file.string() +
-                                          " has id -7, which no parameter of the effect has: it is passed over"));
+    const auto passedOver = [&](int element, const char* id) {
+        return fmt::format("Element {} of the parameters file {} has id {}, which no parameter of the effect has: "
+                           "it is passed over",
+                           element, file.string(), id);
+    };
+    EXPECT_THAT(warnings, ElementsAre(passedOver(0, "4242"), passedOver(2, "4294967609"),
+                                      passedOver(3, "-2147483649"), passedOver(4, "18446744073709551615"),
+                                      passedOver(6, "-7")));
 }
 
 TEST_F(ParamsFileTest, RefusesFilesThatAreNotParameterArrays)
@@ -114,11 +123,6 @@ TEST_F(ParamsFileTest, RefusesFilesThatAreNotParameterArrays)
         {"[{\"value\": 1}]", "Element 0 of the parameters file"},
         {"[{\"id\": \"313\", \"value\": 1}]", "has no whole-number \"id\""},
         {"[{\"id\": 313}]", "has no \"value\""},
-        // 4294967609 is 313 narrowed to 32 bits.
-        {"[{\"id\": 4294967609, \"value\": 1}]", "Element 0 of the parameters file"},
-        {"[{\"id\": 4294967609, \"value\": 1}]", "has \"id\" 4294967609, beyond the 32-bit ids of parameters"},
-        {"[{\"id\": -2147483649, \"value\": 1}]", "has \"id\" -2147483649, beyond the 32-bit ids"},
-        {"[{\"id\": 18446744073709551615, \"value\": 1}]", "has \"id\" 18446744073709551615, beyond"},
         {"[{\"id\": 313.0, \"value\": 1}]", "has no whole-number \"id\""},
         {"[{\"id\": 313, \"value\": 30}]", "\"Intensity\" (id 313) takes a number from 0 to 20"},
     };

@@ -144,7 +144,7 @@ TYPED_TEST(RenderContractTest, HeapSizesSetAfterCreationAreThoseOfEveryNewContex
 }
 
 // Descriptions that describe no texture are refused alike, with the framework's text, before
-// anything is created.
+// anything is created; so are mip levels past a full chain, each back end in its own words.
 TYPED_TEST(RenderContractTest, TextureDescriptionsAreRefusedAlike)
 {
     TextureDescription valid;
@@ -159,20 +159,12 @@ TYPED_TEST(RenderContractTest, TextureDescriptionsAreRefusedAlike)
     };
     const Case cases[] = {
         {"no width", [](TextureDescription& d) { d.width = 0; },
-         "Texture \"Broken\" cannot be 0x8x1 with 1 mip levels and 1 samples of quality 0: sizes, mip levels and "
-         "samples start at 1, the quality at 0"},
-        {"3D array",
-         [](TextureDescription& d) {
-             d.dimension = TextureDimension::Texture3D;
-             d.isArray = true;
-             d.depthOrArraySize = 4;
-         },
-         "Texture \"Broken\" cannot be 8x8x4 with 1 mip levels and 1 samples of quality 0: a 3D texture is no array"},
-        {"deep 2D", [](TextureDescription& d) { d.depthOrArraySize = 4; },
-         "a texture that is neither 3D nor an array has a depth of 1"},
+         "Texture \"Broken\" cannot be 0x8x1 with 1 mip levels and 1 samples of quality 0: the width, height and "
+         "sample count start at 1"},
+        {"tall 1D", [](TextureDescription& d) { d.dimension = TextureDimension::Texture1D; },
+         "a 1D texture has a height of 1"},
         {"three samples", [](TextureDescription& d) { d.sampleCount = 3; }, "the sample count is a power of two"},
-        {"five mips", [](TextureDescription& d) { d.mipLevels = 5; },
-         "the mip levels end at one texel along the largest side"},
+        {"five mips", [](TextureDescription& d) { d.mipLevels = 5; }, "one texel along the largest side"},
         {"no format", [](TextureDescription& d) { d.format = Format::Unknown; },
          "\"Texture \"Broken\" cannot have the format Unknown\""},
     };
@@ -187,6 +179,46 @@ TYPED_TEST(RenderContractTest, TextureDescriptionsAreRefusedAlike)
     mips.mipLevels = 4;
     auto full = this->Device().CreateTexture("Mips", mips, MemoryType::GpuOnly, TextureState::Common);
     EXPECT_EQ(full->GetFootprint({3, 0}).width, 1u);
+}
+
+// Only a 3D texture or an array reads its depth or array size: a 2D texture that is neither has
+// footprints of depth 1, whatever the field holds, and copies through them like any other.
+TYPED_TEST(RenderContractTest, A2DTextureOfDepthAboveOneHasDepthOne)
+{
+    TextureDescription description;
+    description.format = Format::RGBA8Unorm;
+    description.width = 8;
+    description.height = 4;
+    description.usage = TextureUsage::ShaderResourceCopySource;
+    for (int32_t depth : {0, -3, 65536}) {
+        description.depthOrArraySize = depth;
+        auto unread = this->Device().CreateTexture("Unread", description, MemoryType::GpuOnly, TextureState::Common);
+        EXPECT_EQ(unread->GetFootprint({0, 0}).depth, 1u) << depth;
+    }
+    description.depthOrArraySize = 6;
+    auto texture = this->Device().CreateTexture("Deep", description, MemoryType::GpuOnly, TextureState::Common);
+    const Footprint footprint = texture->GetFootprint({0, 0});
+    EXPECT_EQ(footprint.width, 8u);
+    EXPECT_EQ(footprint.height, 4u);
+    EXPECT_EQ(footprint.depth, 1u);
+
+    const uint64_t size = footprint.totalBytes;
+    auto upload = this->MakeUpload(size);
+    auto readBack = this->MakeBuffer("ReadBack", size, MemoryType::ReadBack);
+    this->Submit([&](render::CommandList& list) {
+        auto encoder = list.CreateCopyCommandEncoder();
+        encoder->TextureTransitionBarrier(texture.get(), TextureState::CopyDest);
+        encoder->CopyToTextureFromBuffer(texture.get(), {0, 0}, upload.get(), 0);
+        encoder->TextureTransitionBarrier(texture.get(), TextureState::CopySource);
+        encoder->CopyToBufferFromTexture(readBack.get(), 0, texture.get(), {0, 0});
+        encoder->EndEncoding();
+    });
+    const std::vector<uint8_t> read = this->Read(*readBack);
+    for (uint32_t row = 0; row < footprint.height; ++row) {
+        for (uint32_t i = row * footprint.rowPitch; i < row * footprint.rowPitch + footprint.width * 4; ++i) {
+            ASSERT_EQ(read[i], this->Pattern(i)) << "byte " << i;
+        }
+    }
 }
 
 TYPED_TEST(RenderContractTest, MapsNestAndRefuseReadRangesOutsideTheBuffer)

@@ -128,6 +128,88 @@ TEST_F(ResourcesDX12Test, ArraysMipsAndFootprints)
               D3D12_SRV_DIMENSION_TEXTURE2DARRAY);
 }
 
+// The description goes to the native call as Direct3D 12 reads it: the low 16 bits of the depth or
+// array size and of the mip levels, 0 mip levels for a full chain; a 3D texture's array flag changes
+// nothing. A texture that is neither 3D nor an array has one slice. Its views see what was made.
+TEST_F(ResourcesDX12Test, DescriptionsAreMadeAsDirect3D12ReadsThem)
+{
+    auto resources = GetDevice().CreateDescriptorHeap("Resources", DescriptorHeapType::CbvSrvUav, 8);
+    auto range = resources->GetDescriptorRange(8);
+    int32_t view = 0;
+    const auto make = [&](render::TextureDimension dimension, int32_t depth, bool isArray, int32_t mipLevels) {
+        TextureDescription description;
+        description.dimension = dimension;
+        description.format = Format::RGBA8Unorm;
+        description.width = 8;
+        description.height = 8;
+        description.depthOrArraySize = depth;
+        description.isArray = isArray;
+        description.mipLevels = mipLevels;
+        description.usage = TextureUsage::UnorderedAccess;
+        auto texture = GetDevice().CreateTexture("Read", description, MemoryType::GpuOnly, TextureState::Common);
+        GetDevice().CreateTextureView(range.get(), view++, texture.get());
+        GetDevice().CreateUnorderedAccessTextureView(range.get(), view++, texture.get());
+        return texture;
+    };
+
+    auto fullChain = make(render::TextureDimension::Texture2D, 1, false, 0);
+    EXPECT_EQ(fullChain->GetFootprint({3, 0}).width, 1u);
+    EXPECT_THROW(fullChain->GetFootprint({4, 0}), Exception);
+
+    auto single = make(render::TextureDimension::Texture2D, 4, false, 1);
+    EXPECT_EQ(single->GetFootprint({0, 0}).depth, 1u);
+    EXPECT_THROW(single->GetFootprint({0, 1}), Exception);
+
+    auto volume = make(render::TextureDimension::Texture3D, 4, true, 1);
+    EXPECT_EQ(volume->GetFootprint({0, 0}).depth, 4u);
+    EXPECT_EQ(dynamic_cast<TextureDX12&>(*volume).GetShaderResourceViewDimension(), D3D12_SRV_DIMENSION_TEXTURE3D);
+
+    // 65538 keeps two slices, 65538 mip levels two mips.
+    auto truncated = make(render::TextureDimension::Texture2D, 65538, true, 65538);
+    EXPECT_EQ(truncated->GetFootprint({1, 1}).width, 4u);
+    EXPECT_THROW(truncated->GetFootprint({0, 2}), Exception);
+    EXPECT_THROW(truncated->GetFootprint({2, 0}), Exception);
+}
+
+// What Direct3D 12 refuses, and vkd3d would hand to Vulkan as it is, is refused before the call. The
+// 2D textures are arrays.
+TEST_F(ResourcesDX12Test, DescriptionsDirect3D12RefusesAreRefusedBeforeTheNativeCall)
+{
+    struct Case {
+        render::TextureDimension dimension;
+        int32_t width;
+        int32_t depth;
+        int32_t mipLevels;
+        const char* message;
+    };
+    const Case cases[] = {
+        {render::TextureDimension::Texture3D, 8, 65536, 1,
+         "\"Texture \"Refused\" cannot be 8x8x0 with 1 mip levels on Direct3D 12: the low 16 bits of its depth or "
+         "array size are 0\""},
+        {render::TextureDimension::Texture2D, 8, -65536, 1, "the low 16 bits of its depth or array size are 0"},
+        {render::TextureDimension::Texture2D, 8, 2049, 1, "it is larger than a Direct3D 12 texture can be"},
+        {render::TextureDimension::Texture2D, 16385, 1, 1, "it is larger than a Direct3D 12 texture can be"},
+        {render::TextureDimension::Texture3D, 8, 2049, 1, "it is larger than a Direct3D 12 texture can be"},
+        {render::TextureDimension::Texture2D, 8, 1, 5, "the mip levels end at one texel along the largest side"},
+        {render::TextureDimension::Texture2D, 8, 1, 65541, "the mip levels end at one texel along the largest side"},
+        {render::TextureDimension::Texture2D, 8, 1, -1, "the mip levels end at one texel along the largest side"},
+    };
+    for (const Case& c : cases) {
+        TextureDescription description;
+        description.dimension = c.dimension;
+        description.format = Format::RGBA8Unorm;
+        description.width = c.width;
+        description.height = 8;
+        description.depthOrArraySize = c.depth;
+        description.isArray = c.dimension == render::TextureDimension::Texture2D;
+        description.mipLevels = c.mipLevels;
+        EXPECT_THAT(
+            [&] { GetDevice().CreateTexture("Refused", description, MemoryType::GpuOnly, TextureState::Common); },
+            ThrowsMessage<Exception>(HasSubstr(c.message)))
+            << c.width << " " << c.depth << " " << c.mipLevels;
+    }
+}
+
 TEST_F(ResourcesDX12Test, RenderTargetsStartAsRenderTargetsAndWrapOnlyWithTheirFormat)
 {
     TextureDescription description;

@@ -46,6 +46,9 @@ OwningPtr<render::CommandQueueCompletionEvent> FakeCommandQueue::Execute(render:
     if (list.mExecuted) {
         KO_FAIL("Command list \"{}\" was executed before", list.GetName());
     }
+    if (mOnExecute) {
+        mOnExecute(list);
+    }
     list.mExecuted = true;
     ++mExecuteCount;
     mPending.emplace_back(++mSubmitted, &list);

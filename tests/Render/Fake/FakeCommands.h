@@ -23,7 +23,12 @@ class FakeCommandList;
 // the GPU is done. Its lists must be destroyed before it.
 class FakeCommandQueue : public render::CommandQueue {
 public:
-    using CommandQueue::CommandQueue;
+    // onExecute, when given, sees every list the queue executes, before the list is submitted.
+    explicit FakeCommandQueue(std::string name, std::function<void(const FakeCommandList&)> onExecute = {})
+        : CommandQueue(std::move(name))
+        , mOnExecute(std::move(onExecute))
+    {
+    }
 
     OwningPtr<render::CommandList> CreateCommandList(const std::string& name) override;
     // Swap chains need a window, which the fake back end does not have: throws.
@@ -40,6 +45,7 @@ private:
     friend class FakeCommandList;
     void Forget(FakeCommandList* list);
 
+    std::function<void(const FakeCommandList&)> mOnExecute;
     uint64_t mSubmitted = 0;
     uint64_t mCompleted = 0;
     std::vector<std::pair<uint64_t, FakeCommandList*>> mPending; // in submission order

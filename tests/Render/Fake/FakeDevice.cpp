@@ -158,7 +158,11 @@ FakeDevice::CreateComputePipelineState(const std::string& name, const ComputePip
 OwningPtr<CommandQueue> FakeDevice::CreateCommandQueue(const std::string& name)
 {
     Call("CreateCommandQueue", name);
-    return MakeOwningAs<CommandQueue, FakeCommandQueue>(name);
+    return MakeOwningAs<CommandQueue, FakeCommandQueue>(name, [this](const FakeCommandList& list) {
+        if (mExecuteHook) {
+            mExecuteHook(list);
+        }
+    });
 }
 
 int FakeDevice::CountCalls(const std::string& operation) const

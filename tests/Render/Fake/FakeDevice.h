@@ -2,12 +2,16 @@
 
 #include <PluginBase/Render/Device.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace ko::test {
+
+class FakeCommandList;
 
 // A device whose objects live in CPU memory: buffers are FakeBuffer, textures FakeTexture, heaps
 // the software descriptor heap, queues FakeCommandQueue. Every factory call is logged as
@@ -68,6 +72,11 @@ public:
     // any lock of the fake: a test can hold a call there.
     void SetCallHook(std::function<void(const std::string& operation)> hook) { mCallHook = std::move(hook); }
     void StopFailing() { mFailingOperations.clear(); }
+    // Runs whenever a queue of the device executes a list, with the list as recorded.
+    void SetExecuteHook(std::function<void(const FakeCommandList& list)> hook) { mExecuteHook = std::move(hook); }
+    // Marker timing is a flag here: nothing is timed, and lists record their markers either way.
+    void SetMarkerTimingEnabled(bool enabled) override { mMarkerTimingEnabled = enabled; }
+    bool IsMarkerTimingEnabled() const override { return mMarkerTimingEnabled; }
 
     render::VideoMemoryInfo mVideoMemoryInfo;
 
@@ -78,6 +87,8 @@ private:
     std::vector<std::string> mCalls;
     std::set<std::string> mFailingOperations;
     std::function<void(const std::string& operation)> mCallHook;
+    std::function<void(const FakeCommandList& list)> mExecuteHook;
+    std::atomic<bool> mMarkerTimingEnabled = false;
 };
 
 } // namespace ko::test

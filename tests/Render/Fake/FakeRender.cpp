@@ -1,5 +1,7 @@
 #include "Render/Fake/FakeRender.h"
 
+#include <utility>
+
 namespace ko::test {
 
 FakeRender::FakeRender(int32_t presentationMode)
@@ -15,9 +17,14 @@ FakeDevice& FakeRender::GetFakeDevice() const
     return static_cast<FakeDevice&>(*GetAnyDevice());
 }
 
-FakeRenderAsVulkan::FakeRenderAsVulkan()
-    : RenderCreatorRegistration(render::kRenderTypeVulkan,
-                                [](uint32_t, int32_t mode) { return MakeOwningAs<render::Render, FakeRender>(mode); })
+FakeRenderAsVulkan::FakeRenderAsVulkan(std::function<void(FakeRender& render)> made)
+    : RenderCreatorRegistration(render::kRenderTypeVulkan, [made = std::move(made)](uint32_t, int32_t mode) {
+        OwningPtr<render::Render> render = MakeOwningAs<render::Render, FakeRender>(mode);
+        if (made) {
+            made(static_cast<FakeRender&>(*render));
+        }
+        return render;
+    })
 {
 }
 

@@ -6,6 +6,7 @@
 #include <PluginBase/Render/RenderFactory.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace ko::test {
 
@@ -17,10 +18,11 @@ public:
     FakeDevice& GetFakeDevice() const;
 };
 
-// While it lives, Render::Create makes a FakeRender where the Vulkan back end was asked for.
+// While it lives, Render::Create makes a FakeRender where the Vulkan back end was asked for; made,
+// when given, sees every render so made.
 class FakeRenderAsVulkan : public render::RenderCreatorRegistration {
 public:
-    FakeRenderAsVulkan();
+    explicit FakeRenderAsVulkan(std::function<void(FakeRender& render)> made = {});
 };
 
 } // namespace ko::test

@@ -182,6 +182,42 @@ TEST_F(TextureVulkanTest, DescriptionsTheDeviceCannotMakeAreRefused)
                 ThrowsMessage<Exception>(HasSubstr("exceeds what the Vulkan device supports")));
     EXPECT_THAT([&] { Create(DescribeTexture(static_cast<TextureDimension>(3), Format::R8Unorm, 4, 4)); },
                 ThrowsMessage<Exception>(HasSubstr("\"Unsupported Vulkan texture type 3\"")));
+
+    struct Case {
+        TextureDescription description;
+        const char* message;
+    };
+    const Case shapes[] = {
+        {DescribeTexture(TextureDimension::Texture3D, Format::R8Unorm, 4, 4, 4, true),
+         "\"Texture \"Texture\" cannot be 4x4x4 with 1 mip levels on Vulkan: a 3D texture deeper than 1 is no "
+         "array\""},
+        {DescribeTexture(TextureDimension::Texture3D, Format::R8Unorm, 4, 4, 0),
+         "the depth or array size of a 3D texture or an array starts at 1"},
+        {DescribeTexture(TextureDimension::Texture2D, Format::R8Unorm, 4, 4, -2, true),
+         "the depth or array size of a 3D texture or an array starts at 1"},
+        {DescribeTexture(TextureDimension::Texture2D, Format::R8Unorm, 4, 4, 1, false, 0),
+         "the mip levels run from 1 to one texel along the largest side"},
+        {DescribeTexture(TextureDimension::Texture3D, Format::R8Unorm, 4, 2, 16, false, 6),
+         "the mip levels run from 1 to one texel along the largest side"},
+        {DescribeTexture(TextureDimension::Texture2D, Format::R8Unorm, 4, 2, 16, true, 4),
+         "the mip levels run from 1 to one texel along the largest side"},
+    };
+    for (const Case& c : shapes) {
+        EXPECT_THAT([&] { Create(c.description); }, ThrowsMessage<Exception>(HasSubstr(c.message))) << c.message;
+    }
+}
+
+// The view of a 2D texture that is no array has one layer, whatever its depth or array size says; a
+// 3D texture with the array flag is a 3D texture when its layers would be its depth of 1.
+TEST_F(TextureVulkanTest, OnlyA3DTextureOrAnArrayReadsItsDepth)
+{
+    for (int32_t depth : {6, -3}) {
+        auto texture = Create(DescribeTexture(TextureDimension::Texture2D, Format::RGBA8Unorm, 4, 4, depth));
+        EXPECT_NE(dynamic_cast<TextureVulkan&>(*texture).GetImageView(), VK_NULL_HANDLE) << depth;
+    }
+    auto volume = Create(DescribeTexture(TextureDimension::Texture3D, Format::R8Unorm, 4, 4, 1, true, 3));
+    EXPECT_EQ(volume->GetFootprint({2, 0}).width, 1u);
+    EXPECT_NE(dynamic_cast<TextureVulkan&>(*volume).GetImageView(), VK_NULL_HANDLE);
 }
 
 TEST_F(TextureVulkanTest, AWrappedImageOutlivesItsTextureButNotItsView)

@@ -106,6 +106,8 @@ public:
     // While on, the debug-marker regions of the command lists recorded from then on are timed on the
     // GPU with timestamp queries. Back ends without timestamp queries throw on enabling.
     virtual void SetMarkerTimingEnabled(bool enabled);
+    // Whether marker timing is on; false for back ends without timestamp queries.
+    virtual bool IsMarkerTimingEnabled() const;
     // The regions timed in lists the GPU has finished, in the order the lists were destroyed, each
     // list's in the order the regions closed; they are forgotten here.
     virtual std::vector<MarkerTiming> TakeMarkerTimings();
@@ -137,8 +139,10 @@ public:
 
     // Throws unless size is above 0, fits a signed 64-bit value and is within the maximum buffer size.
     void ValidateBufferSizeOrThrow(const std::string& name, uint64_t size) const;
-    // Throws for a description that no back end can make: an unknown format, or sizes, mip levels
-    // and samples that do not describe a texture. The back ends call it before anything is created.
+    // Throws for a description that no back end can make: an unknown format, a width, height or
+    // sample count below 1, a 1D texture taller than 1, or a sample count that is no power of two.
+    // The back ends call it before anything is created, and check the depth or array size and the
+    // mip levels themselves, which each reads its own way.
     void ValidateTextureDescriptionOrThrow(const std::string& name, const TextureDescription& description) const;
 
     Render* GetRender() const { return mRender; }

@@ -464,6 +464,10 @@ struct GraphicsCommandEncoderDescription {
 // Bytes per texel. Throws for Unknown and for values outside the table.
 uint32_t GetFormatSizeInBytes(Format format);
 
+// The mip levels of a full chain for a texture of that extent: down to one texel along its largest
+// side.
+uint32_t GetFullMipLevelCount(uint32_t width, uint32_t height, uint32_t depth);
+
 // Point, line or triangle; Undefined counts as triangles. Throws for values outside the table.
 PrimitiveTopologyType GetPrimitiveTopologyType(PrimitiveTopology topology);
 

@@ -221,7 +221,8 @@ void DeviceDX12::CreateTextureView(DescriptorRange* descriptorRange, int32_t ind
 {
     const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, descriptorRange);
     const auto* textureDX12 = KO_CHECKED_CAST(TextureDX12, Texture, texture);
-    const D3D12_SHADER_RESOURCE_VIEW_DESC desc = GetTextureShaderResourceViewDescDX12(textureDX12->mDescription);
+    const D3D12_SHADER_RESOURCE_VIEW_DESC desc =
+        GetTextureShaderResourceViewDescDX12(textureDX12->GetResourceDescription());
     mDevice->CreateShaderResourceView(textureDX12->GetNativeResource(), &desc, range->GetCPUHandle(index));
 }
 
@@ -229,7 +230,8 @@ void DeviceDX12::CreateUnorderedAccessTextureView(DescriptorRange* descriptorRan
 {
     const auto* range = KO_CHECKED_CAST(DescriptorRangeDX12, DescriptorRange, descriptorRange);
     const auto* textureDX12 = KO_CHECKED_CAST(TextureDX12, Texture, texture);
-    const D3D12_UNORDERED_ACCESS_VIEW_DESC desc = GetTextureUnorderedAccessViewDescDX12(textureDX12->mDescription);
+    const D3D12_UNORDERED_ACCESS_VIEW_DESC desc =
+        GetTextureUnorderedAccessViewDescDX12(textureDX12->GetResourceDescription());
     mDevice->CreateUnorderedAccessView(textureDX12->GetNativeResource(), nullptr, &desc, range->GetCPUHandle(index));
 }
 

@@ -146,7 +146,10 @@ D3D12_RESOURCE_DESC GetTextureResourceDescDX12(const TextureDescription& descrip
     desc.Dimension = GetResourceDiamensionDX12(description.dimension);
     desc.Width = static_cast<UINT64>(description.width);
     desc.Height = static_cast<UINT>(description.height);
-    desc.DepthOrArraySize = static_cast<UINT16>(description.depthOrArraySize);
+    // Only a 3D texture or an array reads its depth or array size: vkd3d would give the 2D views of
+    // any other texture every slice the resource had.
+    const bool layered = description.dimension == TextureDimension::Texture3D || description.isArray;
+    desc.DepthOrArraySize = layered ? static_cast<UINT16>(description.depthOrArraySize) : UINT16{1};
     desc.MipLevels = static_cast<UINT16>(description.mipLevels);
     desc.Format = GetFormatDX12(description.format);
     desc.SampleDesc.Count = static_cast<UINT>(description.sampleCount);
@@ -154,6 +157,25 @@ D3D12_RESOURCE_DESC GetTextureResourceDescDX12(const TextureDescription& descrip
     desc.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
     desc.Flags = GetResourceFlagsDX12(description.usage);
     return desc;
+}
+
+const char* FindTextureResourceProblemDX12(const D3D12_RESOURCE_DESC& desc)
+{
+    if (desc.DepthOrArraySize == 0) {
+        return "the low 16 bits of its depth or array size are 0";
+    }
+    const bool deep = desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    const UINT64 maxSide = deep ? D3D12_REQ_TEXTURE3D_U_V_OR_W_DIMENSION : D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+    const UINT maxDepth = deep ? D3D12_REQ_TEXTURE3D_U_V_OR_W_DIMENSION : D3D12_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION;
+    if (desc.Width > maxSide || desc.Height > maxSide || desc.DepthOrArraySize > maxDepth) {
+        return "it is larger than a Direct3D 12 texture can be";
+    }
+    const uint32_t fullChain = GetFullMipLevelCount(static_cast<uint32_t>(desc.Width), desc.Height,
+                                                    deep ? desc.DepthOrArraySize : 1u);
+    if (desc.MipLevels > fullChain) {
+        return "the mip levels end at one texel along the largest side";
+    }
+    return nullptr;
 }
 
 TextureDX12::TextureDX12(ID3D12Device& device, const std::string& name, MemoryType memoryType,
@@ -181,6 +203,10 @@ void TextureDX12::Init()
     heapProps.CreationNodeMask = 1;
     heapProps.VisibleNodeMask = 1;
     const D3D12_RESOURCE_DESC heapDesc = GetTextureResourceDescDX12(mDescription);
+    if (const char* problem = FindTextureResourceProblemDX12(heapDesc)) {
+        KO_FAIL("Texture \"{}\" cannot be {}x{}x{} with {} mip levels on Direct3D 12: {}", GetName(), heapDesc.Width,
+                heapDesc.Height, heapDesc.DepthOrArraySize, heapDesc.MipLevels, problem);
+    }
     const D3D12_RESOURCE_STATES state = GetResourceStateDX12(mCurrentState);
     const std::optional<D3D12_CLEAR_VALUE> optimizedClearValue = GetClearValueDX12(mDescription);
     const D3D12_CLEAR_VALUE* optimizedClearValuePtr = optimizedClearValue ? &*optimizedClearValue : nullptr;
@@ -191,6 +217,15 @@ void TextureDX12::Init()
                   "mDevice.CreateCommittedResource(&heapProps, D3D12_HEAP_FLAG_NONE, &heapDesc, state, "
                   "optimizedClearValuePtr, IID_PPV_ARGS(&mTexture))");
     platform::SetDebugName(mTexture.Get(), Utf8ToWide(GetName()).c_str());
+}
+
+TextureDescription TextureDX12::GetResourceDescription() const
+{
+    const D3D12_RESOURCE_DESC desc = GetResourceDesc(mTexture.Get());
+    TextureDescription description = mDescription;
+    description.depthOrArraySize = desc.DepthOrArraySize;
+    description.mipLevels = desc.MipLevels;
+    return description;
 }
 
 uint32_t TextureDX12::GetSubresourceIndex(Subresource subresource) const

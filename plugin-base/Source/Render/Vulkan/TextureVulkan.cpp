@@ -30,6 +30,26 @@ uint32_t MipExtent(int32_t extent, uint32_t mipLevel)
     return std::max<uint32_t>(static_cast<uint32_t>(extent) >> std::min(mipLevel, 31u), 1);
 }
 
+// What keeps Vulkan from making the image of a description the framework let through; null when
+// nothing does. The depth or array size counts only for a 3D texture or an array, whose image would
+// have as many layers as its depth when it is both.
+const char* FindImageShapeProblem(const TextureDescription& d, const VkImageCreateInfo& imageInfo)
+{
+    const bool deep = d.dimension == TextureDimension::Texture3D;
+    if ((deep || d.isArray) && d.depthOrArraySize < 1) {
+        return "the depth or array size of a 3D texture or an array starts at 1";
+    }
+    if (deep && d.isArray && d.depthOrArraySize > 1) {
+        return "a 3D texture deeper than 1 is no array";
+    }
+    if (d.mipLevels < 1 ||
+        imageInfo.mipLevels >
+            GetFullMipLevelCount(imageInfo.extent.width, imageInfo.extent.height, imageInfo.extent.depth)) {
+        return "the mip levels run from 1 to one texel along the largest side";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TextureVulkan::TextureVulkan(DeviceVulkan& device, std::string name, const TextureDescription& description,
@@ -74,6 +94,10 @@ void TextureVulkan::CheckDescription(const VkImageCreateInfo& imageInfo) const
     // Vulkan names the format only through an extension the device does not enable.
     if (d.format == Format::A8Unorm) {
         KO_FAIL("Texture \"{}\" cannot have the format {} on Vulkan", GetName(), static_cast<int32_t>(d.format));
+    }
+    if (const char* problem = FindImageShapeProblem(d, imageInfo)) {
+        KO_FAIL("Texture \"{}\" cannot be {}x{}x{} with {} mip levels on Vulkan: {}", GetName(), d.width, d.height,
+                d.depthOrArraySize, d.mipLevels, problem);
     }
     VkImageFormatProperties limits{};
     KO_CHECK_VULKAN(vkGetPhysicalDeviceImageFormatProperties(mDevice.GetPhysicalDevice(), imageInfo.format,

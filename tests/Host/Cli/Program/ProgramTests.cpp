@@ -268,8 +268,6 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
                                           0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82});
     const std::filesystem::path params = mFolder.Path() / "Parameters.kop";
     std::ofstream(params) << R"([{"id": 313, "value": "bright"}])";
-    const std::filesystem::path wideId = mFolder.Path() / "WideId.kop";
-    std::ofstream(wideId) << R"([{"id": 4294967609, "value": 1}])";
     const std::filesystem::path device = mFolder.Path() / "device.png";
     std::filesystem::create_symlink("/dev/null", device);
     const std::string out = mOutput.string();
@@ -307,8 +305,6 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
         {{"render", mScene, "-o", out, "--params", params}, 2, "\"Intensity\" (id 313) takes a number"},
         {{"render", mScene, "-o", out, "--params", mFolder.Path()}, 2,
          "glimmerhold: The parameters file " + mFolder.Path().string() + " is a folder\n"},
-        {{"render", mScene, "-o", out, "--params", wideId}, 2,
-         "has \"id\" 4294967609, beyond the 32-bit ids of parameters"},
         {{"render", mScene, "-o", device}, 2,
          "glimmerhold: The output " + device.string() +
              " is a device, not a file glimmerhold writes; -o - writes to standard output\n"},
@@ -590,7 +586,8 @@ TEST_F(ProgramTest, ParamsListsTheDebugGroupInEveryBuildButRelease)
 TEST_F(ProgramTest, ValuesThatChangeNothingAreWarnedAbout)
 {
     const std::filesystem::path params = mFolder.Path() / "Parameters.kop";
-    std::ofstream(params) << R"([{"id": 4242, "value": 1}, {"id": 313, "value": 1.5}])";
+    std::ofstream(params) << R"([{"id": 4242, "value": 1}, {"id": 4294967609, "value": 30},
+                                 {"id": 313, "value": 1.5}])";
     ASSERT_EQ(Run({"render", mSmall, "-o", mOutput, "--params", params, "--set", "Lighting Threshold=20%", "--set",
                    "Sky Color=#ff0000", "--set", "Sun Size=15"}),
               0)
@@ -598,6 +595,8 @@ TEST_F(ProgramTest, ValuesThatChangeNothingAreWarnedAbout)
     EXPECT_THAT(Lines(mErr.str()),
                 ElementsAre("glimmerhold: warning: Element 0 of the parameters file " + params.string() +
                                 " has id 4242, which no parameter of the effect has: it is passed over",
+                            "glimmerhold: warning: Element 1 of the parameters file " + params.string() +
+                                " has id 4294967609, which no parameter of the effect has: it is passed over",
                             "glimmerhold: warning: \"Lighting Threshold\" is hidden with these settings: its value "
                             "20% has no effect",
                             "glimmerhold: warning: \"Sky & Sun/Sky Color\" is disabled with these settings: its value "

@@ -68,7 +68,7 @@ public:
     // Needs a graphics queue family that writes timestamps.
     void SetMarkerTimingEnabled(bool enabled) override;
     std::vector<MarkerTiming> TakeMarkerTimings() override;
-    bool IsMarkerTimingEnabled() const { return mMarkerTimingEnabled; }
+    bool IsMarkerTimingEnabled() const override { return mMarkerTimingEnabled; }
     // Called by a command list once the GPU has finished it.
     void AddMarkerTimings(std::vector<MarkerTiming> timings);
     uint32_t GetTimestampValidBits() const { return mQueueFamilies[mGraphicsQueueFamilyIndex].timestampValidBits; }

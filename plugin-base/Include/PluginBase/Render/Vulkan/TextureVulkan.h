@@ -14,10 +14,12 @@ class DeviceVulkan;
 // borrows; either way with one image view made on first request.
 class TextureVulkan : public Texture {
 public:
-    // Refuses, before any Vulkan object exists, a description the device cannot create: no format,
-    // a 3D array, A8Unorm (its Vulkan format needs an extension the device does not enable), or a
-    // format, size, mip count, layer count or sample count the device does not support. The texture
-    // starts in state Common, whatever initialState says: a new image has undefined contents.
+    // Refuses, before any Vulkan object exists, a description the device cannot create: A8Unorm (its
+    // Vulkan format needs an extension the device does not enable), a 3D texture or an array without
+    // depth, a 3D array deeper than 1, mip levels outside a full chain, or a format, size, mip count,
+    // layer count or sample count the device does not support. The depth or array size of any other
+    // texture is not read. The texture starts in state Common, whatever initialState says: a new
+    // image has undefined contents.
     TextureVulkan(DeviceVulkan& device, std::string name, const TextureDescription& description,
                   MemoryType memoryType, TextureState initialState);
     // Wraps a swap-chain image as a 2D render target; the image is not destroyed with the texture.
