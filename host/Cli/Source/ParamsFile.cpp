@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -39,12 +40,15 @@ std::string Where(const std::filesystem::path& file, std::size_t element)
     return fmt::format("Element {} of the parameters file {}", element, file.string());
 }
 
-// The element's id; nothing for a whole number beyond 32 bits, which no parameter has (and which
-// must not stand for the parameter its low 32 bits name).
+// The element's id, read as the effect reads it: any whole number, 313.0 as 313; nothing for one
+// beyond 32 bits, which no parameter has (and which must not stand for the parameter its low 32 bits
+// name).
 std::optional<A_long> ReadId(const json& element, const std::filesystem::path& file, std::size_t index)
 {
     const auto id = element.find("id");
-    if (id == element.end() || !id->is_number_integer()) {
+    const bool whole = id != element.end() && id->is_number() &&
+                       (!id->is_number_float() || std::trunc(id->get<double>()) == id->get<double>());
+    if (!whole) {
         throw InputError(fmt::format("{} has no whole-number \"id\"", Where(file, index)));
     }
     return ko::JSONToInteger<A_long>(*id);

@@ -85,7 +85,8 @@ TEST_F(ParamsFileTest, NothingToApplyFromNullOrAnEmptyObjectOrArray)
     }
 }
 
-// Ids beyond 32 bits are ids too, which no parameter has; 4294967609 is 313 narrowed to 32 bits.
+// Ids beyond 32 bits are ids too, which no parameter has; 4294967609 is 313 narrowed to 32 bits. A
+// whole number written with a fraction or an exponent is an id as the effect reads it.
 TEST_F(ParamsFileTest, IdsNoParameterHasArePassedOverWithAWarning)
 {
     std::vector<std::string> warnings;
@@ -93,7 +94,7 @@ TEST_F(ParamsFileTest, IdsNoParameterHasArePassedOverWithAWarning)
     const std::filesystem::path file = Write(R"([{"id": 4242, "value": 1}, {"id": 323, "value": ""},
                                                  {"id": 4294967609, "value": 30}, {"id": -2147483649},
                                                  {"id": 18446744073709551615, "value": 1},
-                                                 {"id": 313, "value": 1.5}, {"id": -7}])");
+                                                 {"id": 313.0, "value": 1.5}, {"id": -7}, {"id": 1e300}])");
     const std::vector<ValueChange> changes = ReadParamsFile(SampleTable(), file, warn);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].mValue.fs_d.value, 150.0);
@@ -104,7 +105,7 @@ TEST_F(ParamsFileTest, IdsNoParameterHasArePassedOverWithAWarning)
     };
     EXPECT_THAT(warnings, ElementsAre(passedOver(0, "4242"), passedOver(2, "4294967609"),
                                       passedOver(3, "-2147483649"), passedOver(4, "18446744073709551615"),
-                                      passedOver(6, "-7")));
+                                      passedOver(6, "-7"), passedOver(7, "1e+300")));
 }
 
 TEST_F(ParamsFileTest, RefusesFilesThatAreNotParameterArrays)
@@ -123,7 +124,7 @@ TEST_F(ParamsFileTest, RefusesFilesThatAreNotParameterArrays)
         {"[{\"value\": 1}]", "Element 0 of the parameters file"},
         {"[{\"id\": \"313\", \"value\": 1}]", "has no whole-number \"id\""},
         {"[{\"id\": 313}]", "has no \"value\""},
-        {"[{\"id\": 313.0, \"value\": 1}]", "has no whole-number \"id\""},
+        {"[{\"id\": 313.5, \"value\": 1}]", "has no whole-number \"id\""},
         {"[{\"id\": 313, \"value\": 30}]", "\"Intensity\" (id 313) takes a number from 0 to 20"},
     };
     for (const Case& c : cases) {
