@@ -35,7 +35,8 @@ Exit codes: 0 done, 1 the host or the effect failed, 2 wrong usage or unusable i
 const char* const kRenderUsage = R"(Usage: glimmerhold render IN.png -o OUT.png [OPTIONS]
 
 Lights IN.png with the effect and writes the picture to OUT.png. Nothing is written to OUT.png
-when anything fails. IN.png may be any PNG; "-" reads it from standard input.
+when anything fails. IN.png may be any PNG of up to 576 MiB; "-" reads it from standard input (as
+IN.png or as --occlusion, not both).
 
 Light travels through the transparent pixels of IN.png. Its opaque pixels (alpha at or above
 Alpha Threshold) shine with their own colour and block the light: a fully opaque picture is all
@@ -52,16 +53,19 @@ Options:
                             %), angles in degrees, on/off, popup items by name, colours as
                             #rrggbb or r,g,b (0 to 255)
   --params FILE             parameter values from a file of the effect's Save Parameters format
-                            (a JSON array of {"id", "value"}); --set values apply after it. The
-                            file holds the values as the effect stores them, not as --set takes
-                            them: percentages as fractions (0 to 20 for 0% to 2000%), angles in
-                            radians, colours as [red, green, blue] from 0 to 1, popup items
-                            numbered from 0. 'glimmerhold params --json' gives each range in both
+                            (a JSON array of {"id", "value"}, at most 4 MiB); --set values apply
+                            after it. The file holds the values as the effect stores them, not
+                            as --set takes them: percentages as fractions (0 to 20 for 0% to
+                            2000%), angles in radians, colours as [red, green, blue] from 0 to 1,
+                            popup items numbered from 0. 'glimmerhold params --json' gives each
+                            range in both
   --depth 8|16|32           channel depth of the host's worlds; by default the input's: 16 for a
                             16-bit PNG, 8 for any other. The picture is written with 8 bits per
                             channel at depth 8 and 16 bits at 16 and 32, clamped to 0..1
   --downsample N            renders at 1/N of the size in each direction, as a host's preview
   --progress                prints progress on standard error even when it is not a terminal
+  --force                   reads a picture from standard input, and writes one to standard
+                            output, even when it is a terminal; both are refused otherwise
   --module FILE             the plug-in module to load instead of the one built with glimmerhold
   -h, --help                prints this help
 
@@ -96,7 +100,8 @@ struct OptionForm {
 constexpr std::array kRenderOptions{
     OptionForm{"--output", "-o", true},    OptionForm{"--occlusion", "", true}, OptionForm{"--set", "", true},
     OptionForm{"--params", "", true},      OptionForm{"--depth", "", true},     OptionForm{"--downsample", "", true},
-    OptionForm{"--progress", "", false},   OptionForm{"--module", "", true},    OptionForm{"--help", "-h", false},
+    OptionForm{"--progress", "", false},   OptionForm{"--force", "", false},    OptionForm{"--module", "", true},
+    OptionForm{"--help", "-h", false},
 };
 
 constexpr std::array kParamsOptions{
@@ -267,6 +272,10 @@ Arguments ParseRender(std::span<const std::string> arguments)
     }
     if (const auto occlusion = parsed.Value("--occlusion")) {
         render.mOcclusion = NonEmptyPath(*occlusion, "--occlusion");
+        if (*occlusion == kStandardStream && render.mInput == kStandardStream) {
+            throw UsageError("render", "only one picture can come from standard input: the input and --occlusion "
+                                       "are both -");
+        }
     }
     if (const auto params = parsed.Value("--params")) {
         render.mParamsFile = NonEmptyPath(*params, "--params");
@@ -278,6 +287,7 @@ Arguments ParseRender(std::span<const std::string> arguments)
         render.mDownsample = ParseDownsample(*downsample);
     }
     render.mProgress = parsed.Has("--progress");
+    render.mForce = parsed.Has("--force");
     result.mModule = parsed.Value("--module").value_or("");
     result.mCommand = std::move(render);
     return result;

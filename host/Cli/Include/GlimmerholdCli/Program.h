@@ -14,8 +14,12 @@ struct ProgramEnvironment {
     std::filesystem::path mDefaultModule;
     // Whether the progress line is wanted without --progress.
     bool mErrorIsTerminal = false;
-    // What "-" as a picture reads; none reads as empty.
+    // What "-" as a picture reads; none when standard input is closed.
     std::istream* mStandardInput = nullptr;
+    // Whether standard input and standard output are terminals, from which no picture is read and to
+    // which none is written unless the user forces it.
+    bool mInputIsTerminal = false;
+    bool mOutputIsTerminal = false;
 };
 
 // The glimmerhold program: runs the command in arguments (those after the program's name), writes
