@@ -1,7 +1,8 @@
 #pragma once
 
 // A description with a parameter of every value type, for the readers of values: unique IDs 1 to
-// 18, an integer slider from -5 to 40, a popup of three items, a custom parameter of each type.
+// 18, an integer slider from -5 to 40, a percent slider from -50 % to 300 %, a popup of three items,
+// a custom parameter of each type.
 namespace fuzz {
 
 inline constexpr const char* kEveryValueTypeDescription = R"({"parameters": [
@@ -11,7 +12,8 @@ inline constexpr const char* kEveryValueTypeDescription = R"({"parameters": [
    "default": {"value": 3}},
   {"control": "GroupBegin", "uniqueID": 3, "fullName": "Group", "hint": "", "scriptName": "group"},
   {"control": "FloatSlider", "uniqueID": 4, "fullName": "Amount", "hint": "", "scriptName": "amount",
-   "flags": ["DisplayPercent"], "displayMin": {"value": 0}, "displayMax": {"value": 100}, "default": {"value": 50}},
+   "flags": ["DisplayPercent"], "validMin": {"value": -50}, "validMax": {"value": 300}, "displayMin": {"value": 0},
+   "displayMax": {"value": 100}, "default": {"value": 50}},
   {"control": "Point2", "uniqueID": 5, "fullName": "Centre", "hint": "", "scriptName": "centre"},
   {"control": "Color", "uniqueID": 6, "fullName": "Tint", "hint": "", "scriptName": "tint"},
   {"control": "Checkbox", "uniqueID": 7, "fullName": "Enabled", "hint": "", "scriptName": "enabled"},

@@ -1,4 +1,4 @@
-// The per-user settings store reading a section file: a file it refuses stays as it was; a file it
+// The per-user settings store reading a section file: a file it skips stays as it was; a file it
 // reads is written back as the same value, indented, and reads back to it.
 #include "../Support/FuzzCheck.h"
 
@@ -6,7 +6,6 @@
 #include <PluginBase/Misc/Win/PersistentJsonData.h>
 
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,15 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::ofstream(file, std::ios::binary) << input;
 
     nlohmann::json read;
-    try {
+    {
         auto store = ko::PersistentJsonData::Create();
         read = store->GetSectionData("Section");
-    } catch (const std::exception&) {
-        fuzz::Check(Contents(file) == input, "a refused section file was changed");
+    }
+    // The owning pointer's deleter has written the section back, unless the store skipped it.
+    const std::string written = Contents(file);
+    if (read.is_null() && written == input) {
         return 0;
     }
-    // The owning pointer's deleter has written the section back.
-    const std::string written = Contents(file);
     fuzz::Check(ko::ParseJSONInput(written) == read, "a section is written back as another value");
     return 0;
 }

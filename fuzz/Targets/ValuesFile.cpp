@@ -1,6 +1,7 @@
 // The parameter values file (Parameters.kop) as the effect's Load Parameters button reads it, into a
 // description with a parameter of every value type. Whatever reaches the setter must fit its
-// parameter: an integer within the slider's range, a popup item among the items, a custom value
+// parameter: an integer or a number within the slider's range, a popup item among the items, an
+// angle and a point that the host's 16.16 fixed point holds, a colour from 0 to 1, a custom value
 // that its type reads.
 #include "../Support/DescriptionManager.h"
 #include "../Support/EveryValueType.h"
@@ -15,12 +16,36 @@
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 #include <PluginBase/Ramp.h>
 
+#include <glm/vector_relational.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 
 namespace {
 
+using ko::ParameterControlType;
 using ko::ParameterDescription;
+
+// Whether the host's 16.16 fixed point, rounded half away from zero, holds value.
+bool FitsFixedPoint(double value)
+{
+    const double scaled = value * 65536.0;
+    const double rounded = std::trunc(scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5);
+    return rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max();
+}
+
+// Whether a slider's value lies within its range, give or take the rounding of the percentage.
+bool InSliderRange(const ParameterDescription& description, double value)
+{
+    const auto& settings = description.GetSettings<ko::ParameterFloatSliderSettings>();
+    const double stored = description.HasFlag(ko::ParameterFlag::DisplayPercent) ? value * 100.0 : value;
+    const auto slack = [](double limit) { return 1e-12 * std::max(1.0, std::abs(limit)); };
+    return stored >= settings.validMin - slack(settings.validMin) &&
+           stored <= settings.validMax + slack(settings.validMax);
+}
 
 // A host that checks what it is given.
 class CheckingSetter : public ko::ParameterValueSetter {
@@ -58,9 +83,26 @@ public:
         } catch (const std::exception&) {
         }
     }
-    void DoSetDouble(const ParameterDescription&, double) const override { }
-    void DoSetVec2(const ParameterDescription&, const glm::vec2&) const override { }
-    void DoSetVec3(const ParameterDescription&, const glm::vec3&) const override { }
+    void DoSetDouble(const ParameterDescription& description, double value) const override
+    {
+        if (description.controlType == ParameterControlType::Angle) {
+            fuzz::Check(FitsFixedPoint(value * 57.29577951308232), "an angle the host cannot hold was set");
+        } else {
+            fuzz::Check(InSliderRange(description, value), "a number outside its slider's range was set");
+        }
+    }
+    void DoSetVec2(const ParameterDescription&, const glm::vec2& value) const override
+    {
+        fuzz::Check(FitsFixedPoint(value.x) && FitsFixedPoint(value.y), "a point the host cannot hold was set");
+    }
+    void DoSetVec3(const ParameterDescription& description, const glm::vec3& value) const override
+    {
+        if (description.controlType == ParameterControlType::Color) {
+            fuzz::Check(glm::all(glm::greaterThanEqual(value, glm::vec3(0.0f))) &&
+                            glm::all(glm::lessThanEqual(value, glm::vec3(1.0f))),
+                        "a colour outside 0 to 1 was set");
+        }
+    }
     void DoSetBool(const ParameterDescription&, bool) const override { }
     void DoSetFilePath(const ParameterDescription&, const std::filesystem::path&) const override { }
     void DoSetClip(const ParameterDescription&, const std::filesystem::path&) const override { }

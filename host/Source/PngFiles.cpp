@@ -3,13 +3,15 @@
 #include <fmt/format.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <memory>
+#include <vector>
 
 namespace host {
 namespace {
@@ -19,32 +21,68 @@ constexpr std::size_t kChannels = 4;
 constexpr float kMax8 = 255.0f;
 constexpr float kMax16 = 65535.0f;
 
+// What libpng may allocate for one chunk. The chunks of a picture need far less (a palette takes
+// 768 bytes; image data is inflated in small pieces); text, profiles and other metadata are not read.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{1} << 20;
+
 // Everything a decode touches while libpng may long-jump out of it: plain data only, so that a jump
-// skips no destructor.
+// skips no destructor. The bytes come from a file in memory (mData, mSize) or, when mStream is set,
+// from a stream read as libpng asks for them; mOffset counts the bytes taken either way.
 struct PngDecode {
     png_structp mPng;
     png_infop mInfo;
     const png_byte* mData;
     std::size_t mSize;
-    std::size_t mOffset;
+    std::istream* mStream;
+    std::uint64_t mOffset;
     png_uint_32 mWidth;
     png_uint_32 mHeight;
     int mBitDepth;
     bool mTruncated;
     bool mTooLarge;
+    bool mTooLong;
+    int mReadError;
     png_bytepp mRows;
     std::array<char, 128> mMessage;
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+void ReadFromMemory(PngDecode& decode, png_bytep out, png_size_t length)
+{
+    if (length > decode.mSize - decode.mOffset) {
+        decode.mTruncated = true;
+        png_error(decode.mPng, "truncated");
+    }
+    std::memcpy(out, decode.mData + decode.mOffset, length);
+    decode.mOffset += length;
+}
+
+void ReadFromStream(PngDecode& decode, png_bytep out, png_size_t length)
+{
+    const std::uint64_t allowed = std::min<std::uint64_t>(length, kMaxPictureFileBytes - decode.mOffset);
+    decode.mStream->read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(allowed));
+    const auto read = static_cast<std::uint64_t>(decode.mStream->gcount());
+    decode.mOffset += read;
+    if (read == length) {
+        return;
+    }
+    if (decode.mStream->bad()) {
+        decode.mReadError = errno;
+    } else if (read < allowed) {
+        decode.mTruncated = true;
+    } else {
+        decode.mTooLong = true;
+    }
+    png_error(decode.mPng, "cannot read on");
+}
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t length)
 {
     auto* decode = static_cast<PngDecode*>(png_get_io_ptr(png));
-    if (length > decode->mSize - decode->mOffset) {
-        decode->mTruncated = true;
-        png_error(png, "truncated");
+    if (decode->mStream) {
+        ReadFromStream(*decode, out, length);
+    } else {
+        ReadFromMemory(*decode, out, length);
     }
-    std::memcpy(out, decode->mData + decode->mOffset, length);
-    decode->mOffset += length;
 }
 
 void KeepError(png_structp png, png_const_charp message)
@@ -87,8 +125,12 @@ void SetRgbaTransformations(png_structp png, png_infop info, int bitDepth, int c
 // Reads the header and sets the transformations; runs inside libpng's error frame.
 void ReadHeader(PngDecode& decode)
 {
-    png_set_read_fn(decode.mPng, &decode, &ReadFromMemory);
+    png_set_read_fn(decode.mPng, &decode, &ReadBytes);
     png_set_sig_bytes(decode.mPng, static_cast<int>(kSignatureSize));
+    // Every ancillary chunk but tRNS is passed over unread, whatever length it claims, instead of
+    // being allocated, inflated and kept: none of them changes the samples as they are taken here.
+    png_set_keep_unknown_chunks(decode.mPng, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(decode.mPng, kMaxChunkBytes);
     png_read_info(decode.mPng, decode.mInfo);
     int colorType = 0;
     png_get_IHDR(decode.mPng, decode.mInfo, &decode.mWidth, &decode.mHeight, &decode.mBitDepth, &colorType, nullptr,
@@ -155,10 +197,18 @@ private:
     if (decode.mTruncated) {
         throw PictureFileError(name, "is truncated: the file ends before its picture does");
     }
+    if (decode.mTooLong) {
+        throw PictureFileError(name, fmt::format("goes on past {} MiB, longer than the PNG file of any picture "
+                                                 "that can be read",
+                                                 kMaxPictureFileBytes >> 20));
+    }
+    if (decode.mReadError != 0) {
+        throw PictureFileError(name, fmt::format("cannot be read: {}", std::strerror(decode.mReadError)));
+    }
     throw PictureFileError(name, fmt::format("is a damaged PNG file ({})", decode.mMessage.data()));
 }
 
-Image ToImage(const PngDecode& decode, const std::vector<png_byte>& pixels)
+Image ToImage(const PngDecode& decode, const png_byte* pixels)
 {
     Image image;
     image.mWidth = static_cast<int>(decode.mWidth);
@@ -176,31 +226,32 @@ Image ToImage(const PngDecode& decode, const std::vector<png_byte>& pixels)
     return image;
 }
 
-} // namespace
-
-std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path)
+// Decodes what follows the signature, from the source decode holds.
+PngPicture Decode(PngDecode& decode, const std::string& name)
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        throw PictureFileError(path.string(), "does not exist");
+    const PngReader reader(decode);
+    if (!ReadHeaderGuarded(decode)) {
+        ThrowDecodeFailure(decode, name);
     }
-    if (status.type() == std::filesystem::file_type::directory) {
-        throw PictureFileError(path.string(), "is a folder");
+    const std::size_t rowBytes = png_get_rowbytes(decode.mPng, decode.mInfo);
+    const std::size_t sampleBytes = decode.mBitDepth == 16 ? 2 : 1;
+    if (rowBytes != std::size_t{decode.mWidth} * kChannels * sampleBytes) {
+        throw PictureFileError(name, "has a pixel layout that cannot be read");
     }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw PictureFileError(path.string(), fmt::format("cannot be read: {}", std::strerror(errno)));
+    // Not cleared first: a file that ends early costs no more memory than the rows it held.
+    const auto pixels = std::make_unique_for_overwrite<png_byte[]>(rowBytes * decode.mHeight);
+    std::vector<png_bytep> rows(decode.mHeight);
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = pixels.get() + y * rowBytes;
     }
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(stream), {}};
-    if (stream.bad()) {
-        throw PictureFileError(path.string(), fmt::format("cannot be read: {}", std::strerror(errno)));
+    decode.mRows = rows.data();
+    if (!ReadRowsGuarded(decode)) {
+        ThrowDecodeFailure(decode, name);
     }
-    if (bytes.empty()) {
-        throw PictureFileError(path.string(), "is empty");
-    }
-    return bytes;
+    return {ToImage(decode, pixels.get()), decode.mBitDepth};
 }
+
+} // namespace
 
 PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name)
 {
@@ -214,25 +265,44 @@ PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name
     decode.mData = file.data();
     decode.mSize = file.size();
     decode.mOffset = kSignatureSize;
-    const PngReader reader(decode);
-    if (!ReadHeaderGuarded(decode)) {
-        ThrowDecodeFailure(decode, name);
+    return Decode(decode, name);
+}
+
+PngPicture ReadPng(std::istream& stream, const std::string& name)
+{
+    std::array<png_byte, kSignatureSize> signature{};
+    stream.read(reinterpret_cast<char*>(signature.data()), signature.size());
+    const auto read = static_cast<std::size_t>(stream.gcount());
+    if (stream.bad()) {
+        throw PictureFileError(name, fmt::format("cannot be read: {}", std::strerror(errno)));
     }
-    const std::size_t rowBytes = png_get_rowbytes(decode.mPng, decode.mInfo);
-    const std::size_t sampleBytes = decode.mBitDepth == 16 ? 2 : 1;
-    if (rowBytes != std::size_t{decode.mWidth} * kChannels * sampleBytes) {
-        throw PictureFileError(name, "has a pixel layout that cannot be read");
+    if (read == 0) {
+        throw PictureFileError(name, "is empty");
     }
-    std::vector<png_byte> pixels(rowBytes * decode.mHeight);
-    std::vector<png_bytep> rows(decode.mHeight);
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = pixels.data() + y * rowBytes;
+    if (read < kSignatureSize || png_sig_cmp(signature.data(), 0, kSignatureSize) != 0) {
+        throw PictureFileError(name, "is not a PNG file");
     }
-    decode.mRows = rows.data();
-    if (!ReadRowsGuarded(decode)) {
-        ThrowDecodeFailure(decode, name);
+    PngDecode decode{};
+    decode.mStream = &stream;
+    decode.mOffset = kSignatureSize;
+    return Decode(decode, name);
+}
+
+PngPicture ReadPngFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        throw PictureFileError(path.string(), "does not exist");
     }
-    return {ToImage(decode, pixels), decode.mBitDepth};
+    if (status.type() == std::filesystem::file_type::directory) {
+        throw PictureFileError(path.string(), "is a folder");
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw PictureFileError(path.string(), fmt::format("cannot be read: {}", std::strerror(errno)));
+    }
+    return ReadPng(stream, path.string());
 }
 
 } // namespace host

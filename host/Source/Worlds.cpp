@@ -35,7 +35,7 @@ Image Image::Filled(int width, int height, Argb fill)
 
 Image Image::LoadPNG(const std::filesystem::path& path)
 {
-    return DecodePng(ReadPictureFile(path), path.string()).mImage;
+    return ReadPngFile(path).mImage;
 }
 
 std::size_t PixelBytes(WorldDepth depth)

@@ -72,7 +72,8 @@ void PluginBaseCommon::Init()
 {
     mTextFiles = MakeOwning<TextFileLoader>();
     mBinFiles = MakeOwning<BinFileLoader>();
-    CreateSettings();
+    // A damaged section file does not keep the plug-in from loading: the store skips it.
+    mSettings = PersistentJsonData::Create();
 
     mLog = CreateLogger(PersistentJsonData::Directory(), GetHostName(), GetPluginName());
     SetLogger(mLog);
@@ -105,17 +106,6 @@ void PluginBaseCommon::Cleanup()
         ReleaseLogged([this] { mLog->flush(); });
         SetLogger(nullptr);
         mLog.reset();
-    }
-}
-
-void PluginBaseCommon::CreateSettings()
-{
-    try {
-        mSettings = PersistentJsonData::Create();
-    } catch (const nlohmann::json::parse_error&) {
-        // A damaged section file must not keep the plug-in from loading. The session runs without
-        // settings, so the file is not overwritten and can still be mended by hand.
-        LogCurrentException(true);
     }
 }
 

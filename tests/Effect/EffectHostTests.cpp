@@ -36,6 +36,7 @@ constexpr int32_t kLightingThreshold = 10;
 constexpr int32_t kDrawSource = 13;
 constexpr int32_t kSkySunEnabled = 16;
 constexpr int32_t kSkyColor = 17;
+constexpr int32_t kSunIntensity = 20;
 constexpr int32_t kSunAngle = 21;
 constexpr int32_t kSunSize = 22;
 constexpr int32_t kProbeSpacing = 26;
@@ -275,6 +276,37 @@ TEST_F(EffectHostDebugTest, LoadSaysWhatIsWrongWithTheFileAndChangesNothing)
                                             std::string("Parameters.kop must contain an array of parameters.")));
     EXPECT_EQ(Value(kIntensity).u.fs_d.value, 250.0);
     EXPECT_THAT(mAegp.UndoLog(), IsEmpty());
+}
+
+TEST_F(EffectHostDebugTest, LoadRefusesNumbersOutsideTheirRangeOrWhatTheHostHoldsAndChangesNothing)
+{
+    const struct {
+        const char* element;
+        const char* error;
+    } cases[] = {
+        {R"({"id": 313, "value": 1e300})", "has \"value\" 1e+300 outside the range 0 to 20 of parameter 313"},
+        {R"({"id": 313, "value": -5})", "has \"value\" -5 outside the range 0 to 20 of parameter 313"},
+        {R"({"id": 339, "value": 9.5})", "has \"value\" 9.5 outside the range 10 to 180 of parameter 339"},
+        {R"({"id": 342, "value": 1e300})", "has \"value\" 1e+300 outside the range -571.9094892935019 to "
+                                          "571.9094890271858 of parameter 342"},
+        {R"({"id": 334, "value": [0.5, 1.5, 0]})", "has \"value\" [0.5,1.5,0] outside the range 0 to 1 of parameter "
+                                                  "334"},
+    };
+    std::filesystem::create_directories(ParametersFile().parent_path());
+    Value(kIntensity).u.fs_d.value = 250.0;
+    Value(kSunAngle).u.ad.value = 45 << 16;
+    Value(kSkyColor).u.cd.value = {255, 10, 20, 30};
+    for (const auto& c : cases) {
+        std::ofstream(ParametersFile()) << R"([{"id": 337, "value": 5}, )" << c.element << "]";
+        Press(kLoadParameters);
+        const auto [title, text] = ShownWindow();
+        EXPECT_EQ(title, "Load Parameters");
+        EXPECT_THAT(text, ::testing::HasSubstr("Element 1 of the parameter values " + std::string(c.error)));
+        EXPECT_EQ(Value(kIntensity).u.fs_d.value, 250.0);
+        EXPECT_EQ(Value(kSunIntensity).u.fs_d.value, 1000.0);
+        EXPECT_EQ(Value(kSunAngle).u.ad.value, 45 << 16);
+        EXPECT_EQ(Value(kSkyColor).u.cd.value.green, 20);
+    }
 }
 #endif
 

@@ -8,7 +8,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <array>
 #include <fstream>
+#include <sstream>
+#include <streambuf>
 
 namespace host {
 namespace {
@@ -160,10 +163,12 @@ TEST(PngFilesTest, FilesThatCannotBeReadSayWhy)
         {folder.Path() / "missing.png", "does not exist"},
         {folder.Path(), "is a folder"},
         {empty, "is empty"},
+        {"/dev/zero", "is not a PNG file"},
+        {"/dev/null", "is empty"},
     };
     for (const auto& entry : cases) {
         try {
-            ReadPictureFile(entry.path);
+            ReadPngFile(entry.path);
             ADD_FAILURE() << "no error for " << entry.path;
         } catch (const PictureFileError& error) {
             EXPECT_EQ(error.Reason(), entry.reason);
@@ -171,8 +176,96 @@ TEST(PngFilesTest, FilesThatCannotBeReadSayWhy)
         }
     }
     const std::filesystem::path picture = folder.Path() / "picture.png";
-    std::ofstream(picture) << "bytes";
-    EXPECT_EQ(ReadPictureFile(picture), (std::vector<std::uint8_t>{'b', 'y', 't', 'e', 's'}));
+    const std::vector<std::uint8_t> file =
+        ko::test::EncodePng({2, 1, 8, PNG_COLOR_TYPE_GRAY, false, {7, 9}, {}, {}, {}});
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                   static_cast<std::streamsize>(file.size()));
+    EXPECT_EQ(ReadPngFile(picture).mImage.At(1, 0), (Argb{1.0f, 9 / 255.0f, 9 / 255.0f, 9 / 255.0f}));
+}
+
+TEST(PngFilesTest, AncillaryChunksAreSkippedWhateverLengthTheyClaim)
+{
+    const std::vector<std::uint8_t> plain =
+        ko::test::EncodePng({2, 1, 16, PNG_COLOR_TYPE_RGB, false, BigEndian16({1, 2, 3, 4, 5, 6}), {}, {}, {}});
+    const PngPicture expected = DecodePng(plain, "picture.png");
+    const std::vector<std::uint8_t> text{'k', 'e', 'y', 0, 'x', 0x78, 0x9c, 0x03, 0x00};
+    const auto length = static_cast<std::uint32_t>(text.size());
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "eXIf", "gAMA", "sBIT", "bKGD", "abCd"}) {
+        const PngPicture picture = DecodePng(ko::test::WithChunkAfterHeader(plain, type, length, text), "picture.png");
+        EXPECT_EQ(picture.mBitDepth, 16) << type;
+        EXPECT_EQ(picture.mImage.mPixels, expected.mImage.mPixels) << type;
+    }
+    // A chunk that claims nearly 2 GB runs to the end of the file, unread.
+    EXPECT_EQ(DecodeError(ko::test::WithChunkAfterHeader(plain, "zTXt", 0x7FFFFFFF, text)),
+              "is truncated: the file ends before its picture does");
+}
+
+// A stream that holds head and then zeros without end, as a device or an endless pipe does.
+class EndlessStream : public std::streambuf {
+public:
+    explicit EndlessStream(std::vector<std::uint8_t> head)
+        : mHead(std::move(head))
+    {
+        char* begin = reinterpret_cast<char*>(mHead.data());
+        setg(begin, begin, begin + mHead.size());
+    }
+
+protected:
+    int_type underflow() override
+    {
+        mRead += static_cast<std::uint64_t>(egptr() - eback());
+        setg(mZeros.data(), mZeros.data(), mZeros.data() + mZeros.size());
+        return traits_type::to_int_type(mZeros.front());
+    }
+
+public:
+    std::uint64_t Read() const { return mRead + static_cast<std::uint64_t>(gptr() - eback()); }
+
+private:
+    std::vector<std::uint8_t> mHead;
+    std::array<char, 1 << 16> mZeros{};
+    std::uint64_t mRead = 0;
+};
+
+TEST(PngFilesTest, AStreamIsReadAsFarAsItsPictureGoesAndNoFurther)
+{
+    const std::vector<std::uint8_t> file =
+        ko::test::EncodePng({2, 1, 8, PNG_COLOR_TYPE_GRAY, false, {7, 9}, {}, {}, {}});
+    EndlessStream trailing(file);
+    std::istream afterPicture(&trailing);
+    EXPECT_EQ(ReadPng(afterPicture, "picture.png").mImage.mWidth, 2);
+    EXPECT_EQ(trailing.Read(), file.size());
+
+    // The chunk claims 2 GB; the stream would go on for ever.
+    EndlessStream endless(ko::test::WithChunkAfterHeader(file, "abCd", 0x7FFFFFFF, {}));
+    std::istream unending(&endless);
+    try {
+        ReadPng(unending, "from standard input");
+        ADD_FAILURE() << "read an endless stream";
+    } catch (const PictureFileError& error) {
+        EXPECT_EQ(error.Reason(), "goes on past 576 MiB, longer than the PNG file of any picture that can be read");
+    }
+    EXPECT_EQ(endless.Read(), kMaxPictureFileBytes);
+
+    std::istringstream empty;
+    std::istringstream text("not a picture");
+    std::istringstream signature(std::string(file.begin(), file.begin() + 8));
+    const struct {
+        std::istream* stream;
+        const char* reason;
+    } cases[] = {
+        {&empty, "is empty"},
+        {&text, "is not a PNG file"},
+        {&signature, "is truncated: the file ends before its picture does"},
+    };
+    for (const auto& entry : cases) {
+        try {
+            ReadPng(*entry.stream, "from standard input");
+            ADD_FAILURE() << entry.reason;
+        } catch (const PictureFileError& error) {
+            EXPECT_EQ(error.Reason(), entry.reason);
+        }
+    }
 }
 
 } // namespace

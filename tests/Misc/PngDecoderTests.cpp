@@ -2,6 +2,7 @@
 
 #include <PluginBase/Exception.h>
 
+#include "Support/ChildMemory.h"
 #include "Support/ImageEncoders.h"
 
 #include <gmock/gmock.h>
@@ -21,6 +22,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using test::EncodePng;
 using test::PngFixture;
+using test::WithChunkAfterHeader;
 
 using Pixel = std::array<std::uint8_t, 4>;
 
@@ -199,6 +201,27 @@ TEST(PngDecoderTest, HeadersClaimingHugeImagesAreRefusedBeforeThePixelsAreAlloca
     // A size within the limits gets as far as the missing pixel data.
     const std::vector<std::uint8_t> file = WithClaimedSize(16384, 4096);
     EXPECT_THAT(PngDecodeError(file.data(), static_cast<int>(file.size())),
+                HasSubstr("\"LoadPNGFromMemory: libpng read error.\""));
+}
+
+TEST(PngDecoderTest, AncillaryChunksAreSkippedWhateverLengthTheyClaim)
+{
+    const std::vector<std::uint8_t> plain = EncodePng(RgbFixture(4, 3));
+    const std::vector<Pixel> pixels = PixelsOf(*DecodePng(plain));
+    const std::vector<std::uint8_t> text{'k', 'e', 'y', 0, 'x', 0x78, 0x9c, 0x03, 0x00};
+    const auto length = static_cast<std::uint32_t>(text.size());
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "eXIf", "gAMA", "sBIT", "abCd"}) {
+        EXPECT_THAT(PixelsOf(*DecodePng(WithChunkAfterHeader(plain, type, length, text))), ElementsAreArray(pixels))
+            << type;
+    }
+
+    // A chunk that claims nearly 2 GB and ends with the file is passed over, not allocated.
+    const std::vector<std::uint8_t> claimed = WithChunkAfterHeader(plain, "zTXt", 0x7FFFFFFF, text);
+    const long idle = test::PeakKiBOfChild([] {});
+    const long decoding = test::PeakKiBOfChild([&] { DecodePng(claimed); });
+    ASSERT_GT(idle, 0);
+    EXPECT_LT(decoding - idle, 16 * 1024);
+    EXPECT_THAT(PngDecodeError(claimed.data(), static_cast<int>(claimed.size())),
                 HasSubstr("\"LoadPNGFromMemory: libpng read error.\""));
 }
 

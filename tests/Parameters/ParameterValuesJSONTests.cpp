@@ -5,6 +5,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 
+#include <glm/trigonometric.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,7 +29,11 @@ protected:
               Param("SourceClip", 1),                                                            // 0
               Slider("IntSlider", 2, {{"default", Value(5)}, {"validMin", Value(-5)}, {"validMax", Value(40)}}), // 1
               Param("GroupBegin", 3),                                                            // 2
-              Slider("FloatSlider", 4, {{"flags", {"DisplayPercent"}}, {"default", Value(50)}}), // 3
+              Slider("FloatSlider", 4,
+                     {{"flags", {"DisplayPercent"}},
+                      {"default", Value(50)},
+                      {"validMin", Value(-20)},
+                      {"validMax", Value(250)}}),                                                // 3
               Param("Point2", 5, {{"defaultX", Value(0.25)}}),                                   // 4
               Param("GroupBegin", 6),                                                            // 5
               Param("Color", 7, {{"defaultGreen", Value(1)}}),                                   // 6
@@ -183,6 +188,19 @@ TEST_F(ParameterValuesTest, WholeNumbersWithinTheirRangeLoadInAnyNumberForm)
     EXPECT_THAT(mSetter.mCalls, ElementsAre("Int 2 -5", "Int 2 40", "Popup 10 0", "Popup 10 1"));
 }
 
+TEST_F(ParameterValuesTest, NumbersWithinTheirRangeAndWhatTheHostHoldsLoad)
+{
+    const double maxDegrees = 2147483647.0 / 65536.0;
+    mManager.LoadValuesFromJSON(mSetter, json{{{"id", 4}, {"value", -0.2}},
+                                              {{"id", 4}, {"value", 2.5}},
+                                              {{"id", 16}, {"value", glm::radians(-32768.0)}},
+                                              {{"id", 16}, {"value", glm::radians(maxDegrees)}},
+                                              {{"id", 7}, {"value", {0, 1, 0.5}}},
+                                              {{"id", 5}, {"value", {-32768, 1e-3}}}});
+    EXPECT_THAT(mSetter.mCalls, ElementsAre("Double 4 -0.2", "Double 4 2.5", "Double 16 -571.909",
+                                            "Double 16 571.909", "Vec3 7 (0, 1, 0.5)", "Vec2 5 (-32768, 0.001)"));
+}
+
 TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
 {
     struct Case {
@@ -220,6 +238,24 @@ TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 10, "value": -1}])"),
          "Element 1 of the parameter values has \"value\" -1 outside the range 0 to 1 of parameter 10"},
         {json("values"), "cannot use operator[] with a numeric argument with string"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4, "value": 1e300}])"),
+         "Element 1 of the parameter values has \"value\" 1e+300 outside the range -0.2 to 2.5 of parameter 4"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4, "value": -5}])"),
+         "Element 1 of the parameter values has \"value\" -5 outside the range -0.2 to 2.5 of parameter 4"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4, "value": 2.5000001}])"),
+         "has \"value\" 2.5000001 outside the range -0.2 to 2.5 of parameter 4"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 16, "value": 1e300}])"),
+         "Element 1 of the parameter values has \"value\" 1e+300 outside the range -571.9094892935019 to "
+         "571.9094890271858 of parameter 16"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 16, "value": -572}])"), "has \"value\" -572 outside"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 7, "value": [1.5, 0, 0]}])"),
+         "Element 1 of the parameter values has \"value\" [1.5,0,0] outside the range 0 to 1 of parameter 7"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 7, "value": [0, -0.1, 0]}])"),
+         "has \"value\" [0,-0.1,0] outside the range 0 to 1 of parameter 7"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 5, "value": [0, 40000]}])"),
+         "has \"value\" [0,40000] outside the range -32768 to 32767.99998474121 of parameter 5"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 5, "value": [1e39, 0]}])"),
+         "has \"value\" [1e+39,0] outside the range -32768 to 32767.99998474121 of parameter 5"},
     };
     for (const Case& c : cases) {
         try {

@@ -1,6 +1,7 @@
 #include "Support/ImageEncoders.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 // The encoders keep libpng's and libjpeg's long jumps inside frames that hold plain C data only.
 namespace ko::test {
@@ -155,6 +157,24 @@ std::vector<std::uint8_t> EncodePng(const PngFixture& fixture)
         throw std::runtime_error("libpng could not encode the PNG fixture");
     }
     return output;
+}
+
+std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> file, std::string_view type,
+                                               std::uint32_t claimedLength, const std::vector<std::uint8_t>& data)
+{
+    constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4; // signature, IHDR length, type, data, CRC
+    const auto bigEndian = [](std::uint32_t value) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                                         static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    };
+    std::vector<std::uint8_t> chunk = bigEndian(claimedLength);
+    chunk.insert(chunk.end(), type.begin(), type.end());
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4)));
+    const std::vector<std::uint8_t> crcBytes = bigEndian(crc);
+    chunk.insert(chunk.end(), crcBytes.begin(), crcBytes.end());
+    file.insert(file.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    return file;
 }
 
 std::vector<std::uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples,

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ko::test {
@@ -24,6 +25,12 @@ struct PngFixture {
 
 // The file's bytes; throws std::runtime_error when libpng rejects the fixture.
 std::vector<std::uint8_t> EncodePng(const PngFixture& fixture);
+
+// A PNG file with a chunk of type (four letters) added after its header chunk: a length field of claimedLength
+// followed by data and the checksum of data, so that a chunk that claims more than data runs on into
+// the chunks after it.
+std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> file, std::string_view type,
+                                               std::uint32_t claimedLength, const std::vector<std::uint8_t>& data);
 
 // A baseline JPEG of 1 (grey) or 3 (RGB) components per pixel, rows top-down; throws
 // std::runtime_error when libjpeg rejects it.

@@ -36,7 +36,8 @@ Exit codes: 0 done, 1 the host or the effect failed, 2 wrong usage or unusable i
 const char* const kRenderUsage = R"(Usage: glimmerhold render IN.png -o OUT.png [OPTIONS]
 
 Lights IN.png with the effect and writes the picture to OUT.png. Nothing is written to OUT.png
-when anything fails. IN.png may be any PNG; "-" reads it from standard input.
+when anything fails. IN.png may be any PNG of up to 576 MiB; "-" reads it from standard input (as
+IN.png or as --occlusion, not both).
 
 Light travels through the transparent pixels of IN.png. Its opaque pixels (alpha at or above
 Alpha Threshold) shine with their own colour and block the light; with "Lighting Mode=Brightness"
@@ -55,11 +56,12 @@ Options:
                             %), angles in degrees, on/off, popup items by name, colours as
                             #rrggbb or r,g,b (0 to 255)
   --params FILE             parameter values from a file of the effect's Save Parameters format
-                            (a JSON array of {"id", "value"}); --set values apply after it. The
-                            file holds the values as the effect stores them, not as --set takes
-                            them: percentages as fractions (0 to 20 for 0% to 2000%), angles in
-                            radians, colours as [red, green, blue] from 0 to 1, popup items
-                            numbered from 0. 'glimmerhold params --json' gives each range in both
+                            (a JSON array of {"id", "value"}, at most 4 MiB); --set values apply
+                            after it. The file holds the values as the effect stores them, not
+                            as --set takes them: percentages as fractions (0 to 20 for 0% to
+                            2000%), angles in radians, colours as [red, green, blue] from 0 to 1,
+                            popup items numbered from 0. 'glimmerhold params --json' gives each
+                            range in both
   --depth 8|16|32           channel depth of the host's worlds; by default the input's: 16 for a
                             16-bit PNG, 8 for any other. Depth 16 holds 0 to 32768, 15 bits of
                             a 16-bit PNG; 32 keeps every level. The picture is written with 8
@@ -68,6 +70,8 @@ Options:
                             with each side divided by N, rounded down
   --progress                prints progress on standard error when it is not a terminal too, as
                             whole lines at each stage and every 5 s
+  --force                   reads a picture from standard input, and writes one to standard
+                            output, even when it is a terminal; both are refused otherwise
   --module FILE             the plug-in module to load instead of the one built with glimmerhold
   -h, --help                prints this help
 
@@ -102,7 +106,8 @@ struct OptionForm {
 constexpr std::array kRenderOptions{
     OptionForm{"--output", "-o", true},    OptionForm{"--occlusion", "", true}, OptionForm{"--set", "", true},
     OptionForm{"--params", "", true},      OptionForm{"--depth", "", true},     OptionForm{"--downsample", "", true},
-    OptionForm{"--progress", "", false},   OptionForm{"--module", "", true},    OptionForm{"--help", "-h", false},
+    OptionForm{"--progress", "", false},   OptionForm{"--force", "", false},    OptionForm{"--module", "", true},
+    OptionForm{"--help", "-h", false},
 };
 
 constexpr std::array kParamsOptions{
@@ -275,6 +280,10 @@ Arguments ParseRender(std::span<const std::string> arguments)
     }
     if (const auto occlusion = parsed.Value("--occlusion")) {
         render.mOcclusion = NonEmptyPath(*occlusion, "--occlusion");
+        if (*occlusion == kStandardStream && render.mInput == kStandardStream) {
+            throw UsageError("render", "only one picture can come from standard input: the input and --occlusion "
+                                       "are both -");
+        }
     }
     if (const auto params = parsed.Value("--params")) {
         render.mParamsFile = NonEmptyPath(*params, "--params");
@@ -286,6 +295,7 @@ Arguments ParseRender(std::span<const std::string> arguments)
         render.mDownsample = ParseDownsample(*downsample);
     }
     render.mProgress = parsed.Has("--progress");
+    render.mForce = parsed.Has("--force");
     result.mModule = parsed.Value("--module").value_or("");
     result.mCommand = std::move(render);
     return result;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     host::cli::ProgramEnvironment environment;
     environment.mDefaultModule = GLIMMERHOLD_MODULE_PATH;
     environment.mErrorIsTerminal = ::isatty(STDERR_FILENO) != 0;
-    environment.mStandardInput = &std::cin;
+    environment.mInputIsTerminal = ::isatty(STDIN_FILENO) != 0;
+    environment.mOutputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+    // A closed standard input is no stream: a file the program opens later could take its number.
+    environment.mStandardInput = ::fcntl(STDIN_FILENO, F_GETFD) != -1 ? &std::cin : nullptr;
     return host::cli::RunProgram(arguments, std::cout, std::cerr, environment);
 }

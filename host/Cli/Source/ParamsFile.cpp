@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,7 +19,12 @@ namespace {
 
 using nlohmann::json;
 
-json ParseFile(const std::filesystem::path& file)
+// The longest parameters file read. The values of every parameter of the effect take a few KB, so
+// this leaves room for far larger effects, and an endless input is refused instead of being read to
+// its end.
+constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+
+std::string ReadText(const std::filesystem::path& file)
 {
     std::error_code error;
     if (std::filesystem::is_directory(file, error)) {
@@ -28,8 +34,27 @@ json ParseFile(const std::filesystem::path& file)
     if (!stream) {
         throw InputError(fmt::format("Cannot read the parameters file {}: {}", file.string(), std::strerror(errno)));
     }
+    std::string text;
+    std::array<char, 1 << 16> buffer;
+    while (stream.read(buffer.data(), buffer.size()) || stream.gcount() > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(stream.gcount()));
+        if (text.size() > kMaxFileBytes) {
+            throw InputError(fmt::format("The parameters file {} goes on past {} MiB, longer than the values of any "
+                                         "effect take",
+                                         file.string(), kMaxFileBytes >> 20));
+        }
+    }
+    if (stream.bad()) {
+        throw InputError(fmt::format("Cannot read the parameters file {}: {}", file.string(), std::strerror(errno)));
+    }
+    return text;
+}
+
+json ParseFile(const std::filesystem::path& file)
+{
+    const std::string text = ReadText(file);
     try {
-        return ko::ParseJSONInput(stream);
+        return ko::ParseJSONInput(text);
     } catch (const json::exception& error) {
         throw InputError(fmt::format("The parameters file {} is not valid JSON: {}", file.string(), error.what()));
     }

@@ -16,7 +16,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,28 +34,40 @@ bool IsStandardStream(const std::filesystem::path& path)
     return path == std::filesystem::path(kStandardStream);
 }
 
-std::vector<uint8_t> ReadStandardInput(const ProgramEnvironment& environment, const std::string& name)
-{
-    if (!environment.mStandardInput) {
-        return {};
-    }
-    std::istream& in = *environment.mStandardInput;
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) {
-        throw PictureFileError(name, "cannot be read");
-    }
-    return bytes;
-}
-
 // A picture the command line names: a PNG file, or standard input for "-".
 PngPicture LoadPicture(const std::filesystem::path& path, std::string_view role, const ProgramEnvironment& environment)
 {
     const bool standard = IsStandardStream(path);
     const std::string name = standard ? "from standard input" : path.string();
     try {
-        return DecodePng(standard ? ReadStandardInput(environment, name) : ReadPictureFile(path), name);
+        if (!standard) {
+            return ReadPngFile(path);
+        }
+        if (!environment.mStandardInput) {
+            throw PictureFileError(name, "cannot be read: standard input is closed");
+        }
+        return ReadPng(*environment.mStandardInput, name);
     } catch (const PictureFileError& error) {
         throw InputError(fmt::format("The {} {} {}", role, name, error.Reason()));
+    }
+}
+
+// A picture is neither read from a terminal, where nothing may ever come, nor written to one, where
+// it would show as garbage, unless --force asks for it.
+void CheckTerminals(const RenderArguments& render, const ProgramEnvironment& environment)
+{
+    if (render.mForce) {
+        return;
+    }
+    const bool readsInput =
+        IsStandardStream(render.mInput) || (render.mOcclusion && IsStandardStream(*render.mOcclusion));
+    if (readsInput && environment.mInputIsTerminal) {
+        throw UsageError("render", "standard input is a terminal: give the picture with '< IN.png' or through a pipe, "
+                                   "or --force to read it from the terminal");
+    }
+    if (IsStandardStream(render.mOutput) && environment.mOutputIsTerminal) {
+        throw UsageError("render", "standard output is a terminal: send the picture to a file with '> OUT.png' or "
+                                   "through a pipe, or --force to write it to the terminal");
     }
 }
 
@@ -156,6 +167,7 @@ void WarnWhenAllWalls(EffectSession& session, const Image& input, const Warn& wa
 void Render(const RenderArguments& render, const std::filesystem::path& module, std::ostream& out, std::ostream& err,
             const ProgramEnvironment& environment)
 {
+    CheckTerminals(render, environment);
     const std::optional<std::filesystem::path> target =
         IsStandardStream(render.mOutput) ? std::nullopt : std::optional(ResolveOutputPath(render.mOutput));
     PngPicture input = LoadPicture(render.mInput, "input image", environment);

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace host {
 
@@ -16,6 +16,11 @@ namespace host {
 // ask for gigabytes.
 inline constexpr std::uint32_t kMaxPictureSide = 16384;
 inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 26;
+// The longest PNG file read: the largest picture within those limits as 16-bit RGBA stored without
+// compression (512 MiB), and an eighth more for chunk framing and metadata. A file that goes on
+// past it holds no picture that can be read, so an endless input is refused here, not read to its
+// end.
+inline constexpr std::uint64_t kMaxPictureFileBytes = kMaxPicturePixels * 9;
 
 // A picture file that cannot be used, with the reason in words that follow the file's name: "is
 // empty", "is truncated".
@@ -40,14 +45,19 @@ struct PngPicture {
     int mBitDepth = 8;
 };
 
-// The bytes of a picture file. Throws PictureFileError for a file that does not exist, a folder, an
-// empty file or one that cannot be read.
-std::vector<std::uint8_t> ReadPictureFile(const std::filesystem::path& path);
-
 // Decodes a PNG file of any colour type, bit depth and interlacing into straight colour, keeping
-// 16-bit samples whole. The samples are taken as stored, without gamma conversion. Throws
-// PictureFileError naming the file by name: not a PNG, larger than the limits above, truncated or
-// damaged.
+// 16-bit samples whole. The samples are taken as stored, without gamma conversion, and the
+// ancillary chunks (text, colour profiles, metadata) are passed over unread. Throws PictureFileError
+// naming the file by name: empty, not a PNG, larger than the limits above, truncated or damaged.
 PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name);
+
+// The same for the PNG file a stream holds, read as the decoder goes and no further than the file's
+// end chunk, so that nothing but the picture is held. Also throws PictureFileError for a stream that
+// cannot be read and for one that goes on past kMaxPictureFileBytes.
+PngPicture ReadPng(std::istream& stream, const std::string& name);
+
+// The same for the file at path, a device or FIFO included; also refuses a path that does not exist
+// or is a folder.
+PngPicture ReadPngFile(const std::filesystem::path& path);
 
 } // namespace host

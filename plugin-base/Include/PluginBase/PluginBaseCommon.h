@@ -234,7 +234,7 @@ public:
     // The registry of the text files compiled into the plug-in; made by Init.
     virtual TextFileLoader& GetTextFileLoader();
     BinFileLoader& GetBinFileLoader();
-    // Empty before Init and when the settings could not be read.
+    // Empty before Init.
     PersistentJsonData* GetSettings() const { return mSettings.get(); }
     const std::shared_ptr<spdlog::logger>& GetLog() const { return mLog; }
 
@@ -267,7 +267,6 @@ private:
     void WriteStatePart(PluginState& state, const ParameterCurrentValueGetter& getter,
                         const ParameterTemporalValueGetter& temporalGetter, int32_t part);
     void CheckTransitionParameters();
-    void CreateSettings();
     OwningPtr<render::Render> CreateRender(int32_t type, int32_t presentationMode);
     void InUndoGroup(const std::string& name, const std::function<void()>& change);
 

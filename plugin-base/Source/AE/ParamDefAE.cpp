@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ko {
 namespace {
@@ -28,7 +29,11 @@ A_u_char ToColorChannel(float value)
 PF_Fixed ToFixed(double value)
 {
     const double scaled = value * 65536.0;
-    return static_cast<PF_Fixed>(std::trunc(scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5));
+    const double rounded = std::trunc(scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5);
+    if (!(rounded >= std::numeric_limits<PF_Fixed>::min() && rounded <= std::numeric_limits<PF_Fixed>::max())) {
+        KO_FAIL("{} is outside the range of the host's 16.16 fixed-point values", value);
+    }
+    return static_cast<PF_Fixed>(rounded);
 }
 
 double FromFixed(PF_Fixed value)
@@ -153,8 +158,10 @@ void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, doub
 void WritePoint(PF_ParamDef& def, const glm::vec2& value)
 {
     const auto [sx, sy] = AEGetDVecParamInvScale();
-    def.u.td.x_value = ToFixed(double(value.x) / sx);
-    def.u.td.y_value = ToFixed(double(value.y) / sy);
+    const PF_Fixed x = ToFixed(double(value.x) / sx);
+    const PF_Fixed y = ToFixed(double(value.y) / sy);
+    def.u.td.x_value = x;
+    def.u.td.y_value = y;
     MarkChanged(def);
 }
 
@@ -179,10 +186,18 @@ void WriteColorOrPoint3(const ParameterDescription& description, PF_ParamDef& de
     MarkChanged(def);
 }
 
-void WriteAngle(PF_ParamDef& def, float radians)
+void WriteAngles(PF_ParamDef& x, PF_ParamDef& y, PF_ParamDef& z, const glm::vec3& radians)
 {
-    def.u.ad.value = ToFixed(radians * 57.29578f);
-    MarkChanged(def);
+    const glm::vec3 degrees = radians * 57.29578f;
+    const PF_Fixed fixedX = ToFixed(degrees.x);
+    const PF_Fixed fixedY = ToFixed(degrees.y);
+    const PF_Fixed fixedZ = ToFixed(degrees.z);
+    x.u.ad.value = fixedX;
+    y.u.ad.value = fixedY;
+    z.u.ad.value = fixedZ;
+    MarkChanged(x);
+    MarkChanged(y);
+    MarkChanged(z);
 }
 
 void WriteBool(PF_ParamDef& def, bool value)

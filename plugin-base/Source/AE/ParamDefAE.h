@@ -19,7 +19,8 @@ class ParameterDescription;
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// 16.16 fixed point, rounded half away from zero.
+// 16.16 fixed point, rounded half away from zero. Throws ko::Exception (512) for a value the 32 bits
+// do not hold.
 PF_Fixed ToFixed(double value);
 double FromFixed(PF_Fixed value);
 
@@ -50,12 +51,13 @@ int32_t ReadPopup(const PF_ParamDef& def);
 std::string ReadCustom(const PF_ParamDef& def);
 
 // The inverse writes, into def; each marks def changed. WriteDouble and WriteVec3 throw as the
-// reads do and then write nothing.
+// reads do, and every write as ToFixed does, and then write nothing.
 void WriteInt(PF_ParamDef& def, int32_t value);
 void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value);
 void WritePoint(PF_ParamDef& def, const glm::vec2& value);
 void WriteColorOrPoint3(const ParameterDescription& description, PF_ParamDef& def, const glm::vec3& value);
-void WriteAngle(PF_ParamDef& def, float radians);
+// The three angles of an Angle3D, converted in single precision.
+void WriteAngles(PF_ParamDef& x, PF_ParamDef& y, PF_ParamDef& z, const glm::vec3& radians);
 void WriteBool(PF_ParamDef& def, bool value);
 void WritePopup(PF_ParamDef& def, int32_t item);
 // Replaces the custom value in the arbitrary-data handle from json; on failure def stays unchanged.

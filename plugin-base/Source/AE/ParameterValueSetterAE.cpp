@@ -43,12 +43,7 @@ void ParameterValueSetterAE::DoSetVec2(const ParameterDescription& description, 
 void ParameterValueSetterAE::DoSetVec3(const ParameterDescription& description, const glm::vec3& value) const
 {
     if (description.controlType == ParameterControlType::Angle3D) {
-        PF_ParamDef& x = Def(description);
-        PF_ParamDef& y = Def(description, 1);
-        PF_ParamDef& z = Def(description, 2);
-        WriteAngle(x, value.x);
-        WriteAngle(y, value.y);
-        WriteAngle(z, value.z);
+        WriteAngles(Def(description), Def(description, 1), Def(description, 2), value);
         return;
     }
     WriteColorOrPoint3(description, Def(description), value);

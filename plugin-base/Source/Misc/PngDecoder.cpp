@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t kSignatureSize = 8;
 constexpr png_size_t kBytesPerPixel = 4;
+// What libpng may allocate for one chunk. The chunks of a picture need far less (a palette takes
+// 768 bytes; image data is inflated in small pieces); text, profiles and other metadata are not read.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{1} << 20;
 
 struct PngMemoryReader {
     const void* mData;
@@ -79,6 +82,10 @@ void ReadPng(PngDecode& decode)
     png_infop info = decode.mInfo;
     png_set_read_fn(png, &decode.mReader, ReadPngFromMemory);
     png_set_sig_bytes(png, static_cast<int>(kSignatureSize));
+    // Every ancillary chunk but tRNS is passed over unread, whatever length it claims, instead of
+    // being allocated, inflated and kept: none of them changes the decoded pixels.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_read_info(png, info);
 
     png_uint_32 width = 0;

@@ -14,8 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <glm/trigonometric.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,12 +100,26 @@ std::optional<int32_t> ReadId(const json& value, std::size_t element)
     return std::nullopt;
 }
 
-void CheckValueInRange(int64_t number, int64_t min, int64_t max, std::size_t element,
-                       const ParameterDescription& description)
+// The values a parameter takes, in the units of the values file.
+struct ValueRange {
+    double mMin;
+    double mMax;
+};
+
+// The host holds angles, in degrees, and points as signed 16.16 fixed-point numbers.
+constexpr ValueRange kFixedPointRange{-32768.0, 2147483647.0 / 65536.0};
+
+[[noreturn]] void ThrowOutOfRange(std::string_view value, ValueRange range, std::size_t element,
+                                  const ParameterDescription& description)
 {
-    if (number < min || number > max) {
-        KO_FAIL("Element {} of the parameter values has \"value\" {} outside the range {} to {} of parameter {}",
-                element, number, min, max, description.uniqueID);
+    KO_FAIL("Element {} of the parameter values has \"value\" {} outside the range {} to {} of parameter {}", element,
+            value, range.mMin, range.mMax, description.uniqueID);
+}
+
+void CheckValueInRange(double number, ValueRange range, std::size_t element, const ParameterDescription& description)
+{
+    if (!(number >= range.mMin && number <= range.mMax)) {
+        ThrowOutOfRange(fmt::format("{}", number), range, element, description);
     }
 }
 
@@ -109,16 +127,77 @@ int32_t ReadIntValue(const json& value, std::size_t element, const ParameterDesc
 {
     const int32_t number = ReadInt32(value, element, "value");
     const auto& settings = description.GetSettings<ParameterIntSliderSettings>();
-    CheckValueInRange(number, settings.validMin, settings.validMax, element, description);
+    CheckValueInRange(number, {double(settings.validMin), double(settings.validMax)}, element, description);
     return number;
 }
 
 int32_t ReadPopupValue(const json& value, std::size_t element, const ParameterDescription& description)
 {
     const int32_t item = ReadInt32(value, element, "value");
-    const auto count = static_cast<int64_t>(description.GetSettings<ParameterPopupSettings>().items.size());
-    CheckValueInRange(item, 0, count - 1, element, description);
+    const auto count = description.GetSettings<ParameterPopupSettings>().items.size();
+    CheckValueInRange(item, {0.0, double(count) - 1.0}, element, description);
     return item;
+}
+
+ValueRange InRadians(ValueRange degrees)
+{
+    return {glm::radians(degrees.mMin), glm::radians(degrees.mMax)};
+}
+
+// A slider's or an angle's valid range as the getters convert the host's values, so that every
+// value saved loads back; an angle's within what the host holds.
+ValueRange DoubleRange(const ParameterDescription& description, const SpatialValues& spatialValues)
+{
+    if (description.controlType == ParameterControlType::Angle) {
+        const auto& settings = description.GetSettings<ParameterAngleSettings>();
+        return InRadians({std::max(settings.validMin, kFixedPointRange.mMin),
+                          std::min(settings.validMax, kFixedPointRange.mMax)});
+    }
+    const auto& settings = description.GetSettings<ParameterFloatSliderSettings>();
+    const double unit = description.HasFlag(ParameterFlag::DisplayPercent) ? 0.01 : 1.0;
+    const double min = spatialValues.ScaleCoordinate(description, settings.validMin * unit);
+    const double max = spatialValues.ScaleCoordinate(description, settings.validMax * unit);
+    return {std::min(min, max), std::max(min, max)};
+}
+
+double ReadDoubleValue(const json& value, std::size_t element, const ParameterDescription& description,
+                       const SpatialValues& spatialValues)
+{
+    const auto number = value.get<double>();
+    CheckValueInRange(number, DoubleRange(description, spatialValues), element, description);
+    return number;
+}
+
+// A point's components as the host holds them, a colour's from 0 to 1, an Angle3D's in what the host
+// holds; every component a finite float.
+template <typename Vec>
+Vec ReadVectorValue(const json& value, std::size_t element, const ParameterDescription& description,
+                    const SpatialValues& spatialValues)
+{
+    const auto vector = value.get<Vec>();
+    Vec checked = vector;
+    ValueRange range{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
+    switch (description.controlType) {
+    case ParameterControlType::Point2:
+    case ParameterControlType::Point3:
+        checked = spatialValues.UnscalePoint(description, vector, false);
+        range = kFixedPointRange;
+        break;
+    case ParameterControlType::Color:
+        range = {0.0, 1.0};
+        break;
+    case ParameterControlType::Angle3D:
+        range = InRadians(kFixedPointRange);
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < Vec::length(); ++i) {
+        if (!(checked[i] >= range.mMin && checked[i] <= range.mMax)) {
+            ThrowOutOfRange(value.dump(), range, element, description);
+        }
+    }
+    return vector;
 }
 
 using ValueWrite = std::function<void()>;
@@ -138,11 +217,20 @@ ValueWrite ReadValue(const ParameterValueSetter& setter, const ParameterDescript
             setter.SetInt(position, number);
         };
     case ParameterValueType::Double:
-        return [&setter, position, number = value.get<double>()] { setter.SetDouble(position, number); };
+        return [&setter, position,
+                number = ReadDoubleValue(value, element, description, setter.GetSpatialValues())] {
+            setter.SetDouble(position, number);
+        };
     case ParameterValueType::Vec2:
-        return [&setter, position, vector = value.get<glm::vec2>()] { setter.SetVec2(position, vector); };
+        return [&setter, position,
+                vector = ReadVectorValue<glm::vec2>(value, element, description, setter.GetSpatialValues())] {
+            setter.SetVec2(position, vector);
+        };
     case ParameterValueType::Vec3:
-        return [&setter, position, vector = value.get<glm::vec3>()] { setter.SetVec3(position, vector); };
+        return [&setter, position,
+                vector = ReadVectorValue<glm::vec3>(value, element, description, setter.GetSpatialValues())] {
+            setter.SetVec3(position, vector);
+        };
     case ParameterValueType::Bool:
         return [&setter, position, flag = value.get<bool>()] { setter.SetBool(position, flag); };
     case ParameterValueType::FilePath: {

@@ -23,6 +23,11 @@ std::filesystem::path GetUserDataFolder()
     return std::filesystem::path(folder);
 }
 
+std::string_view UserDataFolderChoice()
+{
+    return {};
+}
+
 #else
 
 namespace {
@@ -45,6 +50,11 @@ std::filesystem::path GetUserDataFolder()
         return std::filesystem::path(home) / ".config";
     }
     KO_FAIL("Failed to get the user configuration directory: neither XDG_CONFIG_HOME nor HOME names one.");
+}
+
+std::string_view UserDataFolderChoice()
+{
+    return "set XDG_CONFIG_HOME to the absolute path of another folder";
 }
 
 #endif

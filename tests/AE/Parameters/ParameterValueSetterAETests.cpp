@@ -5,6 +5,8 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 
+#include <functional>
+#include <limits>
 #include <numbers>
 
 namespace ko::test {
@@ -12,6 +14,7 @@ namespace {
 
 using json = nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 // Host slots: 1 percent slider, 2 angle, 3 popup, 4 colour, 5 checkbox, 6 point, 7-9 three angles,
 // 10 note, 11 int slider.
@@ -102,6 +105,38 @@ TEST_F(ParameterValueSetterAETest, FixedPointRoundsHalvesAwayFromZero)
                   PF_Err_NONE);
         EXPECT_EQ(Stored(6).u.td.x_value, c.stored) << c.written * 65536.0f;
     }
+}
+
+TEST_F(ParameterValueSetterAETest, ValuesTheFixedPointCannotHoldAreRefusedAndWriteNothing)
+{
+    Stored(2).u.ad.value = 7;
+    Stored(6).u.td.x_value = 8;
+    Stored(6).u.td.y_value = 9;
+    Stored(7).u.ad.value = 10;
+    ASSERT_EQ(Write([](const ParameterValueSetter& setter) {
+                  const auto refused = [](const std::function<void()>& write) {
+                      EXPECT_THAT(write, ThrowsMessage<Exception>(
+                                             HasSubstr("is outside the range of the host's 16.16 fixed-point values")));
+                  };
+                  refused([&] { setter.DoSetDouble(setter.GetDescription(2), 1e300); });
+                  refused([&] { setter.DoSetDouble(setter.GetDescription(2), -572.0); });
+                  refused([&] { setter.DoSetVec2(setter.GetDescription(6), {1.0f, 32768.0f}); });
+                  refused([&] { setter.DoSetVec3(setter.GetDescription(7), {0.0f, 0.0f, 1e30f}); });
+              }),
+              PF_Err_NONE);
+    EXPECT_EQ(Stored(2).u.ad.value, 7);
+    EXPECT_EQ(Stored(6).u.td.x_value, 8);
+    EXPECT_EQ(Stored(6).u.td.y_value, 9);
+    EXPECT_EQ(Stored(7).u.ad.value, 10);
+
+    // The ends of the range are held.
+    ASSERT_EQ(Write([](const ParameterValueSetter& setter) {
+                  setter.DoSetVec2(setter.GetDescription(6), {-32768.0f, 32768.0f - 1.0f / 512.0f});
+              }),
+              PF_Err_NONE)
+        << mHost.LastMessage();
+    EXPECT_EQ(Stored(6).u.td.x_value, std::numeric_limits<PF_Fixed>::min());
+    EXPECT_EQ(Stored(6).u.td.y_value, 2147483520);
 }
 
 TEST_F(ParameterValueSetterAETest, PointsAreDividedByTheRenderScale)

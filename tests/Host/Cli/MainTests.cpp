@@ -1,13 +1,20 @@
+#include "Host/Cli/ShellRun.h"
+#include "Support/ImageEncoders.h"
 #include "Support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
-#include <cstdlib>
+#include <array>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace host::cli {
 namespace {
@@ -17,16 +24,78 @@ using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
+// Well under what a picture within the size limits takes, and far more than glimmerhold needs to
+// refuse an input.
+constexpr long kModestPeakKiB = 256 * 1024;
+
+std::string Quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// How glimmerhold ended on a pseudo-terminal, and what it wrote there.
+struct TerminalRun {
+    int mExitCode = -1;
+    std::string mText;
+};
+
+// Runs glimmerhold with its standard streams on a pseudo-terminal, on which typed is typed.
+TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::string& typed = {})
+{
+    std::vector<char*> argv{const_cast<char*>(GLIMMERHOLD_PROGRAM_PATH)};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execv(GLIMMERHOLD_PROGRAM_PATH, argv.data());
+        ::_exit(127);
+    }
+    TerminalRun run;
+    if (pid < 0) {
+        return run;
+    }
+    if (!typed.empty() && ::write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+        ADD_FAILURE() << "cannot type on the terminal";
+    }
+    // Reading ends when the program's side of the terminal closes.
+    std::array<char, 4096> buffer;
+    for (ssize_t read; (read = ::read(terminal, buffer.data(), buffer.size())) > 0;) {
+        run.mText.append(buffer.data(), static_cast<std::size_t>(read));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+    run.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 // The glimmerhold program itself: its exit codes and where its texts go.
 class MainTest : public ::testing::Test {
 protected:
-    int Run(const std::string& arguments)
+    // Runs glimmerhold with arguments and standard input as input redirects it.
+    int Run(const std::string& arguments, const std::string& input = "</dev/null")
     {
-        const std::string command = std::string("'") + GLIMMERHOLD_PROGRAM_PATH + "' " + arguments + " >'" +
-                                    (mFolder.Path() / "out.txt").string() + "' 2>'" +
-                                    (mFolder.Path() / "err.txt").string() + "' </dev/null";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunPiped("", arguments, input);
+    }
+
+    // The same with standard input from the pipe command.
+    int RunPiped(const std::string& pipe, const std::string& arguments, const std::string& input = "")
+    {
+        const std::string command = pipe + (pipe.empty() ? "" : " | ") + Quoted(GLIMMERHOLD_PROGRAM_PATH) + " " +
+                                    arguments + " >" + Quoted(mFolder.Path() / "out.txt") + " 2>" +
+                                    Quoted(mFolder.Path() / "err.txt") + " " + input;
+        const test::ShellRun run = test::RunInShell(command);
+        mPeakKiB = run.mPeakKiB;
+        return run.mExitCode;
     }
 
     std::string Out() const { return Read(mFolder.Path() / "out.txt"); }
@@ -39,6 +108,7 @@ protected:
     }
 
     ko::test::TempDir mFolder;
+    long mPeakKiB = 0;
 };
 
 TEST_F(MainTest, HelpGoesToStandardOutput)
@@ -89,6 +159,83 @@ TEST_F(MainTest, AHostFailureExitsWithOne)
     EXPECT_EQ(Run("params --module '" + module + "'"), 1);
     EXPECT_THAT(Err(), StartsWith("glimmerhold: "));
     EXPECT_THAT(Err(), HasSubstr("Missing.so"));
+}
+
+// Pictures whose chunks claim gigabytes, and inputs without end, are refused as soon as they show
+// what they are, with little memory, before the module is loaded.
+TEST_F(MainTest, HostilePicturesAndEndlessInputsAreRefusedWithLittleMemory)
+{
+    const std::vector<std::uint8_t> good =
+        ko::test::EncodePng({1, 1, 8, PNG_COLOR_TYPE_RGBA, false, {1, 2, 3, 4}, {}, {}, {}});
+    const std::filesystem::path goodFile = mFolder.Path() / "good.png";
+    WriteFile(goodFile, good);
+    // A picture of a few bytes whose text chunk claims 2 GB.
+    const std::filesystem::path claiming = mFolder.Path() / "claiming.png";
+    WriteFile(claiming, ko::test::WithChunkAfterHeader(good, "zTXt", 0x7FFFFFFF, {'k', 0, 0, 0x78}));
+    // A signature, a header and a chunk that goes on for ever.
+    const std::filesystem::path head = mFolder.Path() / "head.bin";
+    const std::vector<std::uint8_t> endless = ko::test::WithChunkAfterHeader(good, "abCd", 0x7FFFFFFF, {});
+    WriteFile(head, {endless.begin(), endless.begin() + 8 + 25 + 8});
+    const std::string out = Quoted(mFolder.Path() / "out.png");
+    const std::string truncated = " is truncated: the file ends before its picture does\n";
+    const struct {
+        std::string pipe;
+        std::string arguments;
+        std::string input;
+        std::string error;
+    } cases[] = {
+        {"", "render " + Quoted(claiming) + " -o " + out, "</dev/null",
+         "glimmerhold: The input image " + claiming.string() + truncated},
+        {"", "render - -o " + out, "<" + Quoted(claiming),
+         "glimmerhold: The input image from standard input" + truncated},
+        {"", "render " + Quoted(goodFile) + " -o " + out + " --occlusion " + Quoted(claiming), "</dev/null",
+         "glimmerhold: The occlusion image " + claiming.string() + truncated},
+        {"", "render /dev/zero -o " + out, "</dev/null", "glimmerhold: The input image /dev/zero is not a PNG file\n"},
+        {"", "render - -o " + out, "</dev/zero",
+         "glimmerhold: The input image from standard input is not a PNG file\n"},
+        {"cat " + Quoted(head) + " /dev/zero", "render - -o " + out, "",
+         "glimmerhold: The input image from standard input goes on past 576 MiB, longer than the PNG file of any "
+         "picture that can be read\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunPiped(c.pipe, c.arguments, c.input), 2) << c.arguments << " " << c.input;
+        EXPECT_EQ(Err(), c.error);
+        EXPECT_LT(mPeakKiB, kModestPeakKiB) << c.arguments << " " << c.input;
+        EXPECT_FALSE(std::filesystem::exists(mFolder.Path() / "out.png"));
+    }
+}
+
+TEST_F(MainTest, StandardInputThatIsClosedOrNamedTwiceIsRefused)
+{
+    EXPECT_EQ(Run("render - -o out.png", "<&-"), 2);
+    EXPECT_EQ(Err(), "glimmerhold: The input image from standard input cannot be read: standard input is closed\n");
+    EXPECT_EQ(Run("render - -o out.png --occlusion -"), 2);
+    EXPECT_EQ(Err(), "glimmerhold render: only one picture can come from standard input: the input and --occlusion "
+                     "are both -\nRun 'glimmerhold render --help' for its options.\n");
+}
+
+TEST_F(MainTest, PicturesAreNeitherReadFromNorWrittenToATerminalUnlessForced)
+{
+    const std::string out = (mFolder.Path() / "out.png").string();
+    const std::string missing = (mFolder.Path() / "missing.png").string();
+
+    TerminalRun run = RunOnTerminal({"render", "-", "-o", out});
+    EXPECT_EQ(run.mExitCode, 2);
+    EXPECT_THAT(run.mText, HasSubstr("glimmerhold render: standard input is a terminal: give the picture with "
+                                     "'< IN.png' or through a pipe, or --force to read it from the terminal"));
+    run = RunOnTerminal({"render", missing, "-o", "-"});
+    EXPECT_EQ(run.mExitCode, 2);
+    EXPECT_THAT(run.mText, HasSubstr("glimmerhold render: standard output is a terminal: send the picture to a file "
+                                     "with '> OUT.png' or through a pipe, or --force to write it to the terminal"));
+
+    // Forced, the program reads what is typed (here the end of input) and goes on to the file.
+    run = RunOnTerminal({"render", "-", "-o", out, "--force"}, "\x04");
+    EXPECT_EQ(run.mExitCode, 2);
+    EXPECT_THAT(run.mText, HasSubstr("glimmerhold: The input image from standard input is empty"));
+    run = RunOnTerminal({"render", missing, "-o", "-", "--force"});
+    EXPECT_EQ(run.mExitCode, 2);
+    EXPECT_THAT(run.mText, HasSubstr("glimmerhold: The input image " + missing + " does not exist"));
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 } // namespace

@@ -10,8 +10,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ko {
@@ -67,45 +73,97 @@ TEST_F(PersistentJsonDataTest, SectionsAreWrittenBackInTheStoreFormat)
     EXPECT_EQ(SettingsFileNames(mFolder).size(), 5u) << "no temporary file stays behind";
 }
 
-TEST_F(PersistentJsonDataTest, AMalformedSectionFailsTheLoadAndNamesTheFile)
-{
-    WriteBytes(mFolder / "Broken.json", "{\"a\":");
-    test::LogCapture log;
-    EXPECT_THROW(PersistentJsonData::Create(), nlohmann::json::parse_error);
-    EXPECT_THAT(log.Text(), HasSubstr("Failed to parse settings file " + (mFolder / "Broken.json").string()));
-    EXPECT_EQ(ReadBytes(mFolder / "Broken.json"), "{\"a\":") << "left for the user to repair";
-}
+// Reads as a user without special rights: a process of root reads a file whatever its mode.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser()
+    {
+        if (mRoot) {
+            setfsuid(kNobody);
+        }
+    }
+    ~AsOrdinaryUser()
+    {
+        if (mRoot) {
+            setfsuid(0);
+        }
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
 
-// Writing a section back recurses once per level, and the indented form grows with the square of
-// the depth: a section nested beyond the limit is refused as it is read, and stays as it was.
-TEST_F(PersistentJsonDataTest, ASectionNestedBeyondTheLimitFailsTheLoadAndIsLeftAsItWas)
+private:
+    static constexpr uid_t kNobody = 65534;
+    const bool mRoot = geteuid() == 0;
+};
+
+// Every way a section file can be damaged: the section is skipped with a log entry naming the file,
+// the file stays as it was, nothing blocks, and the other sections load and are written back.
+TEST_F(PersistentJsonDataTest, ADamagedSectionIsSkippedAndLeftAsItWas)
 {
     const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-    WriteBytes(mFolder / "Deepest.json", nested(kMaxJSONDepth));
-    PersistentJsonData::Create().reset();
-    EXPECT_EQ(nlohmann::json::parse(ReadBytes(mFolder / "Deepest.json")), nlohmann::json::parse(nested(kMaxJSONDepth)));
+    const std::filesystem::path missing = mConfig.Path() / "missing.json";
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* reason;
+    } cases[] = {
+        {"Broken", [](const auto& path) { WriteBytes(path, "{\"a\":"); }, "parse error"},
+        {"Huge", [](const auto& path) { WriteBytes(path, "{\"a\": 1e400}"); }, "number overflow parsing '1e400'"},
+        {"Deep", [&](const auto& path) { WriteBytes(path, nested(kMaxJSONDepth + 1)); },
+         "nested deeper than 128 levels"},
+        {"VeryDeep", [&](const auto& path) { WriteBytes(path, nested(50000)); }, "nested deeper than 128 levels"},
+        {"Folder", [](const auto& path) { std::filesystem::create_directory(path); }, "it is a folder"},
+        {"Fifo", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, "it is not a regular file"},
+        {"Zero", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "it is not a regular file"},
+        {"Dangling", [&](const auto& path) { std::filesystem::create_symlink(missing, path); },
+         "No such file or directory"},
+        {"Loop", [](const auto& path) { std::filesystem::create_symlink(path, path); },
+         "Too many levels of symbolic links"},
+        {"Unreadable",
+         [](const auto& path) {
+             WriteBytes(path, "{\"a\":1}");
+             std::filesystem::permissions(path, std::filesystem::perms::none);
+         },
+         "it cannot be opened (Permission denied)"},
+        // A regular file whose reading fails after it has been opened.
+        {"Memory", [](const auto& path) { std::filesystem::create_symlink("/proc/self/mem", path); },
+         "error reading the file: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = mFolder / (std::string(c.name) + ".json");
+        const bool unreadable = c.name == std::string_view("Unreadable");
+        WriteBytes(mFolder / "Good.json", "{\"kept\":true}");
+        c.make(path);
+        const std::filesystem::file_status before = std::filesystem::symlink_status(path);
+        const std::string content = std::filesystem::is_regular_file(before) ? ReadBytes(path) : "";
+        test::LogCapture log;
 
-    for (const std::size_t depth : {kMaxJSONDepth + 1, std::size_t{3000}, std::size_t{50000}}) {
-        WriteBytes(mFolder / "Deep.json", nested(depth));
-        try {
-            PersistentJsonData::Create();
-            ADD_FAILURE() << "loaded a section nested " << depth << " levels";
-        } catch (const nlohmann::json::parse_error& e) {
-            EXPECT_THAT(e.what(), HasSubstr("nested deeper than 128 levels"));
+        OwningPtr<PersistentJsonData> store;
+        {
+            std::optional<AsOrdinaryUser> user;
+            if (unreadable) {
+                user.emplace();
+            }
+            store = PersistentJsonData::Create();
         }
-        EXPECT_EQ(ReadBytes(mFolder / "Deep.json"), nested(depth));
-    }
-}
+        EXPECT_EQ(store->GetSectionData(c.name), nullptr);
+        EXPECT_EQ(store->GetSectionData("Good"), nlohmann::json::parse("{\"kept\":true}"));
+        EXPECT_THAT(log.Text(), HasSubstr("Settings file " + path.string() + " is skipped and left as it is: "));
+        EXPECT_THAT(log.Text(), HasSubstr(c.reason));
+        store.reset();
 
-TEST_F(PersistentJsonDataTest, AFolderNamedLikeASectionCannotBeRead)
-{
-    std::filesystem::create_directory(mFolder / "Folder.json");
-    try {
-        PersistentJsonData store;
-        ADD_FAILURE() << "loaded a folder";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.mCode, kErrInternalStructDamaged);
-        EXPECT_THAT(e.what(), HasSubstr("Failed to open file for reading: " + (mFolder / "Folder.json").string()));
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before.type());
+        EXPECT_EQ(std::filesystem::symlink_status(path).permissions(), before.permissions());
+        if (std::filesystem::is_symlink(before)) {
+            EXPECT_TRUE(std::filesystem::is_symlink(path));
+        } else if (std::filesystem::is_regular_file(before)) {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+            EXPECT_EQ(ReadBytes(path), content);
+        }
+        EXPECT_EQ(ReadBytes(mFolder / "Good.json"), "{\n    \"kept\": true\n}");
+        std::filesystem::remove_all(path);
     }
 }
 
@@ -114,10 +172,10 @@ TEST_F(PersistentJsonDataTest, AFailedReloadKeepsTheSectionsItHad)
     PersistentJsonData store;
     WriteBytes(mFolder / "Kept.json", "{\"a\":1}");
     store.LoadSections();
-    WriteBytes(mFolder / "Broken.json", "nonsense");
-    EXPECT_THROW(store.LoadSections(), nlohmann::json::parse_error);
-    std::filesystem::remove(mFolder / "Broken.json");
-    std::filesystem::remove(mFolder / "Kept.json");
+    std::filesystem::remove_all(mFolder);
+    WriteBytes(mFolder, "a file where the folder belongs");
+    EXPECT_THROW(store.LoadSections(), std::filesystem::filesystem_error);
+    std::filesystem::remove(mFolder);
     store.SaveSections();
     EXPECT_EQ(ReadBytes(mFolder / "Kept.json"), "{\n    \"a\": 1\n}");
 }
@@ -176,11 +234,19 @@ TEST_F(PersistentJsonDataTest, TheDeleterLogsAFailedSaveInsteadOfThrowing)
         << "the unfinished file is removed";
 }
 
-TEST_F(PersistentJsonDataTest, AFolderThatCannotBeCreatedFailsTheLoad)
+TEST_F(PersistentJsonDataTest, AFolderThatCannotBeCreatedFailsTheLoadAndSaysHowToChooseAnother)
 {
     std::filesystem::remove_all(mConfig.Path() / "Veltrano");
     WriteBytes(mConfig.Path() / "Veltrano", "a file where the folder belongs");
-    EXPECT_THROW(PersistentJsonData store, std::filesystem::filesystem_error);
+    try {
+        PersistentJsonData store;
+        ADD_FAILURE() << "loaded without a folder";
+    } catch (const std::filesystem::filesystem_error& e) {
+        EXPECT_EQ(e.path1(), mFolder);
+        EXPECT_THAT(e.what(), HasSubstr("cannot create the per-user folder (set XDG_CONFIG_HOME to the absolute path "
+                                        "of another folder): Not a directory [" +
+                                        mFolder.string() + "]"));
+    }
 }
 
 } // namespace

@@ -27,6 +27,8 @@ struct RenderArguments {
     std::optional<WorldDepth> mDepth;
     int mDownsample = 1;
     bool mProgress = false;
+    // Reads from and writes to standard streams that are terminals.
+    bool mForce = false;
 };
 
 // glimmerhold params [--json]

@@ -13,7 +13,8 @@ namespace host::cli {
 // array of {"id": unique id, "value": value}), checked before anything is applied. Ids no parameter
 // has are passed over with a warning, as the effect's own loading passes them over; parameters
 // without a value here, such as layers, whose images come from the command line, are passed over
-// quietly. Throws InputError for a file that cannot be read or is a folder, is no JSON array, or
+// quietly. Throws InputError for a file that cannot be read, is a folder, goes on past 4 MiB or is
+// no JSON array, or
 // holds an element without an id or value, with an id beyond 32 bits, or with a value that does not
 // fit its parameter.
 std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file,

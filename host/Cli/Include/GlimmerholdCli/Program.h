@@ -16,8 +16,12 @@ struct ProgramEnvironment {
     // Whether standard error is a terminal: progress is then one line rewritten in place, shown
     // without --progress too; otherwise --progress writes it as whole lines.
     bool mErrorIsTerminal = false;
-    // What "-" as a picture reads; none reads as empty.
+    // What "-" as a picture reads; none when standard input is closed.
     std::istream* mStandardInput = nullptr;
+    // Whether standard input and standard output are terminals, from which no picture is read and to
+    // which none is written unless the user forces it.
+    bool mInputIsTerminal = false;
+    bool mOutputIsTerminal = false;
     // How long a render goes on before its progress shows.
     std::chrono::milliseconds mProgressDelay = std::chrono::seconds(1);
 };

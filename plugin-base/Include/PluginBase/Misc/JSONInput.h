@@ -22,15 +22,19 @@ namespace ko {
 // Deep enough for any document of the framework with a custom value of the deepest kind inside it.
 inline constexpr std::size_t kMaxJSONDepth = 128;
 
-// One strict JSON text: no comments, nothing after the value. A syntax error or a nesting deeper
-// than maxDepth raises the library's parse error.
+// Every reader below raises the library's exceptions, all nlohmann::json::exception:
+// - parse_error for a syntax error, invalid UTF-8 or a nesting deeper than maxDepth;
+// - out_of_range (406) for a number beyond the range of a double ("1e400").
+// A stream's read error escapes as the stream buffer raises it (std::ios_base::failure for a file).
+
+// One strict JSON text: no comments, nothing after the value.
 nlohmann::json ParseJSONInput(std::string_view text, std::size_t maxDepth = kMaxJSONDepth);
 
 // The first JSON value of a stream, as the library's stream extraction reads it (what follows the
-// value is not read), with the same limit.
+// value is not read).
 nlohmann::json ReadJSONInput(std::istream& stream, std::size_t maxDepth = kMaxJSONDepth);
 
-// A whole stream as one strict JSON text, with the same limit.
+// A whole stream as one strict JSON text.
 nlohmann::json ParseJSONInput(std::istream& stream, std::size_t maxDepth = kMaxJSONDepth);
 
 // The library's own type error, "type must be number, but is <kind>", unless the value is a number.

@@ -9,8 +9,12 @@
 #include "../../Platform/UserFolder.h"
 #include "../PathUtf8.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace ko {
@@ -30,33 +34,48 @@ void CreateFolder(const std::filesystem::path& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        throw std::filesystem::filesystem_error("create_directories", folder, error);
+        // A filesystem error, whose text is short enough for the host's message of 255 characters to
+        // hold both how to choose another folder and the folder itself.
+        const std::string_view choice = platform::UserDataFolderChoice();
+        throw std::filesystem::filesystem_error(
+            fmt::format("cannot create the per-user folder{}{}{}", choice.empty() ? "" : " (", choice,
+                        choice.empty() ? "" : ")"),
+            folder, error);
     }
 }
 
-std::ifstream OpenSectionFile(const std::filesystem::path& path)
+// A section file that cannot be read is passed over: the session runs without its settings, and the
+// file, left out of the store, is never written back, so that the user can still mend it.
+void SkipSection(const std::filesystem::path& path, std::string_view reason)
 {
-    std::ifstream stream;
-    // A folder opens as a stream here and would only fail later, as malformed JSON.
+    LogErrorWithCallStack(fmt::format("Settings file {} is skipped and left as it is: {}", PathToUtf8(path), reason));
+}
+
+// The value of a section file, or nothing when the file is skipped. Only a regular file (or a link
+// to one) is opened: a FIFO would block the load, and a device could feed it without end.
+std::optional<nlohmann::json> ReadSection(const std::filesystem::path& path)
+{
     std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-        stream.open(path);
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    if (type != std::filesystem::file_type::regular) {
+        SkipSection(path, error                                         ? error.message()
+                          : type == std::filesystem::file_type::directory ? "it is a folder"
+                                                                          : "it is not a regular file");
+        return std::nullopt;
     }
+    std::ifstream stream(path);
     if (!stream.is_open()) {
-        KO_FAIL("Failed to open file for reading: {}", PathToUtf8(path));
+        SkipSection(path, fmt::format("it cannot be opened ({})", std::strerror(errno)));
+        return std::nullopt;
     }
-    return stream;
-}
-
-void ReadSection(std::ifstream& stream, const std::filesystem::path& path, nlohmann::json& data)
-{
     try {
-        data = ReadJSONInput(stream);
-    } catch (const nlohmann::json::parse_error&) {
-        // The parser's text gives the position but not the file.
-        LogErrorWithCallStack(fmt::format("Failed to parse settings file {}", PathToUtf8(path)));
-        throw;
+        return ReadJSONInput(stream);
+    } catch (const nlohmann::json::exception& e) {
+        SkipSection(path, e.what());
+    } catch (const std::ios_base::failure& e) {
+        SkipSection(path, e.what());
     }
+    return std::nullopt;
 }
 
 // Removes a temporary file on every path that does not keep it.
@@ -161,8 +180,9 @@ void PersistentJsonData::LoadSections()
     while (entry != std::filesystem::directory_iterator()) {
         const std::filesystem::path& path = entry->path();
         if (path.extension() == kSectionExtension) {
-            std::ifstream stream = OpenSectionFile(path);
-            ReadSection(stream, path, sections[PathToUtf8(path.stem())].mData);
+            if (std::optional<nlohmann::json> data = ReadSection(path)) {
+                sections[PathToUtf8(path.stem())].mData = std::move(*data);
+            }
         }
         entry.increment(error);
         if (error) {

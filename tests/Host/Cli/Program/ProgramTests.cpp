@@ -1,3 +1,4 @@
+#include "Host/Cli/ShellRun.h"
 #include "Support/ImageEncoders.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
@@ -174,7 +175,10 @@ protected:
         mOut.str("");
         mErr.str("");
         std::istringstream in(standardInput);
-        return RunProgram(arguments, mOut, mErr, {GLIMMERHOLD_MODULE_PATH, mErrorIsTerminal, &in, mProgressDelay});
+        return RunProgram(arguments, mOut, mErr, {.mDefaultModule = GLIMMERHOLD_MODULE_PATH,
+                                                   .mErrorIsTerminal = mErrorIsTerminal,
+                                                   .mStandardInput = &in,
+                                                   .mProgressDelay = mProgressDelay});
     }
 
     // The program as the shell starts it, its standard streams files.
@@ -413,7 +417,7 @@ TEST_F(ProgramTest, TheProgramReadsAndWritesThroughPipes)
     const std::string command = std::string("'") + GLIMMERHOLD_PROGRAM_PATH + "' render - -o - <'" + mSmall.string() +
                                 "' >'" + piped.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const PngPicture picture = DecodePng(ReadPictureFile(piped), piped.string());
+    const PngPicture picture = ReadPngFile(piped);
     EXPECT_EQ(picture.mImage.mWidth, 32);
     EXPECT_EQ(picture.mImage.mHeight, 32);
 }
@@ -473,6 +477,72 @@ TEST_F(ProgramTest, ProgressIsOneLineOnATerminalAndWholeLinesInALog)
     }
 }
 
+TEST_F(ProgramTest, AnEndlessParametersFileIsRefusedWithLittleMemory)
+{
+    const std::filesystem::path err = mFolder.Path() / "err.txt";
+    const auto render = [&](const std::string& params) {
+        return test::RunInShell(params + " | '" + GLIMMERHOLD_PROGRAM_PATH + "' render '" + mSmall.string() + "' -o '" +
+                                mOutput.string() + "' --params /dev/stdin 2>'" + err.string() + "'");
+    };
+    // The effect's set-up is what it is; the file is read after it.
+    const test::ShellRun refusedAtOnce = render("echo x");
+    EXPECT_EQ(refusedAtOnce.mExitCode, 2);
+    EXPECT_THAT(Read(err), HasSubstr("is not valid JSON"));
+
+    const test::ShellRun endless = render("yes ' '");
+    EXPECT_EQ(endless.mExitCode, 2);
+    EXPECT_EQ(Read(err), "glimmerhold: The parameters file /dev/stdin goes on past 4 MiB, longer than the values of "
+                         "any effect take\n");
+    EXPECT_LT(endless.mPeakKiB - refusedAtOnce.mPeakKiB, 32 * 1024);
+    EXPECT_FALSE(std::filesystem::exists(mOutput));
+}
+
+// Every way a settings section can be damaged: the effect loads without it, names it in its log and
+// leaves it as it was.
+TEST_F(ProgramTest, DamagedSettingsSectionsAreSkippedAndLeftAsTheyWere)
+{
+    const std::filesystem::path folder = mFolder.Path() / "config" / "Veltrano" / "Plugins" / "GlimmerholdAE";
+    std::filesystem::create_directories(folder / "Folder.json");
+    std::ofstream(folder / "Huge.json") << R"({"a": 1e400})";
+    std::ofstream(folder / "Broken.json") << R"({"a": )";
+    ASSERT_EQ(mkfifo((folder / "Fifo.json").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "Zero.json");
+    std::filesystem::create_symlink(mFolder.Path() / "missing.json", folder / "Dangling.json");
+    const std::vector<std::string> before = FilesIn(folder);
+
+    ASSERT_EQ(Run({"params"}), 0) << mErr.str();
+
+    std::string log;
+    for (const std::string& file : FilesIn(folder)) {
+        if (file.ends_with(".log")) {
+            log += Read(folder / file);
+        }
+    }
+    for (const char* section : {"Folder", "Huge", "Broken", "Fifo", "Zero", "Dangling"}) {
+        const std::filesystem::path path = folder / (std::string(section) + ".json");
+        EXPECT_THAT(log, HasSubstr("Settings file " + path.string() + " is skipped and left as it is: ")) << section;
+    }
+    EXPECT_EQ(Read(folder / "Huge.json"), R"({"a": 1e400})");
+    EXPECT_EQ(Read(folder / "Broken.json"), R"({"a": )");
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "Fifo.json"));
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "Zero.json"), "/dev/zero");
+    std::vector<std::string> after = FilesIn(folder);
+    std::erase_if(after, [](const std::string& file) { return file.ends_with(".log"); });
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(ProgramTest, APerUserFolderThatCannotBeMadeIsNamedWithHowToChooseAnother)
+{
+    const std::filesystem::path file = mFolder.Path() / "file";
+    std::ofstream(file) << "a file where a folder belongs";
+    const ko::test::ScopedEnv configHome("XDG_CONFIG_HOME", file.string());
+    EXPECT_EQ(Run({"params"}), 1);
+    EXPECT_THAT(mErr.str(), HasSubstr("glimmerhold: Global set-up failed: "));
+    EXPECT_THAT(mErr.str(), HasSubstr("cannot create the per-user folder (set XDG_CONFIG_HOME to the absolute path of "
+                                      "another folder): Not a directory [" +
+                                      (file / "Veltrano" / "Plugins" / "GlimmerholdAE").string() + "]"));
+}
+
 TEST_F(ProgramTest, ALinkIsWrittenThroughToItsTarget)
 {
     const std::filesystem::path target = mOutFolder / "target.png";
@@ -482,7 +552,7 @@ TEST_F(ProgramTest, ALinkIsWrittenThroughToItsTarget)
     ASSERT_EQ(Run({"render", mSmall, "-o", link}), 0) << mErr.str();
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(std::filesystem::read_symlink(link), target);
-    EXPECT_EQ(DecodePng(ReadPictureFile(target), target.string()).mImage.mWidth, 32);
+    EXPECT_EQ(ReadPngFile(target).mImage.mWidth, 32);
     EXPECT_THAT(FilesIn(mOutFolder), ElementsAre("target.png"));
 }
 

@@ -25,9 +25,10 @@ public:
     // Loads the store; its deleter saves every section and never throws: a failed save is logged.
     static OwningPtr<PersistentJsonData> Create();
 
-    // Loads every section. Throws ko::Exception (512) for a section file that cannot be opened,
-    // nlohmann::json::parse_error for one that is not JSON, and std::filesystem::filesystem_error
-    // when the folder cannot be created or read.
+    // Loads every section. A section file that cannot be read (not JSON, a number beyond double
+    // range, a folder, a FIFO, a device, a dangling link, unreadable) is skipped with a log entry
+    // naming it and left as it is. Throws std::filesystem::filesystem_error when the folder cannot be
+    // created (saying how to choose another where the user can) or read.
     PersistentJsonData();
 
     PersistentJsonData(const PersistentJsonData&) = delete;
@@ -40,7 +41,7 @@ public:
     // A copy of the data of section name; null when the store has no such section.
     nlohmann::json GetSectionData(const std::string& name);
 
-    // Replaces the sections with those found in the folder.
+    // Replaces the sections with those found in the folder, skipping those that cannot be read.
     void LoadSections();
 
     // Writes every section to its file; each file is replaced only once its new content is complete.
