@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -71,9 +70,7 @@ std::string Where(const std::filesystem::path& file, std::size_t element)
 std::optional<A_long> ReadId(const json& element, const std::filesystem::path& file, std::size_t index)
 {
     const auto id = element.find("id");
-    const bool whole = id != element.end() && id->is_number() &&
-                       (!id->is_number_float() || std::trunc(id->get<double>()) == id->get<double>());
-    if (!whole) {
+    if (id == element.end() || !ko::IsJSONWholeNumber(*id)) {
         throw InputError(fmt::format("{} has no whole-number \"id\"", Where(file, index)));
     }
     return ko::JSONToInteger<A_long>(*id);

@@ -17,7 +17,6 @@
 #include <glm/trigonometric.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -91,13 +90,10 @@ int32_t ReadInt32(const json& value, std::size_t element, std::string_view field
 std::optional<int32_t> ReadId(const json& value, std::size_t element)
 {
     RequireJSONNumber(value);
-    if (const auto id = JSONToInteger<int32_t>(value)) {
-        return id;
-    }
-    if (value.is_number_float() && std::trunc(value.get<double>()) != value.get<double>()) {
+    if (!IsJSONWholeNumber(value)) {
         KO_FAIL("Element {} of the parameter values has \"id\" {}, which is not an integer", element, value.dump());
     }
-    return std::nullopt;
+    return JSONToInteger<int32_t>(value);
 }
 
 // The values a parameter takes, in the units of the values file.

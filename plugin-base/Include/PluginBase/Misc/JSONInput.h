@@ -46,6 +46,14 @@ inline void RequireJSONNumber(const nlohmann::json& value)
     }
 }
 
+// Whether the value is a JSON number with no fraction, of any size: 313, 313.0 and 1e300 are, 313.5
+// and "313" are not.
+inline bool IsJSONWholeNumber(const nlohmann::json& value)
+{
+    return value.is_number_integer() ||
+           (value.is_number_float() && std::trunc(value.get<double>()) == value.get<double>());
+}
+
 // The value as an integer of type Integer when it is a JSON number with no fraction inside the
 // type's range; nothing otherwise (booleans, strings and other kinds included).
 template <typename Integer>
