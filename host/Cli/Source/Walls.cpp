@@ -1,5 +1,7 @@
 #include <GlimmerholdCli/Walls.h>
 
+#include <GlimmerholdCli/ParameterValues.h>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -45,8 +47,7 @@ std::optional<WallRule> ReadWallRule(const ParameterTable& table, ParamStore& st
         mode->mKind != ParameterKind::Popup || lighting->mKind != ParameterKind::FloatSlider) {
         return std::nullopt;
     }
-    const auto item = static_cast<std::size_t>(store.Value(mode->mIndex).u.pd.value - 1);
-    const bool brightness = item < mode->mItems.size() && mode->mItems[item] == kBrightnessItem;
+    const bool brightness = FormatValue(*mode, store.Value(mode->mIndex).u) == kBrightnessItem;
     return WallRule{Fraction(store.Value(alpha->mIndex)), brightness, Fraction(store.Value(lighting->mIndex))};
 }
 
