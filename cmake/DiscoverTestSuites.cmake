@@ -1,5 +1,6 @@
 # Writes the CTest registration of one GoogleTest executable's suites, one test per suite.
-# Run as a script: cmake -D EXECUTABLE=<file> -D PREFIX=<name> -D LABELS=<list> -D OUTPUT=<file> -P ...
+# Run as a script: cmake -D EXECUTABLE=<file> -D PREFIX=<name> -D LABELS=<list> -D TIMEOUT=<seconds>
+# -D OUTPUT=<file> -P ...
 execute_process(
     COMMAND ${EXECUTABLE} --gtest_list_tests
     OUTPUT_VARIABLE listing
@@ -29,6 +30,6 @@ set(content "")
 foreach(suite IN LISTS suites)
     string(APPEND content
         "add_test([==[${PREFIX}.${suite}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==] --gtest_brief=1)\n"
-        "set_tests_properties([==[${PREFIX}.${suite}]==] PROPERTIES LABELS [==[${LABELS}]==])\n")
+        "set_tests_properties([==[${PREFIX}.${suite}]==] PROPERTIES LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT})\n")
 endforeach()
 file(WRITE ${OUTPUT} "${content}")
