@@ -1,8 +1,9 @@
 #pragma once
 
 // A description with a parameter of every value type, for the readers of values: unique IDs 1 to
-// 18, an integer slider from -5 to 40, a percent slider from -50 % to 300 %, a popup of three items,
-// a custom parameter of each type.
+// 27, an integer slider from -5 to 40, a percent slider from -50 % to 300 %, a popup of three items,
+// a custom parameter of each type, an Angle3D (19, its angles 20 to 22) and a 3-D point (23, its
+// parts 24 to 27).
 namespace fuzz {
 
 inline constexpr const char* kEveryValueTypeDescription = R"({"parameters": [
@@ -36,7 +37,19 @@ inline constexpr const char* kEveryValueTypeDescription = R"({"parameters": [
   {"control": "Custom", "uniqueID": 17, "fullName": "Path", "hint": "", "scriptName": "path",
    "valueType": "VectorPath2D", "default": {"paths": []}},
   {"control": "Custom", "uniqueID": 18, "fullName": "Text", "hint": "", "scriptName": "text",
-   "valueType": "Text", "default": ""}
+   "valueType": "Text", "default": ""},
+  {"control": "Angle3D", "uniqueID": 19, "fullName": "Orientation", "hint": "", "scriptName": "orientation",
+   "xControl": {"control": "Angle", "uniqueID": 20, "fullName": "X", "hint": "", "scriptName": "x"},
+   "yControl": {"control": "Angle", "uniqueID": 21, "fullName": "Y", "hint": "", "scriptName": "y"},
+   "zControl": {"control": "Angle", "uniqueID": 22, "fullName": "Z", "hint": "", "scriptName": "z"}},
+  {"control": "Point3", "uniqueID": 23, "fullName": "Position", "hint": "", "scriptName": "position",
+   "xyControl": {"control": "Point2", "uniqueID": 24, "fullName": "XY", "hint": "", "scriptName": "xy"},
+   "xControl": {"control": "FloatSlider", "uniqueID": 25, "fullName": "X", "hint": "", "scriptName": "px",
+                 "displayMin": {"value": 0}, "displayMax": {"value": 100}},
+   "yControl": {"control": "FloatSlider", "uniqueID": 26, "fullName": "Y", "hint": "", "scriptName": "py",
+                 "displayMin": {"value": 0}, "displayMax": {"value": 100}},
+   "zControl": {"control": "FloatSlider", "uniqueID": 27, "fullName": "Z", "hint": "", "scriptName": "pz",
+                 "displayMin": {"value": 0}, "displayMax": {"value": 100}}}
 ]})";
 
 } // namespace fuzz

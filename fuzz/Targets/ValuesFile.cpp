@@ -1,8 +1,9 @@
 // The parameter values file (Parameters.kop) as the effect's Load Parameters button reads it, into a
-// description with a parameter of every value type. Whatever reaches the setter must fit its
-// parameter: an integer or a number within the slider's range, a popup item among the items, an
-// angle and a point that the host's 16.16 fixed point holds, a colour from 0 to 1, a custom value
-// that its type reads.
+// description with a parameter of every value type. What its callers rely on: a load that is refused
+// writes nothing; a load that is accepted writes every element that names a parameter with a value,
+// each a value the host can hold (converted as the host's setter converts it) and within its
+// parameter (an integer or a number within the slider's range, a popup item among the items, a
+// custom value that its type reads).
 #include "../Support/DescriptionManager.h"
 #include "../Support/EveryValueType.h"
 #include "../Support/FuzzCheck.h"
@@ -12,30 +13,23 @@
 #include <PluginBase/Parameters/Custom/GradientColorSpace.h>
 #include <PluginBase/Parameters/Custom/TextData.h>
 #include <PluginBase/Parameters/Custom/VectorPath2DData.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 #include <PluginBase/Ramp.h>
 
-#include <glm/vector_relational.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace {
 
 using ko::ParameterControlType;
 using ko::ParameterDescription;
-
-// Whether the host's 16.16 fixed point, rounded half away from zero, holds value.
-bool FitsFixedPoint(double value)
-{
-    const double scaled = value * 65536.0;
-    const double rounded = std::trunc(scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5);
-    return rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max();
-}
+using ko::ParameterValueType;
 
 // Whether a slider's value lies within its range, give or take the rounding of the percentage.
 bool InSliderRange(const ParameterDescription& description, double value)
@@ -47,25 +41,34 @@ bool InSliderRange(const ParameterDescription& description, double value)
            stored <= settings.validMax + slack(settings.validMax);
 }
 
-// A host that checks what it is given.
-class CheckingSetter : public ko::ParameterValueSetter {
+// A host that notes the parameters it is given values of, converting each as the host's setter does
+// and noting every value it could not hold.
+class RecordingHost : public ko::ParameterValueSetter {
 public:
-    explicit CheckingSetter(const ko::ParametersManagerBase& manager)
+    explicit RecordingHost(const ko::ParametersManagerBase& manager)
         : ParameterValueSetter(manager, {})
+        , mManager(manager)
     {
     }
+
+    // The positions of the parameters given a value (a part of a composite control counting as the
+    // composite), and the writes of paths, which are written only for a file that exists.
+    mutable std::set<int32_t> mWritten;
+    mutable int mPathWrites = 0;
+    mutable int mUnheld = 0;
 
     void DoSetInt(const ParameterDescription& description, int32_t value) const override
     {
         const auto& settings = description.GetSettings<ko::ParameterIntSliderSettings>();
-        fuzz::Check(value >= settings.validMin && value <= settings.validMax, "an integer outside its range was set");
+        Hold(description, value >= settings.validMin && value <= settings.validMax);
     }
     void DoSetPopup(const ParameterDescription& description, int32_t item) const override
     {
         const auto& items = description.GetSettings<ko::ParameterPopupSettings>().items;
-        fuzz::Check(item >= 0 && static_cast<std::size_t>(item) < items.size(), "a popup item outside its items");
+        Hold(description, item >= 0 && static_cast<std::size_t>(item) < items.size());
     }
-    void DoSetCustom(const ParameterDescription&, const std::string& typeName, const std::string& json) const override
+    void DoSetCustom(const ParameterDescription& description, const std::string& typeName,
+                     const std::string& json) const override
     {
         const glm::vec3 white(1.0f);
         try {
@@ -82,51 +85,110 @@ public:
             }
         } catch (const std::exception&) {
         }
+        Hold(description, true);
     }
     void DoSetDouble(const ParameterDescription& description, double value) const override
     {
         if (description.controlType == ParameterControlType::Angle) {
-            fuzz::Check(FitsFixedPoint(value * 57.29577951308232), "an angle the host cannot hold was set");
+            Hold(description, ko::ToFixedPoint(ko::AngleToDegrees(value)).has_value());
         } else {
-            fuzz::Check(InSliderRange(description, value), "a number outside its slider's range was set");
+            // A slider that stands for a part of a composite control has no range of its own.
+            Hold(description, IsPart(description) ? std::isfinite(value) : InSliderRange(description, value));
         }
     }
-    void DoSetVec2(const ParameterDescription&, const glm::vec2& value) const override
+    void DoSetVec2(const ParameterDescription& description, const glm::vec2& value) const override
     {
-        fuzz::Check(FitsFixedPoint(value.x) && FitsFixedPoint(value.y), "a point the host cannot hold was set");
+        Hold(description, ko::ToFixedPoint(value.x) && ko::ToFixedPoint(value.y));
     }
     void DoSetVec3(const ParameterDescription& description, const glm::vec3& value) const override
     {
-        if (description.controlType == ParameterControlType::Color) {
-            fuzz::Check(glm::all(glm::greaterThanEqual(value, glm::vec3(0.0f))) &&
-                            glm::all(glm::lessThanEqual(value, glm::vec3(1.0f))),
-                        "a colour outside 0 to 1 was set");
+        bool held = true;
+        for (int i = 0; i < 3; ++i) {
+            held = held && (description.controlType == ParameterControlType::Angle3D
+                                ? ko::ToFixedPoint(ko::Angle3DToDegrees(value[i])).has_value()
+                                : std::isfinite(value[i]));
         }
+        Hold(description, held);
     }
-    void DoSetBool(const ParameterDescription&, bool) const override { }
-    void DoSetFilePath(const ParameterDescription&, const std::filesystem::path&) const override { }
-    void DoSetClip(const ParameterDescription&, const std::filesystem::path&) const override { }
-    void DoClearFilePath(const ParameterDescription&) const override { }
+    void DoSetBool(const ParameterDescription& description, bool) const override { Hold(description, true); }
+    void DoSetFilePath(const ParameterDescription&, const std::filesystem::path&) const override { ++mPathWrites; }
+    void DoSetClip(const ParameterDescription&, const std::filesystem::path&) const override { ++mPathWrites; }
+    void DoClearFilePath(const ParameterDescription&) const override { ++mPathWrites; }
+
+private:
+    int32_t PositionOf(const ParameterDescription& description) const
+    {
+        return mManager.FindIndexByUniqueID(description.uniqueID).value_or(-1);
+    }
+    bool IsPart(const ParameterDescription& description) const
+    {
+        return &mManager.GetDescriptions()[static_cast<std::size_t>(PositionOf(description))] != &description;
+    }
+    void Hold(const ParameterDescription& description, bool held) const
+    {
+        mWritten.insert(PositionOf(description));
+        mUnheld += held ? 0 : 1;
+    }
+
+    const ko::ParametersManagerBase& mManager;
 };
 
-const fuzz::DescriptionManager& Manager()
+// The description as two hosts divide its composite controls: an Angle3D into three angles here, a
+// 3-D point into three sliders there, where an Angle3D is one control converted in single precision.
+const fuzz::DescriptionManager& Manager(ko::HostApplication host)
 {
-    static const fuzz::LoadedManager loaded(fuzz::kEveryValueTypeDescription, ko::HostApplication::AfterEffects);
-    return loaded.mManager;
+    static const fuzz::LoadedManager effectHost(fuzz::kEveryValueTypeDescription, ko::HostApplication::AfterEffects);
+    static const fuzz::LoadedManager frameworkHost(fuzz::kEveryValueTypeDescription, ko::HostApplication::KO);
+    return host == ko::HostApplication::KO ? frameworkHost.mManager : effectHost.mManager;
+}
+
+// The positions an accepted file must give a value: those of parameters of the host named by a 32-bit
+// id, whose value is not a path (a path is written only when its file exists).
+std::set<int32_t> ValuePositions(const fuzz::DescriptionManager& manager, const nlohmann::json& values)
+{
+    std::set<int32_t> positions;
+    for (const nlohmann::json& element : values) {
+        const std::optional<int32_t> id = ko::JSONToInteger<int32_t>(element.at("id"));
+        const std::optional<int32_t> position = id ? manager.FindIndexByUniqueID(*id) : std::nullopt;
+        if (!position) {
+            continue;
+        }
+        const ParameterDescription& description = manager.GetDescriptions()[static_cast<std::size_t>(*position)];
+        const ParameterValueType type = description.valueType;
+        if (description.hostIndex != -1 && type != ParameterValueType::None && type != ParameterValueType::FilePath &&
+            type != ParameterValueType::Clip) {
+            positions.insert(*position);
+        }
+    }
+    return positions;
+}
+
+void Load(const fuzz::DescriptionManager& manager, const nlohmann::json& values)
+{
+    const RecordingHost host(manager);
+    try {
+        manager.LoadValuesFromJSON(host, values);
+    } catch (const std::exception&) {
+        fuzz::Check(host.mWritten.empty() && host.mPathWrites == 0, "a refused load wrote a value");
+        return;
+    }
+    fuzz::Check(host.mUnheld == 0, "an accepted load wrote a value the host cannot hold");
+    fuzz::Check(host.mWritten == ValuePositions(manager, values), "an accepted load left out an element");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    const fuzz::DescriptionManager& manager = Manager();
-    const CheckingSetter setter(manager);
+    nlohmann::json values;
     try {
-        const nlohmann::json values = ko::ParseJSONInput(fuzz::AsText(data, size));
-        if (values.is_array()) {
-            manager.LoadValuesFromJSON(setter, values);
-        }
+        values = ko::ParseJSONInput(fuzz::AsText(data, size));
     } catch (const std::exception&) {
+        return 0;
+    }
+    if (values.is_array()) {
+        Load(Manager(ko::HostApplication::AfterEffects), values);
+        Load(Manager(ko::HostApplication::KO), values);
     }
     return 0;
 }

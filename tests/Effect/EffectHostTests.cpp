@@ -289,8 +289,9 @@ TEST_F(EffectHostDebugTest, LoadRefusesNumbersOutsideTheirRangeOrWhatTheHostHold
         {R"({"id": 339, "value": 9.5})", "has \"value\" 9.5 outside the range 10 to 180 of parameter 339"},
         {R"({"id": 342, "value": 1e300})", "has \"value\" 1e+300 outside the range -571.9094892935019 to "
                                           "571.9094890271858 of parameter 342"},
-        {R"({"id": 334, "value": [0.5, 1.5, 0]})", "has \"value\" [0.5,1.5,0] outside the range 0 to 1 of parameter "
-                                                  "334"},
+        {R"({"id": 334, "value": [0.5, 1e39, 0]})",
+         "has \"value\" [0.5,1e+39,0] outside the range -3.4028234663852886e+38 to 3.4028234663852886e+38 of "
+         "parameter 334"},
     };
     std::filesystem::create_directories(ParametersFile().parent_path());
     Value(kIntensity).u.fs_d.value = 250.0;
@@ -307,6 +308,17 @@ TEST_F(EffectHostDebugTest, LoadRefusesNumbersOutsideTheirRangeOrWhatTheHostHold
         EXPECT_EQ(Value(kSunAngle).u.ad.value, 45 << 16);
         EXPECT_EQ(Value(kSkyColor).u.cd.value.green, 20);
     }
+}
+
+TEST_F(EffectHostDebugTest, LoadClampsColourChannelsAsTheHostsSetterDoes)
+{
+    std::filesystem::create_directories(ParametersFile().parent_path());
+    std::ofstream(ParametersFile()) << R"([{"id": 334, "value": [1.2, 0.5, -0.1]}])";
+    Press(kLoadParameters);
+    EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+    EXPECT_EQ(Value(kSkyColor).u.cd.value.red, 255);
+    EXPECT_EQ(Value(kSkyColor).u.cd.value.green, 127);
+    EXPECT_EQ(Value(kSkyColor).u.cd.value.blue, 0);
 }
 #endif
 

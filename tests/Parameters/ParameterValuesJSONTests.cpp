@@ -196,9 +196,11 @@ TEST_F(ParameterValuesTest, NumbersWithinTheirRangeAndWhatTheHostHoldsLoad)
                                               {{"id", 16}, {"value", glm::radians(-32768.0)}},
                                               {{"id", 16}, {"value", glm::radians(maxDegrees)}},
                                               {{"id", 7}, {"value", {0, 1, 0.5}}},
+                                              {{"id", 7}, {"value", {1.5, -0.1, 3e38}}},
                                               {{"id", 5}, {"value", {-32768, 1e-3}}}});
-    EXPECT_THAT(mSetter.mCalls, ElementsAre("Double 4 -0.2", "Double 4 2.5", "Double 16 -571.909",
-                                            "Double 16 571.909", "Vec3 7 (0, 1, 0.5)", "Vec2 5 (-32768, 0.001)"));
+    EXPECT_THAT(mSetter.mCalls,
+                ElementsAre("Double 4 -0.2", "Double 4 2.5", "Double 16 -571.909", "Double 16 571.909",
+                            "Vec3 7 (0, 1, 0.5)", "Vec3 7 (1.5, -0.1, 3e+38)", "Vec2 5 (-32768, 0.001)"));
 }
 
 TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
@@ -248,10 +250,9 @@ TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
          "Element 1 of the parameter values has \"value\" 1e+300 outside the range -571.9094892935019 to "
          "571.9094890271858 of parameter 16"},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 16, "value": -572}])"), "has \"value\" -572 outside"},
-        {json::parse(R"([{"id": 2, "value": 9}, {"id": 7, "value": [1.5, 0, 0]}])"),
-         "Element 1 of the parameter values has \"value\" [1.5,0,0] outside the range 0 to 1 of parameter 7"},
-        {json::parse(R"([{"id": 2, "value": 9}, {"id": 7, "value": [0, -0.1, 0]}])"),
-         "has \"value\" [0,-0.1,0] outside the range 0 to 1 of parameter 7"},
+        {json::parse(R"([{"id": 2, "value": 9}, {"id": 7, "value": [0, -1e39, 0]}])"),
+         "Element 1 of the parameter values has \"value\" [0,-1e+39,0] outside the range -3.4028234663852886e+38 to "
+         "3.4028234663852886e+38 of parameter 7"},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 5, "value": [0, 40000]}])"),
          "has \"value\" [0,40000] outside the range -32768 to 32767.99998474121 of parameter 5"},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 5, "value": [1e39, 0]}])"),

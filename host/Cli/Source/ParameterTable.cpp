@@ -107,8 +107,10 @@ ParameterTable::ParameterTable(const std::vector<PF_ParamDef>& definitions)
         const PF_ParamDef& def = definitions[i];
         if (def.param_type == PF_Param_GROUP_START) {
             groups.emplace_back(def.name, strnlen(def.name, sizeof(def.name)));
+            mGroupMarks.push_back({def.uu.id, fmt::format("{}", fmt::join(groups, "/"))});
         } else if (def.param_type == PF_Param_GROUP_END) {
             if (!groups.empty()) {
+                mGroupMarks.push_back({def.uu.id, fmt::format("{}", fmt::join(groups, "/"))});
                 groups.pop_back();
             }
         } else {
@@ -175,6 +177,13 @@ const Parameter* ParameterTable::FindByIndex(PF_ParamIndex index) const
     const auto found = std::find_if(mParameters.begin(), mParameters.end(),
                                     [index](const Parameter& parameter) { return parameter.mIndex == index; });
     return found == mParameters.end() ? nullptr : &*found;
+}
+
+const std::string* ParameterTable::FindGroupById(A_long id) const
+{
+    const auto found = std::find_if(mGroupMarks.begin(), mGroupMarks.end(),
+                                    [id](const GroupMark& mark) { return mark.mId == id; });
+    return found == mGroupMarks.end() ? nullptr : &found->mName;
 }
 
 std::size_t EditDistance(std::string_view a, std::string_view b)

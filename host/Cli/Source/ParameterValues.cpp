@@ -2,6 +2,9 @@
 
 #include <GlimmerholdCli/CliError.h>
 
+#include <PluginBase/Misc/JSONInput.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
@@ -19,10 +22,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr double kFixedOne = 65536.0;
-// The largest magnitude a 16.16 fixed-point angle holds.
-constexpr double kMaxDegrees = 32767.0;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+// The angles the host holds, as 16.16 fixed point.
+constexpr PF_Fixed kMinAngle = std::numeric_limits<PF_Fixed>::min();
+constexpr PF_Fixed kMaxAngle = std::numeric_limits<PF_Fixed>::max();
 constexpr std::string_view kDegreeSign = "\u00b0";
 
 constexpr std::array<std::pair<std::string_view, bool>, 8> kSwitchWords{{
@@ -99,23 +101,6 @@ double ParseDecimal(const std::string& text)
     return value;
 }
 
-double FromFixed(PF_Fixed value)
-{
-    return static_cast<double>(value) / kFixedOne;
-}
-
-PF_Fixed ToFixed(double value)
-{
-    const double scaled = value * kFixedOne;
-    return static_cast<PF_Fixed>(std::trunc(scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5));
-}
-
-// A colour channel from 0 to 1 as a byte, as the effect turns its colours into the host's.
-A_u_char ToColorChannel(float value)
-{
-    return static_cast<A_u_char>(std::min(255.0f, std::max(0.0f, value * 255.0f)));
-}
-
 // The value is compared as it is stored, a double: narrowed to float, one just beyond a limit would
 // pass as the limit.
 bool InFloatRange(const PF_FloatSliderDef& slider, double value)
@@ -137,7 +122,8 @@ std::string Expectation(const Parameter& parameter)
     case ParameterKind::IntSlider:
         return fmt::format("a whole number from {}", FormatRange(parameter));
     case ParameterKind::Angle:
-        return fmt::format("an angle in degrees from -{0} to {0}", FormatNumber(kMaxDegrees));
+        return fmt::format("an angle in degrees from {} to {}", FormatNumber(AngleDegrees(kMinAngle)),
+                           FormatNumber(AngleDegrees(kMaxAngle)));
     case ParameterKind::Checkbox:
         return "on or off";
     case ParameterKind::Colour:
@@ -235,10 +221,11 @@ bool ReadText(const Parameter& parameter, std::string_view text, PF_ParamDefUnio
             StripSuffix(number, "deg");
         }
         const auto parsed = ParseNumber<double>(number);
-        if (!parsed || std::abs(*parsed) > kMaxDegrees) {
+        const auto fixed = parsed ? ko::ToFixedPoint(*parsed) : std::nullopt;
+        if (!fixed) {
             return false;
         }
-        value.ad.value = ToFixed(*parsed);
+        value.ad.value = *fixed;
         return true;
     }
     case ParameterKind::Checkbox: {
@@ -293,32 +280,30 @@ bool ReadJson(const Parameter& parameter, const json& file, PF_ParamDefUnion& va
     }
     case ParameterKind::IntSlider:
     case ParameterKind::Popup: {
-        if (!file.is_number_integer()) {
+        // A whole number in any form, 3.0 as 3, as the effect reads one.
+        const std::optional<A_long> number = ko::JSONToInteger<A_long>(file);
+        if (!number) {
             return false;
         }
-        const auto number = file.get<json::number_integer_t>();
         if (parameter.mKind == ParameterKind::Popup) {
-            if (number < 0 || number >= static_cast<json::number_integer_t>(parameter.mItems.size())) {
+            if (*number < 0 || static_cast<std::size_t>(*number) >= parameter.mItems.size()) {
                 return false;
             }
-            value.pd.value = static_cast<A_long>(number) + 1;
+            value.pd.value = *number + 1;
             return true;
         }
-        if (number < value.sd.valid_min || number > value.sd.valid_max) {
+        if (*number < value.sd.valid_min || *number > value.sd.valid_max) {
             return false;
         }
-        value.sd.value = static_cast<A_long>(number);
+        value.sd.value = *number;
         return true;
     }
     case ParameterKind::Angle: {
-        if (!file.is_number()) {
+        const auto fixed = file.is_number() ? ko::ToFixedPoint(ko::AngleToDegrees(file.get<double>())) : std::nullopt;
+        if (!fixed) {
             return false;
         }
-        const double degrees = file.get<double>() * kDegreesPerRadian;
-        if (!std::isfinite(degrees) || std::abs(degrees) > kMaxDegrees) {
-            return false;
-        }
-        value.ad.value = ToFixed(degrees);
+        value.ad.value = *fixed;
         return true;
     }
     case ParameterKind::Checkbox:
@@ -328,15 +313,16 @@ bool ReadJson(const Parameter& parameter, const json& file, PF_ParamDefUnion& va
         value.bd.value = file.get<bool>() ? 1 : 0;
         return true;
     case ParameterKind::Colour: {
-        if (!file.is_array() || file.size() != 3 ||
-            !std::all_of(file.begin(), file.end(), [](const json& channel) {
-                return channel.is_number() && channel.get<double>() >= 0.0 && channel.get<double>() <= 1.0;
+        // Channels beyond 0 to 1 are clamped, as the effect's own loading clamps them; a number beyond
+        // a float's range is no channel.
+        if (!file.is_array() || file.size() != 3 || !std::all_of(file.begin(), file.end(), [](const json& channel) {
+                return channel.is_number() && std::isfinite(channel.get<float>());
             })) {
             return false;
         }
-        value.cd.value.red = ToColorChannel(file[0].get<float>());
-        value.cd.value.green = ToColorChannel(file[1].get<float>());
-        value.cd.value.blue = ToColorChannel(file[2].get<float>());
+        value.cd.value.red = ko::ToColorChannel(file[0].get<float>());
+        value.cd.value.green = ko::ToColorChannel(file[1].get<float>());
+        value.cd.value.blue = ko::ToColorChannel(file[2].get<float>());
         return true;
     }
     case ParameterKind::Layer:
@@ -345,6 +331,22 @@ bool ReadJson(const Parameter& parameter, const json& file, PF_ParamDefUnion& va
         break;
     }
     return false;
+}
+
+// A file's value as an error message quotes it: whole when short, else its start and its length, so
+// that a long string does not bury the message.
+std::string QuoteFileValue(const json& value)
+{
+    constexpr std::size_t kLongest = 100;
+    const std::string text = value.dump();
+    if (text.size() <= kLongest) {
+        return text;
+    }
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return fmt::format("{}... ({} bytes in all)", std::string_view(text).substr(0, cut), text.size());
 }
 
 // What a parameters file holds for the parameter, in the words of an error message.
@@ -361,11 +363,13 @@ std::string FileExpectation(const Parameter& parameter)
     case ParameterKind::IntSlider:
         return fmt::format("a whole number from {}", FormatRange(parameter));
     case ParameterKind::Angle:
-        return "an angle in radians";
+        return fmt::format("an angle in radians from {} to {}",
+                           FormatNumber(ko::kFixedPointMin * ko::kRadiansPerDegree),
+                           FormatNumber(ko::kFixedPointMax * ko::kRadiansPerDegree));
     case ParameterKind::Checkbox:
         return "true or false";
     case ParameterKind::Colour:
-        return "[red, green, blue] with channels from 0 to 1";
+        return "[red, green, blue] with channels from 0 to 1 (beyond them clamped)";
     case ParameterKind::Popup:
         return fmt::format("an item number from 0 to {} ({})", FormatNumber(range->mMax), FormatRange(parameter));
     case ParameterKind::Layer:
@@ -411,7 +415,7 @@ ValueChange ParseFileValue(const Parameter& parameter, const json& value)
     ValueChange change{parameter.mIndex, parameter.mDefault};
     if (!ReadJson(parameter, value, change.mValue)) {
         throw InputError(fmt::format("\"{}\" (id {}) takes {}, not {}", parameter.QualifiedName(), parameter.mId,
-                                     FileExpectation(parameter), value.dump()));
+                                     FileExpectation(parameter), QuoteFileValue(value)));
     }
     return change;
 }
@@ -437,12 +441,12 @@ double AngleDegrees(PF_Fixed value)
     // A step of 16.16 fixed point is 1/65536 of a degree: rounded to five decimals, a value moves by
     // less than half a step and reads back the same.
     for (int decimals = 0; decimals < 5; ++decimals) {
-        const double degrees = ParseDecimal(fmt::format("{:.{}f}", FromFixed(value), decimals));
-        if (ToFixed(degrees) == value) {
+        const double degrees = ParseDecimal(fmt::format("{:.{}f}", ko::FromFixedPoint(value), decimals));
+        if (ko::ToFixedPoint(degrees) == value) {
             return degrees;
         }
     }
-    return ParseDecimal(fmt::format("{:.5f}", FromFixed(value)));
+    return ParseDecimal(fmt::format("{:.5f}", ko::FromFixedPoint(value)));
 }
 
 std::string FormatValue(const Parameter& parameter, const PF_ParamDefUnion& value)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 
 namespace host::cli {
@@ -89,22 +90,35 @@ std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::
         throw InputError(fmt::format("The parameters file {} must contain an array of parameters.", file.string()));
     }
     std::vector<ValueChange> changes;
+    std::map<A_long, std::size_t> firstElementOfId;
+    const auto passOver = [&](std::size_t index, const std::string& why) {
+        if (warn) {
+            warn(fmt::format("{} {}: it is passed over", Where(file, index), why));
+        }
+    };
     for (std::size_t i = 0; i < values.size(); ++i) {
         const json& element = values[i];
         if (!element.is_object()) {
             throw InputError(fmt::format("{} is not an object", Where(file, i)));
         }
         const std::optional<A_long> id = ReadId(element, file, i);
+        const std::string idText = element.at("id").dump();
         const Parameter* parameter = id ? table.FindById(*id) : nullptr;
         if (!parameter) {
-            if (warn) {
-                warn(fmt::format("{} has id {}, which no parameter of the effect has: it is passed over",
-                                 Where(file, i), element.at("id").dump()));
-            }
+            const std::string* group = id ? table.FindGroupById(*id) : nullptr;
+            passOver(i, group ? fmt::format("has id {} of the group \"{}\", which holds no value", idText, *group)
+                              : fmt::format("has id {}, which no parameter of the effect has", idText));
             continue;
         }
         if (!parameter->HasValue()) {
+            passOver(i, fmt::format("has id {} of \"{}\", a {}, which holds no value", idText,
+                                    parameter->QualifiedName(), TypeName(*parameter)));
             continue;
+        }
+        const auto [first, isFirst] = firstElementOfId.try_emplace(*id, i);
+        if (!isFirst && warn) {
+            warn(fmt::format("{} gives id {} again, after element {}: the later value is used", Where(file, i), idText,
+                             first->second));
         }
         const auto value = element.find("value");
         if (value == element.end()) {

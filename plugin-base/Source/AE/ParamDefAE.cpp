@@ -6,10 +6,8 @@
 #include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
+#include <optional>
 
 namespace ko {
 namespace {
@@ -21,24 +19,13 @@ namespace {
 
 } // namespace
 
-A_u_char ToColorChannel(float value)
-{
-    return static_cast<A_u_char>(std::min(255.0f, std::max(0.0f, value * 255.0f)));
-}
-
 PF_Fixed ToFixed(double value)
 {
-    const double scaled = value * 65536.0;
-    const double rounded = std::trunc(scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5);
-    if (!(rounded >= std::numeric_limits<PF_Fixed>::min() && rounded <= std::numeric_limits<PF_Fixed>::max())) {
+    const std::optional<int32_t> fixed = ToFixedPoint(value);
+    if (!fixed) {
         KO_FAIL("{} is outside the range of the host's 16.16 fixed-point values", value);
     }
-    return static_cast<PF_Fixed>(rounded);
-}
-
-double FromFixed(PF_Fixed value)
-{
-    return static_cast<double>(value) / 65536.0;
+    return *fixed;
 }
 
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit)
@@ -76,7 +63,7 @@ double ReadDouble(const ParameterDescription& description, const PF_ParamDef& de
     case ParameterControlType::FloatSlider:
         return description.HasFlag(ParameterFlag::DisplayPercent) ? def.u.fs_d.value * 0.01 : def.u.fs_d.value;
     case ParameterControlType::Angle:
-        return FromFixed(def.u.ad.value) * kRadiansPerDegree;
+        return FromFixedPoint(def.u.ad.value) * kRadiansPerDegree;
     default:
         ThrowUnsupported(description);
     }
@@ -85,7 +72,8 @@ double ReadDouble(const ParameterDescription& description, const PF_ParamDef& de
 glm::vec2 ReadPoint(const PF_ParamDef& def)
 {
     const auto [sx, sy] = AEGetDVecParamInvScale();
-    return {static_cast<float>(FromFixed(def.u.td.x_value) * sx), static_cast<float>(FromFixed(def.u.td.y_value) * sy)};
+    return {static_cast<float>(FromFixedPoint(def.u.td.x_value) * sx),
+            static_cast<float>(FromFixedPoint(def.u.td.y_value) * sy)};
 }
 
 glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& def)
@@ -109,7 +97,7 @@ glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& d
 glm::vec3 ReadAngles(const PF_ParamDef& x, const PF_ParamDef& y, const PF_ParamDef& z)
 {
     const auto radians = [](const PF_ParamDef& def) {
-        return static_cast<float>(FromFixed(def.u.ad.value) * kRadiansPerDegree);
+        return static_cast<float>(FromFixedPoint(def.u.ad.value) * kRadiansPerDegree);
     };
     return {radians(x), radians(y), radians(z)};
 }
@@ -147,7 +135,7 @@ void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, doub
         def.u.fs_d.value = description.HasFlag(ParameterFlag::DisplayPercent) ? value * 100.0 : value;
         break;
     case ParameterControlType::Angle:
-        def.u.ad.value = ToFixed(value * kDegreesPerRadian);
+        def.u.ad.value = ToFixed(AngleToDegrees(value));
         break;
     default:
         ThrowUnsupported(description);
@@ -188,10 +176,9 @@ void WriteColorOrPoint3(const ParameterDescription& description, PF_ParamDef& de
 
 void WriteAngles(PF_ParamDef& x, PF_ParamDef& y, PF_ParamDef& z, const glm::vec3& radians)
 {
-    const glm::vec3 degrees = radians * 57.29578f;
-    const PF_Fixed fixedX = ToFixed(degrees.x);
-    const PF_Fixed fixedY = ToFixed(degrees.y);
-    const PF_Fixed fixedZ = ToFixed(degrees.z);
+    const PF_Fixed fixedX = ToFixed(Angle3DToDegrees(radians.x));
+    const PF_Fixed fixedY = ToFixed(Angle3DToDegrees(radians.y));
+    const PF_Fixed fixedZ = ToFixed(Angle3DToDegrees(radians.z));
     x.u.ad.value = fixedX;
     y.u.ad.value = fixedY;
     z.u.ad.value = fixedZ;

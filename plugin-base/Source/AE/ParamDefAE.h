@@ -4,6 +4,8 @@
 
 #include <Host/EffectRecords.h>
 
+#include <PluginBase/Parameters/HostValueConversions.h>
+
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -16,16 +18,8 @@ namespace ko {
 
 class ParameterDescription;
 
-inline constexpr double kRadiansPerDegree = 0.017453292519943295;
-inline constexpr double kDegreesPerRadian = 57.29577951308232;
-
-// 16.16 fixed point, rounded half away from zero. Throws ko::Exception (512) for a value the 32 bits
-// do not hold.
+// ToFixedPoint, throwing ko::Exception (512) for a value the fixed point does not hold.
 PF_Fixed ToFixed(double value);
-double FromFixed(PF_Fixed value);
-
-// A colour channel of 0 to 1 as a byte: scaled by 255 in single precision, clamped, truncated.
-A_u_char ToColorChannel(float value);
 
 // The longest prefix of text that fits limit bytes without splitting a UTF-8 sequence.
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit);

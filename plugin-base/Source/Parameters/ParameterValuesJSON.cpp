@@ -7,6 +7,7 @@
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 #include <PluginBase/Parameters/ParameterValueSetter.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/VectorJSON.h>
 
 #include "Misc/PathUtf8.h"
@@ -14,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <glm/trigonometric.hpp>
-
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -96,14 +97,14 @@ std::optional<int32_t> ReadId(const json& value, std::size_t element)
     return JSONToInteger<int32_t>(value);
 }
 
-// The values a parameter takes, in the units of the values file.
+// The values a parameter takes.
 struct ValueRange {
     double mMin;
     double mMax;
 };
 
-// The host holds angles, in degrees, and points as signed 16.16 fixed-point numbers.
-constexpr ValueRange kFixedPointRange{-32768.0, 2147483647.0 / 65536.0};
+constexpr ValueRange kFixedPointRange{kFixedPointMin, kFixedPointMax};
+constexpr ValueRange kFloatRange{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
 
 [[noreturn]] void ThrowOutOfRange(std::string_view value, ValueRange range, std::size_t element,
                                   const ParameterDescription& description)
@@ -137,115 +138,172 @@ int32_t ReadPopupValue(const json& value, std::size_t element, const ParameterDe
 
 ValueRange InRadians(ValueRange degrees)
 {
-    return {glm::radians(degrees.mMin), glm::radians(degrees.mMax)};
+    return {degrees.mMin * kRadiansPerDegree, degrees.mMax * kRadiansPerDegree};
 }
 
-// A slider's or an angle's valid range as the getters convert the host's values, so that every
-// value saved loads back; an angle's within what the host holds.
-ValueRange DoubleRange(const ParameterDescription& description, const SpatialValues& spatialValues)
+// An angle's valid range is compared in the degrees the host stores, converted as the setter
+// converts them; what the fixed point holds is left to ConversionCheck. A refusal names the range
+// that both allow.
+double ReadAngleValue(const json& value, std::size_t element, const ParameterDescription& description)
 {
-    if (description.controlType == ParameterControlType::Angle) {
-        const auto& settings = description.GetSettings<ParameterAngleSettings>();
-        return InRadians({std::max(settings.validMin, kFixedPointRange.mMin),
-                          std::min(settings.validMax, kFixedPointRange.mMax)});
+    const auto radians = value.get<double>();
+    const auto& settings = description.GetSettings<ParameterAngleSettings>();
+    const double stored = AngleToDegrees(radians);
+    if (!(stored >= settings.validMin && stored <= settings.validMax)) {
+        const ValueRange allowed{std::max(settings.validMin, kFixedPointMin),
+                                 std::min(settings.validMax, kFixedPointMax)};
+        ThrowOutOfRange(fmt::format("{}", radians), InRadians(allowed), element, description);
     }
+    return radians;
+}
+
+// A slider's valid range as the getters convert the host's values, so that every value saved loads
+// back.
+double ReadSliderValue(const json& value, std::size_t element, const ParameterDescription& description,
+                       const SpatialValues& spatialValues)
+{
+    const auto number = value.get<double>();
     const auto& settings = description.GetSettings<ParameterFloatSliderSettings>();
     const double unit = description.HasFlag(ParameterFlag::DisplayPercent) ? 0.01 : 1.0;
     const double min = spatialValues.ScaleCoordinate(description, settings.validMin * unit);
     const double max = spatialValues.ScaleCoordinate(description, settings.validMax * unit);
-    return {std::min(min, max), std::max(min, max)};
+    CheckValueInRange(number, {std::min(min, max), std::max(min, max)}, element, description);
+    return number;
 }
 
 double ReadDoubleValue(const json& value, std::size_t element, const ParameterDescription& description,
                        const SpatialValues& spatialValues)
 {
-    const auto number = value.get<double>();
-    CheckValueInRange(number, DoubleRange(description, spatialValues), element, description);
-    return number;
+    return description.controlType == ParameterControlType::Angle
+               ? ReadAngleValue(value, element, description)
+               : ReadSliderValue(value, element, description, spatialValues);
 }
 
-// A point's components as the host holds them, a colour's from 0 to 1, an Angle3D's in what the host
-// holds; every component a finite float.
-template <typename Vec>
-Vec ReadVectorValue(const json& value, std::size_t element, const ParameterDescription& description,
-                    const SpatialValues& spatialValues)
-{
-    const auto vector = value.get<Vec>();
-    Vec checked = vector;
-    ValueRange range{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
-    switch (description.controlType) {
-    case ParameterControlType::Point2:
-    case ParameterControlType::Point3:
-        checked = spatialValues.UnscalePoint(description, vector, false);
-        range = kFixedPointRange;
-        break;
-    case ParameterControlType::Color:
-        range = {0.0, 1.0};
-        break;
-    case ParameterControlType::Angle3D:
-        range = InRadians(kFixedPointRange);
-        break;
-    default:
-        break;
-    }
-    for (int i = 0; i < Vec::length(); ++i) {
-        if (!(checked[i] >= range.mMin && checked[i] <= range.mMax)) {
-            ThrowOutOfRange(value.dump(), range, element, description);
+// A value the host's conversions do not hold, with the range they hold in the setter's units.
+struct Unconvertible {
+    ValueRange mRange;
+};
+
+// Takes a load's writes as the host's setter does, through the framework's routing (spatial
+// scaling, the parts of a composite control), and writes nothing: it throws Unconvertible for any
+// value the host's conversions would refuse. A load goes through it before the host's setter sees
+// anything, so that a file is refused whole and what passes converts.
+class ConversionCheck final : public ParameterValueSetter {
+public:
+    using ParameterValueSetter::ParameterValueSetter;
+
+    void DoSetInt(const ParameterDescription&, int32_t) const override { }
+    void DoSetDouble(const ParameterDescription& description, double value) const override
+    {
+        if (description.controlType == ParameterControlType::Angle) {
+            RequireFixedPoint(AngleToDegrees(value), InRadians(kFixedPointRange));
+        } else {
+            RequireFinite(value);
         }
     }
-    return vector;
-}
+    void DoSetVec2(const ParameterDescription&, const glm::vec2& value) const override
+    {
+        RequireFixedPoint(value.x, kFixedPointRange);
+        RequireFixedPoint(value.y, kFixedPointRange);
+    }
+    // A one-control Angle3D converts in single precision; a colour clamps, and a 3-D point is held
+    // as doubles: any finite value will do.
+    void DoSetVec3(const ParameterDescription& description, const glm::vec3& value) const override
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (description.controlType == ParameterControlType::Angle3D) {
+                RequireFixedPoint(Angle3DToDegrees(value[i]), InRadians(kFixedPointRange));
+            } else {
+                RequireFinite(value[i]);
+            }
+        }
+    }
+    void DoSetBool(const ParameterDescription&, bool) const override { }
+    void DoSetFilePath(const ParameterDescription&, const std::filesystem::path&) const override { }
+    void DoSetClip(const ParameterDescription&, const std::filesystem::path&) const override { }
+    void DoClearFilePath(const ParameterDescription&) const override { }
+    void DoSetPopup(const ParameterDescription&, int32_t) const override { }
+    void DoSetCustom(const ParameterDescription&, const std::string&, const std::string&) const override { }
 
-using ValueWrite = std::function<void()>;
+private:
+    static void RequireFixedPoint(double value, ValueRange range)
+    {
+        if (!ToFixedPoint(value)) {
+            throw Unconvertible{range};
+        }
+    }
+    // Components arrive as floats: a number beyond a float's range is infinite by now.
+    static void RequireFinite(double value)
+    {
+        if (!std::isfinite(value)) {
+            throw Unconvertible{kFloatRange};
+        }
+    }
+};
+
+using ValueWrite = std::function<void(const ParameterValueSetter& setter)>;
 
 // Reads one value (of element) of a values file into the write that applies it; an empty write
 // applies nothing.
-ValueWrite ReadValue(const ParameterValueSetter& setter, const ParameterDescription& description, int32_t position,
+ValueWrite ReadValue(const SpatialValues& spatialValues, const ParameterDescription& description, int32_t position,
                      const json& value, std::size_t element)
 {
     switch (description.valueType) {
     case ParameterValueType::Clip: {
         const auto path = ReadFilePathValue(value);
-        return path ? ValueWrite([&setter, position, path = *path] { setter.SetClip(position, path); }) : ValueWrite();
+        return path ? ValueWrite([position, path = *path](const ParameterValueSetter& setter) {
+            setter.SetClip(position, path);
+        })
+                    : ValueWrite();
     }
     case ParameterValueType::Int:
-        return [&setter, position, number = ReadIntValue(value, element, description)] {
+        return [position, number = ReadIntValue(value, element, description)](const ParameterValueSetter& setter) {
             setter.SetInt(position, number);
         };
     case ParameterValueType::Double:
-        return [&setter, position,
-                number = ReadDoubleValue(value, element, description, setter.GetSpatialValues())] {
-            setter.SetDouble(position, number);
-        };
+        return [position, number = ReadDoubleValue(value, element, description, spatialValues)](
+                   const ParameterValueSetter& setter) { setter.SetDouble(position, number); };
     case ParameterValueType::Vec2:
-        return [&setter, position,
-                vector = ReadVectorValue<glm::vec2>(value, element, description, setter.GetSpatialValues())] {
+        return [position, vector = value.get<glm::vec2>()](const ParameterValueSetter& setter) {
             setter.SetVec2(position, vector);
         };
     case ParameterValueType::Vec3:
-        return [&setter, position,
-                vector = ReadVectorValue<glm::vec3>(value, element, description, setter.GetSpatialValues())] {
+        return [position, vector = value.get<glm::vec3>()](const ParameterValueSetter& setter) {
             setter.SetVec3(position, vector);
         };
     case ParameterValueType::Bool:
-        return [&setter, position, flag = value.get<bool>()] { setter.SetBool(position, flag); };
+        return [position, flag = value.get<bool>()](const ParameterValueSetter& setter) {
+            setter.SetBool(position, flag);
+        };
     case ParameterValueType::FilePath: {
         const auto path = ReadFilePathValue(value);
-        return path ? ValueWrite([&setter, position, path = *path] { setter.SetFilePath(position, path); })
+        return path ? ValueWrite([position, path = *path](const ParameterValueSetter& setter) {
+            setter.SetFilePath(position, path);
+        })
                     : ValueWrite();
     }
     case ParameterValueType::Popup:
-        return [&setter, position, item = ReadPopupValue(value, element, description)] {
+        return [position, item = ReadPopupValue(value, element, description)](const ParameterValueSetter& setter) {
             setter.SetPopup(position, item);
         };
     case ParameterValueType::Custom:
-        return [&setter, position, typeName = description.GetSettings<ParameterCustomSettings>().valueType,
-                text = value.dump()] { setter.SetCustom(position, typeName, text); };
+        return [position, typeName = description.GetSettings<ParameterCustomSettings>().valueType,
+                text = value.dump()](const ParameterValueSetter& setter) {
+            setter.SetCustom(position, typeName, text);
+        };
     case ParameterValueType::None:
         break;
     }
     return {};
 }
+
+// One element's write, with what its refusal names.
+struct ElementWrite {
+    std::size_t mElement;
+    const json* mValue;
+    const ParameterDescription* mDescription;
+    ValueWrite mWrite;
+};
 
 } // namespace
 
@@ -288,8 +346,9 @@ json ParametersManagerBase::SaveValuesToJSON(const ParameterCurrentValueGetter& 
 
 void ParametersManagerBase::LoadValuesFromJSON(const ParameterValueSetter& setter, const json& values) const
 {
-    // Every element is read before any is written, so that a bad file changes nothing.
-    std::vector<ValueWrite> writes;
+    // Every element is read, and every value tried against the host's conversions, before any is
+    // written, so that a bad file changes nothing.
+    std::vector<ElementWrite> writes;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const json& element = values[i];
         if (element.is_object() && !element.contains("id")) {
@@ -304,13 +363,21 @@ void ParametersManagerBase::LoadValuesFromJSON(const ParameterValueSetter& sette
         if (value == element.end()) {
             KO_FAIL("Element {} of the parameter values has no \"value\"", i);
         }
-        if (ValueWrite write =
-                ReadValue(setter, mDescriptions[static_cast<std::size_t>(*position)], *position, *value, i)) {
-            writes.push_back(std::move(write));
+        const ParameterDescription& description = mDescriptions[static_cast<std::size_t>(*position)];
+        if (ValueWrite write = ReadValue(setter.GetSpatialValues(), description, *position, *value, i)) {
+            writes.push_back({i, &*value, &description, std::move(write)});
         }
     }
-    for (const ValueWrite& write : writes) {
-        write();
+    const ConversionCheck check(*this, setter.GetSpatialValues());
+    for (const ElementWrite& write : writes) {
+        try {
+            write.mWrite(check);
+        } catch (const Unconvertible& refusal) {
+            ThrowOutOfRange(write.mValue->dump(), refusal.mRange, write.mElement, *write.mDescription);
+        }
+    }
+    for (const ElementWrite& write : writes) {
+        write.mWrite(setter);
     }
 }
 

@@ -1,11 +1,17 @@
 #include "Host/Cli/CliFixtures.h"
+#include "Parameters/ParameterFakes.h"
 
 #include <GlimmerholdCli/CliError.h>
 #include <GlimmerholdCli/ParameterValues.h>
 
+#include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace host::cli::test {
 namespace {
@@ -79,6 +85,8 @@ TEST(ParameterValuesTest, TextInTheHostsUnits)
         {"Sun Angle", "-90\u00b0", "-90\u00b0"},
         {"Sun Angle", "30 deg", "30\u00b0"},
         {"Sun Angle", "720.25", "720.25\u00b0"},
+        {"Sun Angle", "32767.99998", "32767.99998\u00b0"},
+        {"Sun Angle", "-32768", "-32768\u00b0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Typed(c.name, c.text), c.value) << c.name << " = " << c.text;
@@ -120,7 +128,9 @@ TEST(ParameterValuesTest, TextOfTheWrongFormOrOutOfRangeIsRefused)
         {"Sky Color", "1,2", "#rrggbb or r,g,b"},
         {"Sky Color", "1,2,3,4", "#rrggbb or r,g,b"},
         {"Sky Color", "1,,3", "#rrggbb or r,g,b"},
-        {"Sun Angle", "40000", "an angle in degrees from -32767 to 32767"},
+        {"Sun Angle", "40000", "an angle in degrees from -32768 to 32767.99998"},
+        {"Sun Angle", "32768", "an angle in degrees from -32768 to 32767.99998"},
+        {"Sun Angle", "-32768.00001", "an angle in degrees from -32768 to 32767.99998"},
         {"Occlusion", "x.png", "\"Occlusion\" is a layer: give its image with --occlusion"},
         {"Documentation", "1", "\"Documentation\" is a button and takes no value"},
     };
@@ -159,7 +169,11 @@ TEST(ParameterValuesTest, FileValuesInTheUnitsTheEffectReads)
         {"Sun Size", 20, "20"},
         {"Sun Angle", -0.42920367, "-24.59155\u00b0"},
         {"Sky Color", json::array({0.2, 0.5, 1.0}), "#337fff"},
+        {"Sky Color", json::array({1.2, 0.5, -0.1}), "#ff7f00"},
+        {"Sky Color", json::array({-1e38, 3e38, 0.0}), "#00ff00"},
         {"Lighting Mode", 1, "Brightness"},
+        {"Lighting Mode", 1.0, "Brightness"},
+        {"Probe Spacing", 4e0, "4"},
         {"Working Resolution", 2, "1/4"},
         {"Sky & Sun/Enabled", true, "on"},
         {"Probe Spacing", 4, "4"},
@@ -182,18 +196,70 @@ TEST(ParameterValuesTest, FileValuesOfTheWrongTypeOrOutOfRangeAreRefused)
         {"Intensity", 20.0000001, "takes a number from 0 to 20"},
         {"Alpha Threshold", 0.000999, "takes a number from 0.001 to 1 (0.1% to 100%)"},
         {"Intensity", nullptr, "takes a number from 0 to 20"},
-        {"Sun Angle", "10", "an angle in radians"},
-        {"Sky Color", json::array({1.2, 0, 0}), "[red, green, blue] with channels from 0 to 1"},
+        {"Sun Angle", "10", "an angle in radians from -571.9094892935019 to 571.9094890271858"},
+        {"Sun Angle", 1e300, "an angle in radians from"},
+        {"Sky Color", json::array({1e39, 0, 0}), "[red, green, blue] with channels from 0 to 1 (beyond them clamped)"},
         {"Sky Color", json::array({0, 0}), "[red, green, blue]"},
         {"Sky Color", "#ffffff", "[red, green, blue]"},
         {"Lighting Mode", 2, "an item number from 0 to 1 (Alpha, Brightness)"},
         {"Lighting Mode", -1, "an item number from 0 to 1"},
-        {"Lighting Mode", 1.0, "an item number from 0 to 1"},
+        {"Lighting Mode", 1.5, "an item number from 0 to 1"},
+        {"Probe Spacing", 4.5, "a whole number from 1 to 8"},
         {"Sky & Sun/Enabled", 1, "true or false"},
         {"Probe Spacing", 9, "a whole number from 1 to 8"},
     };
     for (const Case& c : cases) {
         EXPECT_THAT(FromFileError(c.name, c.value), HasSubstr(c.error)) << c.name << " = " << c.value.dump();
+    }
+}
+
+// A refused value is quoted whole when short, else its start and its length.
+TEST(ParameterValuesTest, LongRefusedFileValuesAreQuotedInPart)
+{
+    const std::string error = FromFileError("Intensity", std::string(4 << 20, 'x'));
+    EXPECT_THAT(error, HasSubstr("takes a number from 0 to 20 (0% to 2000%), not \"xxx"));
+    EXPECT_THAT(error, HasSubstr("... (4194306 bytes in all)"));
+    EXPECT_LT(error.size(), 300u);
+    // Not cut inside a character.
+    const std::string accents = FromFileError("Intensity", std::string(98, 'x') + "\u00e9\u00e9\u00e9");
+    EXPECT_THAT(accents, HasSubstr("not \"" + std::string(98, 'x') + "... (106 bytes in all)"));
+}
+
+// glimmerhold takes the angles the effect's own loading takes, both held to what the host's fixed
+// point holds: around each end of that range, the two accept and refuse the same radians, and some of
+// each.
+TEST(ParameterValuesTest, AParametersFileGivesTheAnglesTheEffectTakes)
+{
+    ko::test::TestManager manager(ko::test::Document({ko::test::Param("SourceClip", 1), ko::test::Param("Angle", 2)}));
+    manager.InitFor(ko::HostApplication::AfterEffects);
+    const ko::test::RecordingSetter setter(manager);
+    const Parameter& angle = Named("Sun Angle");
+    for (const double limit : {ko::kFixedPointMin, ko::kFixedPointMax}) {
+        const double outward = std::copysign(HUGE_VAL, limit);
+        // Values round to the fixed point's limit up to half a step beyond it.
+        double radians = (limit + std::copysign(0.5, limit) / ko::kFixedPointOne) * ko::kRadiansPerDegree;
+        for (int step = 0; step < 8; ++step) {
+            radians = std::nextafter(radians, -outward);
+        }
+        int accepted = 0;
+        int refused = 0;
+        for (int step = 0; step < 16; ++step, radians = std::nextafter(radians, outward)) {
+            bool effectTakes = true;
+            try {
+                manager.LoadValuesFromJSON(setter, json::array({{{"id", 2}, {"value", radians}}}));
+            } catch (const ko::Exception&) {
+                effectTakes = false;
+            }
+            const bool glimmerholdTakes = FromFileError("Sun Angle", radians) == "no error";
+            EXPECT_EQ(glimmerholdTakes, effectTakes) << radians;
+            (effectTakes ? accepted : refused) += 1;
+        }
+        EXPECT_GT(accepted, 0) << limit;
+        EXPECT_GT(refused, 0) << limit;
+        // --set takes the limits in degrees, and nothing a step beyond them.
+        const double beyond = limit + std::copysign(1.0, limit) / ko::kFixedPointOne;
+        EXPECT_EQ(ParseValueText(angle, fmt::format("{}", limit)).mValue.ad.value, ko::ToFixedPoint(limit));
+        EXPECT_THAT(TypedError("Sun Angle", fmt::format("{}", beyond)), HasSubstr("an angle in degrees from"));
     }
 }
 

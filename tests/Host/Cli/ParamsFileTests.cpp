@@ -103,9 +103,37 @@ TEST_F(ParamsFileTest, IdsNoParameterHasArePassedOverWithAWarning)
                            "it is passed over",
                            element, file.string(), id);
     };
-    EXPECT_THAT(warnings, ElementsAre(passedOver(0, "4242"), passedOver(2, "4294967609"),
+    EXPECT_THAT(warnings, ElementsAre(passedOver(0, "4242"),
+                                      fmt::format("Element 1 of the parameters file {} has id 323 of \"Occlusion\", a "
+                                                  "layer, which holds no value: it is passed over",
+                                                  file.string()),
+                                      passedOver(2, "4294967609"),
                                       passedOver(3, "-2147483649"), passedOver(4, "18446744073709551615"),
                                       passedOver(6, "-7"), passedOver(7, "1e+300")));
+}
+
+TEST_F(ParamsFileTest, IdsOfControlsWithoutAValueAndIdsGivenTwiceAreWarnedAbout)
+{
+    std::vector<std::string> warnings;
+    const Warn warn = [&](const std::string& text) { warnings.push_back(text); };
+    const std::filesystem::path file = Write(R"([{"id": 332}, {"id": 328, "value": 1}, {"id": 71},
+                                                 {"id": 313, "value": 1}, {"id": 313.0, "value": 2},
+                                                 {"id": 315, "value": 0.5}, {"id": 313, "value": 3}])");
+    const std::vector<ValueChange> changes = ReadParamsFile(SampleTable(), file, warn);
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_EQ(changes[3].mValue.fs_d.value, 300.0);
+    const auto element = [&](int index, const std::string& text) {
+        return fmt::format("Element {} of the parameters file {} {}", index, file.string(), text);
+    };
+    EXPECT_THAT(warnings,
+                ElementsAre(element(0, "has id 332 of the group \"Sky & Sun\", which holds no value: it is passed "
+                                       "over"),
+                            element(1, "has id 328 of \"Documentation\", a button, which holds no value: it is passed "
+                                       "over"),
+                            element(2, "has id 71 of the group \"Render Settings\", which holds no value: it is "
+                                       "passed over"),
+                            element(4, "gives id 313.0 again, after element 3: the later value is used"),
+                            element(6, "gives id 313 again, after element 3: the later value is used")));
 }
 
 TEST_F(ParamsFileTest, RefusesFilesThatAreNotParameterArrays)

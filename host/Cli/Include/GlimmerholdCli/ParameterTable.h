@@ -61,9 +61,18 @@ public:
     const Parameter* FindById(A_long id) const;
     // Null for a group start or end, or an index beyond the parameters.
     const Parameter* FindByIndex(PF_ParamIndex index) const;
+    // The "Group/Name" of the group whose start or end has the id; null when none has it.
+    const std::string* FindGroupById(A_long id) const;
 
 private:
+    // A group's start or end, which holds no value.
+    struct GroupMark {
+        A_long mId = 0;
+        std::string mName;
+    };
+
     std::vector<Parameter> mParameters;
+    std::vector<GroupMark> mGroupMarks;
 };
 
 // The number of single-character insertions, deletions and substitutions that turn a into b,

@@ -10,13 +10,14 @@
 namespace host::cli {
 
 // The values of an effect parameters file (what the effect's Save Parameters button writes: a JSON
-// array of {"id": unique id, "value": value}), checked before anything is applied. Ids no parameter
-// has are passed over with a warning, as the effect's own loading passes them over; parameters
-// without a value here, such as layers, whose images come from the command line, are passed over
-// quietly. Throws InputError for a file that cannot be read, is a folder, goes on past 4 MiB or is
-// no JSON array, or
-// holds an element without an id or value, with an id beyond 32 bits, or with a value that does not
-// fit its parameter.
+// array of {"id": unique id, "value": value}), checked before anything is applied, in the file's
+// order, so that of an id given twice the later value is used. Warned about and passed over, as the
+// effect's own loading passes them over: an id no parameter has (a whole number beyond 32 bits
+// among them), an id of a parameter that holds no value here (a layer, whose image comes from the
+// command line, a button, a group); an id given twice is warned about too. Throws InputError for a
+// file that cannot be read, is a folder, goes on past 4 MiB or is no JSON array, or holds an
+// element that is no object, has no whole-number id, has no value for a parameter that takes one,
+// or has a value that does not fit its parameter (quoted in part when long).
 std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file,
                                         const Warn& warn = {});
 

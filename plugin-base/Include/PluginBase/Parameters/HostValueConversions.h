@@ -1,0 +1,63 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+// How the host holds the values the framework writes: angles, in degrees, and 2-D points as signed
+// 16.16 fixed point, colour channels as bytes (sliders and 3-D points as doubles, unconverted). The
+// host's value setter converts with these, and every reader that must take exactly what the setter
+// can write (a values file, the command-line host's values) checks with the same functions, so that
+// what passes a check always converts. Header-only: the command-line host uses it without linking
+// the framework.
+namespace ko {
+
+inline constexpr double kRadiansPerDegree = 0.017453292519943295;
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// What 16.16 fixed point holds: the 32-bit integers over 65536, -32768 to 32767.99998.
+inline constexpr double kFixedPointOne = 65536.0;
+inline constexpr double kFixedPointMin = -2147483648.0 / kFixedPointOne;
+inline constexpr double kFixedPointMax = 2147483647.0 / kFixedPointOne;
+
+// value in 16.16 fixed point, rounded half away from zero; nothing when the rounded value is beyond
+// 32 bits, or value is not a number. Within half a step beyond kFixedPointMin and kFixedPointMax a
+// value still rounds to them, so that the degrees of every angle the host holds, read as radians
+// and converted back, are held again.
+inline std::optional<int32_t> ToFixedPoint(double value)
+{
+    const double scaled = value * kFixedPointOne;
+    const double rounded = std::trunc(scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(rounded);
+}
+
+inline double FromFixedPoint(int32_t value)
+{
+    return static_cast<double>(value) / kFixedPointOne;
+}
+
+// The degrees an Angle control's value in radians is stored as, before its fixed-point conversion.
+inline double AngleToDegrees(double radians)
+{
+    return radians * kDegreesPerRadian;
+}
+
+// The degrees a component of a one-control Angle3D is stored as: converted in single precision,
+// where 571.9094848632812 radians is exactly 32768 degrees, which the fixed point does not hold.
+inline float Angle3DToDegrees(float radians)
+{
+    return radians * 57.29578f;
+}
+
+// A colour channel of 0 to 1 as a byte: scaled by 255 in single precision, clamped, truncated. Any
+// float converts: beyond 0..1 or infinite it clamps, and not a number gives 0.
+inline uint8_t ToColorChannel(float value)
+{
+    return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, value * 255.0f)));
+}
+
+} // namespace ko

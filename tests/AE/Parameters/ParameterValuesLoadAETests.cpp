@@ -1,0 +1,282 @@
+#include "AE/ParamsHostFixture.h"
+#include "Parameters/ParameterFakes.h"
+
+#include <PluginBase/AE/ParameterCurrentValueGetterAE.h>
+#include <PluginBase/AE/ThreadContextAE.h>
+#include <PluginBase/AE/ParameterValueSetterAE.h>
+#include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/ParameterDescription.h>
+#include <PluginBase/Parameters/ParameterSettings.h>
+
+#include "AE/ParamDefAE.h"
+
+#include <array>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ko::test {
+namespace {
+
+using json = nlohmann::json;
+using ::testing::HasSubstr;
+
+// Host slots: 1 angle, 2-4 the three angles of an Angle3D, 5 point, 6 3-D point, 7 colour.
+std::vector<json> LoadControls()
+{
+    return {Param("SourceClip", 1),
+            Param("Angle", 2),
+            Param("Angle3D", 3,
+                  {{"xControl", Param("Angle", 4)}, {"yControl", Param("Angle", 5)}, {"zControl", Param("Angle", 6)}}),
+            Param("Point2", 7),
+            Param("Point3", 8,
+                  {{"xyControl", Param("Point2", 9)},
+                   {"xControl", Slider("FloatSlider", 10)},
+                   {"yControl", Slider("FloatSlider", 11)},
+                   {"zControl", Slider("FloatSlider", 12)}}),
+            Param("Color", 13)};
+}
+
+constexpr int kSlots = 7;
+
+// Values files loaded and saved through the host's value setter and getter on the host stand-in.
+class ValuesFileAETest : public ParamsHostTest {
+protected:
+    void SetUp() override { ASSERT_EQ(SetUpParameters(LoadControls()), PF_Err_NONE) << mHost.LastMessage(); }
+
+    PF_ParamDef& Stored(int hostIndex) { return mHost.Params().Value(hostIndex); }
+
+    // Loads values with the host's setter; the error's text, or nothing when the load is accepted.
+    std::optional<std::string> Load(const json& values)
+    {
+        std::optional<std::string> error;
+        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
+                      const ParameterValueSetterAE setter(Manager(plugin), plugin.GetSpatialValues());
+                      try {
+                          Manager(plugin).LoadValuesFromJSON(setter, values);
+                      } catch (const std::exception& e) {
+                          error = e.what();
+                      }
+                  }),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+        return error;
+    }
+
+    json Save()
+    {
+        json saved;
+        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
+                      const ParameterCurrentValueGetterAE getter(Manager(plugin), plugin.GetSpatialValues(),
+                                                                 GetParamsArray());
+                      saved = Manager(plugin).SaveValuesToJSON(getter, -1);
+                  }),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+        return saved;
+    }
+
+    std::vector<PF_ParamDefUnion> Values()
+    {
+        std::vector<PF_ParamDefUnion> values;
+        for (int slot = 1; slot <= kSlots; ++slot) {
+            values.push_back(Stored(slot).u);
+        }
+        return values;
+    }
+
+    static bool Same(const std::vector<PF_ParamDefUnion>& a, const std::vector<PF_ParamDefUnion>& b)
+    {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (std::memcmp(&a[i], &b[i], sizeof(PF_ParamDefUnion)) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// What one slot holds after a load.
+struct Slot {
+    int mHostIndex;
+    PF_Fixed mFixed = 0; // an angle, or a point's x
+    std::optional<std::array<double, 3>> mPoint3;
+    std::optional<std::array<int, 3>> mColour;
+};
+
+PF_Fixed FixedOf(const PF_ParamDef& def)
+{
+    return def.param_type == PF_Param_POINT ? def.u.td.x_value : def.u.ad.value;
+}
+
+// At and just past both ends of what each kind holds: a value the setter can write is written as it
+// writes it, and a file with one it cannot write changes nothing, although its first element fits.
+TEST_F(ValuesFileAETest, BoundaryValuesLoadAsTheSetterWritesThemOrNotAtAll)
+{
+    struct Case {
+        json element;
+        std::optional<Slot> written; // none: refused
+        const char* error = "";
+    };
+    constexpr PF_Fixed kMin = std::numeric_limits<PF_Fixed>::min();
+    constexpr PF_Fixed kMax = std::numeric_limits<PF_Fixed>::max();
+    // Points are given in parts of the composition's size.
+    const double w = mHost.InData().width;
+    const double h = mHost.InData().height;
+    const Case cases[] = {
+        // An angle converts in double precision; what the host holds is what rounds to 32 bits,
+        // half a step beyond the largest and the smallest fixed-point value.
+        {{{"id", 2}, {"value", 571.9094890271858}}, Slot{1, kMax}},
+        {{{"id", 2}, {"value", 571.9094891603437}}, Slot{1, kMax}},
+        {{{"id", 2}, {"value", 571.9094891603438}}, std::nullopt, "outside the range"},
+        {{{"id", 2}, {"value", -571.9094894266598}}, Slot{1, kMin}},
+        {{{"id", 2}, {"value", -571.9094894266599}}, std::nullopt, "outside the range"},
+        {{{"id", 2}, {"value", 1e300}}, std::nullopt,
+         "\"value\" 1e+300 outside the range -571.9094892935019 to 571.9094890271858 of parameter 2"},
+        // An Angle3D is three angles here: its components, single floats, convert as an angle does.
+        {{{"id", 3}, {"value", {571.909423828125, 0, 0}}}, Slot{2, 2147483402}},
+        {{{"id", 3}, {"value", {0, 0, 571.9094848632812}}}, Slot{4, 2147483631}},
+        {{{"id", 3}, {"value", {571.9095458984375, 0, 0}}}, std::nullopt,
+         "\"value\" [571.9095458984375,0,0] outside the range"},
+        {{{"id", 3}, {"value", {0, -571.9094848632812, 0}}}, Slot{3, -2147483631}},
+        {{{"id", 3}, {"value", {0, -571.9095458984375, 0}}}, std::nullopt, "of parameter 3"},
+        // A point's components are single floats, as a file gives them in parts of the composition's
+        // size, converted to fixed point as they are.
+        {{{"id", 7}, {"value", {32767.998046875 / w, 0}}}, Slot{5, 2147483520}},
+        {{{"id", 7}, {"value", {0, 32768 / h}}}, std::nullopt, "outside the range -32768 to 32767.99998474121"},
+        {{{"id", 7}, {"value", {-32768 / w, 0}}}, Slot{5, kMin}},
+        {{{"id", 7}, {"value", {0, -32768.00390625 / h}}}, std::nullopt, "of parameter 7"},
+        // A 3-D point is held as doubles, a colour clamped: any finite float will do.
+        {{{"id", 8}, {"value", {50000 / w, -1e6 / h, 3.5 / h}}}, Slot{6, 0, std::array{50000.0, -1e6, 3.5}}},
+        {{{"id", 8}, {"value", {0, 1e39, 0}}}, std::nullopt, "\"value\" [0,1e+39,0] outside the range"},
+        {{{"id", 8}, {"value", {0, 0, 3e38}}}, std::nullopt, "of parameter 8"},
+        {{{"id", 13}, {"value", {1.2, 0.5, -0.1}}}, Slot{7, 0, std::nullopt, std::array{255, 127, 0}}},
+        {{{"id", 13}, {"value", {-1e38, 1e38, 0.25}}}, Slot{7, 0, std::nullopt, std::array{0, 255, 63}}},
+        {{{"id", 13}, {"value", {0, 0, -1e39}}}, std::nullopt, "of parameter 13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element.dump());
+        ASSERT_EQ(Load(json::array({{{"id", 2}, {"value", 1.0}}, {{"id", 3}, {"value", {0.5, 0.5, 0.5}}},
+                                    {{"id", 7}, {"value", {1, 2}}}, {{"id", 8}, {"value", {1, 2, 3}}},
+                                    {{"id", 13}, {"value", {1, 1, 1}}}})),
+                  std::nullopt);
+        const std::vector<PF_ParamDefUnion> before = Values();
+        const std::optional<std::string> error =
+            Load(json::array({{{"id", 2}, {"value", 0.25}}, {{"id", 13}, {"value", {0, 0, 0}}}, c.element}));
+        if (!c.written) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_THAT(*error, HasSubstr("Element 2 of the parameter values has"));
+            EXPECT_THAT(*error, HasSubstr(c.error));
+            EXPECT_TRUE(Same(Values(), before)) << "a refused file changed a value";
+            continue;
+        }
+        ASSERT_EQ(error, std::nullopt);
+        const Slot& slot = *c.written;
+        const PF_ParamDef& def = Stored(slot.mHostIndex);
+        if (slot.mPoint3) {
+            EXPECT_EQ(def.u.point3d_d.x_value, (*slot.mPoint3)[0]);
+            EXPECT_EQ(def.u.point3d_d.y_value, (*slot.mPoint3)[1]);
+            EXPECT_EQ(def.u.point3d_d.z_value, (*slot.mPoint3)[2]);
+        } else if (slot.mColour) {
+            EXPECT_EQ(def.u.cd.value.red, (*slot.mColour)[0]);
+            EXPECT_EQ(def.u.cd.value.green, (*slot.mColour)[1]);
+            EXPECT_EQ(def.u.cd.value.blue, (*slot.mColour)[2]);
+        } else {
+            EXPECT_EQ(FixedOf(def), slot.mFixed);
+        }
+    }
+}
+
+// Every value the setter can write, extremes included, saves and loads back as it was.
+TEST_F(ValuesFileAETest, SavedValuesLoadBackAsTheyWere)
+{
+    ASSERT_EQ(Load(json::parse(R"([
+        {"id": 2, "value": 571.9094890271857}, {"id": 3, "value": [571.9094848632812, -571.9094848632812, 1e-7]},
+        {"id": 7, "value": [-256, 255.99998474121094]}, {"id": 8, "value": [390.625, -2.65e36, 1e-30]},
+        {"id": 13, "value": [1.2, 0.5, -0.1]}
+    ])")),
+              std::nullopt);
+    const std::vector<PF_ParamDefUnion> extremes = Values();
+    const json saved = Save();
+
+    ASSERT_EQ(Load(json::parse(R"([
+        {"id": 2, "value": 0}, {"id": 3, "value": [0, 0, 0]}, {"id": 7, "value": [0, 0]},
+        {"id": 8, "value": [0, 0, 0]}, {"id": 13, "value": [0, 0, 0]}
+    ])")),
+              std::nullopt);
+    ASSERT_FALSE(Same(Values(), extremes));
+    ASSERT_EQ(Load(saved), std::nullopt) << saved.dump();
+    EXPECT_TRUE(Same(Values(), extremes)) << saved.dump();
+    EXPECT_EQ(Stored(5).u.td.y_value, 2147483520);
+    EXPECT_EQ(Stored(6).u.point3d_d.x_value, 50000.0);
+}
+
+// Where an Angle3D is one control, its components convert in single precision, in which
+// 571.9094848632812 radians is 32768 degrees, beyond the fixed point: a file with such a component
+// is refused before anything is written.
+TEST(SingleControlAngle3DTest, ComponentsAreHeldToTheirSinglePrecisionConversion)
+{
+    TestManager manager(Document({Param("SourceClip", 1), Param("Angle", 2),
+                                  Param("Angle3D", 3,
+                                        {{"xControl", Param("Angle", 4)},
+                                         {"yControl", Param("Angle", 5)},
+                                         {"zControl", Param("Angle", 6)}})}));
+    manager.InitFor(HostApplication::KO);
+    ASSERT_EQ(manager.GetDescriptions()[2].GetSettings<ParameterAngle3DSettings>().config,
+              ParameterAngle3DSettings::kSingleControl);
+
+    // Writes as the host binding writes an angle and a one-control Angle3D.
+    class AngleSetter : public RecordingSetter {
+    public:
+        using RecordingSetter::RecordingSetter;
+        void DoSetDouble(const ParameterDescription& description, double value) const override
+        {
+            WriteDouble(description, mDefs[0], value);
+        }
+        void DoSetVec3(const ParameterDescription&, const glm::vec3& value) const override
+        {
+            WriteAngles(mDefs[1], mDefs[2], mDefs[3], value);
+        }
+        mutable std::array<PF_ParamDef, 4> mDefs{};
+    };
+    const struct {
+        json components;
+        std::optional<std::array<PF_Fixed, 3>> written; // none: refused
+    } cases[] = {
+        {{571.909423828125, -571.9094848632812, 0}, std::array<PF_Fixed, 3>{2147483392, -2147483648, 0}},
+        {{0, 0, 571.9094848632812}, std::nullopt},
+        {{0, -571.9095458984375, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.components.dump());
+        const AngleSetter setter(manager);
+        std::optional<std::string> error;
+        try {
+            manager.LoadValuesFromJSON(setter, json::array({{{"id", 2}, {"value", 0.25}},
+                                                            {{"id", 3}, {"value", c.components}}}));
+        } catch (const Exception& e) {
+            error = e.what();
+        }
+        if (!c.written) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_THAT(*error, HasSubstr("Element 1 of the parameter values has \"value\" " + c.components.dump() +
+                                          " outside the range -571.9094892935019 to 571.9094890271858 of parameter 3"));
+            for (const PF_ParamDef& def : setter.mDefs) {
+                EXPECT_EQ(def.u.ad.value, 0);
+                EXPECT_EQ(def.uu.change_flags, 0);
+            }
+            continue;
+        }
+        ASSERT_EQ(error, std::nullopt);
+        EXPECT_EQ(setter.mDefs[0].u.ad.value, 938734); // 0.25 radians
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(setter.mDefs[i + 1].u.ad.value, (*c.written)[i]);
+        }
+    }
+}
+
+} // namespace
+} // namespace ko::test
