@@ -282,6 +282,9 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
     };
     const Case cases[] = {
         {{"render", mScene, "-o", out, "--set", "Intensty=150"}, 2, "closest names are \"Intensity\""},
+        {{"render", mScene, out}, 2,
+         "glimmerhold render: one input image expected, 2 given; write the output with -o OUT.png\n"
+         "Run 'glimmerhold render --help' for its options.\n"},
         {{"render", mScene, "-o", out, "--set", "Intensity=5000"}, 2, "\"Intensity\" takes a number from 0% to 2000%"},
         {{"render", mScene, "-o", out, "--set", "Intensity=2000.00001%"}, 2,
          "\"Intensity\" takes a number from 0% to 2000%, not \"2000.00001%\""},
@@ -335,6 +338,15 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
     EXPECT_EQ(Run({"render", mScene, "-o", folder}), 2);
     EXPECT_EQ(mErr.str(), "glimmerhold: The output " + folder.string() + " is a folder\n");
     EXPECT_THAT(FilesIn(folder), ElementsAre("inside"));
+}
+
+TEST_F(ProgramTest, AnOutputNameAttachedToItsOptionIsWritten)
+{
+    ASSERT_EQ(Spawn("render '" + mSmall.string() + "' '-o" + mOutput.string() + "'"), 0) << mErr.str();
+    EXPECT_THAT(mErr.str(), IsEmpty());
+    const PngPicture picture = ReadPngFile(mOutput);
+    EXPECT_EQ(picture.mImage.mWidth, 32);
+    EXPECT_EQ(picture.mImage.mHeight, 32);
 }
 
 TEST_F(ProgramTest, SixteenBitLevelsSurviveAtTheInputsDepth)
