@@ -54,8 +54,9 @@ public:
     const std::vector<Parameter>& All() const { return mParameters; }
 
     // The parameter a user named: its name in any case, or "Group/Name". Throws InputError for a
-    // name no parameter has, naming the closest names, and for a name two parameters share, naming
-    // both with their groups.
+    // name no parameter has, suggesting parameters that take a value: those whose group and name
+    // hold every word typed, or else the names closest in spelling; and for a name two parameters
+    // share, naming both with their groups.
     const Parameter& Find(std::string_view name) const;
     // Null when no parameter has the id.
     const Parameter* FindById(A_long id) const;

@@ -84,6 +84,14 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// A parameter of 'glimmerhold params --json' as --set names it: "Group/Name", or the name outside groups.
+std::string ListedName(const json& parameter)
+{
+    const std::string group = parameter["group"];
+    const std::string name = parameter["name"];
+    return group.empty() ? name : group + "/" + name;
+}
+
 // The significant digits of a number as JSON writes it.
 std::size_t SignificantDigits(std::string_view text)
 {
@@ -282,6 +290,10 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
     };
     const Case cases[] = {
         {{"render", mScene, "-o", out, "--set", "Intensty=150"}, 2, "closest names are \"Intensity\""},
+        {{"render", mScene, "-o", out, "--set", "Sky=1"}, 2,
+         "glimmerhold: No parameter is named \"Sky\"; the closest names are \"Sky & Sun/Sky Color\", "
+         "\"Sky & Sun/Sky Intensity\", \"Sky & Sun/Enabled\", \"Sky & Sun/Sun Color\", \"Sky & Sun/Sun Intensity\", "
+         "\"Sky & Sun/Sun Angle\", \"Sky & Sun/Sun Size\" (see 'glimmerhold params')\n"},
         {{"render", mScene, out}, 2,
          "glimmerhold render: one input image expected, 2 given; write the output with -o OUT.png\n"
          "Run 'glimmerhold render --help' for its options.\n"},
@@ -338,6 +350,32 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
     EXPECT_EQ(Run({"render", mScene, "-o", folder}), 2);
     EXPECT_EQ(mErr.str(), "glimmerhold: The output " + folder.string() + " is a folder\n");
     EXPECT_THAT(FilesIn(folder), ElementsAre("inside"));
+}
+
+TEST_F(ProgramTest, ANameNoParameterHasIsAnsweredWithParametersThatTakeAValue)
+{
+    ASSERT_EQ(Run({"params", "--json"}), 0) << mErr.str();
+    std::set<std::string> settable;
+    for (const json& parameter : json::parse(mOut.str())) {
+        if (parameter.contains("default")) {
+            settable.insert(ListedName(parameter));
+        }
+    }
+    const std::regex quoted("\"([^\"]*)\"");
+    for (const char* name : {"Sky", "v1.0", "Documentatio", "Occlusio", "Render Inf", "Sky & Sun", "Sun Angel"}) {
+        EXPECT_EQ(Run({"render", mSmall, "-o", mOutput, "--set", std::string(name) + "=1"}), 2);
+        const std::string error = mErr.str();
+        const std::size_t closest = error.find("the closest names are ");
+        ASSERT_NE(closest, std::string::npos) << error;
+        const std::string suggested = error.substr(closest);
+        std::vector<std::string> names;
+        const auto end = std::sregex_iterator();
+        for (auto match = std::sregex_iterator(suggested.begin(), suggested.end(), quoted); match != end; ++match) {
+            names.push_back((*match)[1]);
+        }
+        EXPECT_THAT(names, Not(IsEmpty())) << error;
+        EXPECT_THAT(names, Each(testing::AnyOfArray(std::vector(settable.begin(), settable.end())))) << error;
+    }
 }
 
 TEST_F(ProgramTest, AnOutputNameAttachedToItsOptionIsWritten)
