@@ -84,7 +84,8 @@ or render a preview with --downsample 4.
 const char* const kParamsUsage = R"(Usage: glimmerhold params [--json]
 
 Lists every parameter the effect defines for the host, one per line: name, group, type, default
-and range or items, in the units that 'glimmerhold render --set' takes.
+and range or items, in the units that 'glimmerhold render --set' takes, and whether the effect's
+panel hides or disables it at the defaults.
 
 Options:
   --json                    prints the same as a JSON array, with each range also in the units

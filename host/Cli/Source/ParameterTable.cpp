@@ -84,8 +84,6 @@ Parameter MakeParameter(const PF_ParamDef& def, PF_ParamIndex index, const std::
     parameter.mKind = KindOf(def.param_type);
     parameter.mPercent =
         def.param_type == PF_Param_FLOAT_SLIDER && (def.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
-    parameter.mHidden = (def.ui_flags & PF_PUI_INVISIBLE) != 0;
-    parameter.mDisabled = (def.ui_flags & PF_PUI_DISABLED) != 0;
     parameter.mDefault = def.u;
     if (def.param_type == PF_Param_POPUP) {
         parameter.mItems = SplitItems(def.u.pd.names);

@@ -57,8 +57,6 @@ TEST(ParameterTableTest, ListsParametersInHostOrderWithTheirGroupsAndWithoutGrou
     }
     EXPECT_TRUE(all[1].mPercent);
     EXPECT_FALSE(all[8].mPercent);
-    EXPECT_TRUE(all[2].mHidden);
-    EXPECT_TRUE(all[6].mDisabled);
     EXPECT_EQ(all[10].mItems, (std::vector<std::string>{"Full", "1/2", "1/4"}));
 }
 

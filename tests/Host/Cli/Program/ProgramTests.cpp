@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -43,7 +44,8 @@ using ::testing::Not;
 using ::testing::StartsWith;
 using nlohmann::json;
 
-// Every line of 'glimmerhold params' up to the end of the groups every configuration defines.
+// Every line of 'glimmerhold params' up to the end of the groups every configuration defines. The
+// panel's column is as the effect leaves it at the defaults: Sky & Sun is off.
 const char* const kListing[] = {
     "NAME                      GROUP            TYPE      DEFAULT     RANGE OR ITEMS     IN THE PANEL",
     "v1.0.0                                     control",
@@ -58,12 +60,12 @@ const char* const kListing[] = {
     "Draw Source                                checkbox  on",
     "Transparent Background                     checkbox  off",
     "Enabled                   Sky & Sun        checkbox  off",
-    "Sky Color                 Sky & Sun        colour    #337fff",
-    "Sky Intensity             Sky & Sun        percent   100%        0% to 2000%",
-    "Sun Color                 Sky & Sun        colour    #ffb219",
-    "Sun Intensity             Sky & Sun        percent   1000%       0% to 10000%",
-    "Sun Angle                 Sky & Sun        angle     -24.59155\u00b0",
-    "Sun Size                  Sky & Sun        number    15          10 to 180",
+    "Sky Color                 Sky & Sun        colour    #337fff                        disabled",
+    "Sky Intensity             Sky & Sun        percent   100%        0% to 2000%        disabled",
+    "Sun Color                 Sky & Sun        colour    #ffb219                        disabled",
+    "Sun Intensity             Sky & Sun        percent   1000%       0% to 10000%       disabled",
+    "Sun Angle                 Sky & Sun        angle     -24.59155\u00b0                     disabled",
+    "Sun Size                  Sky & Sun        number    15          10 to 180          disabled",
     "Preview Lighting Area     Render Settings  checkbox  off",
     "Probe Spacing             Render Settings  integer   1           1 to 8",
     "Base Interval Length      Render Settings  number    1           0.25 to 256",
@@ -728,6 +730,40 @@ TEST_F(ProgramTest, ValuesThatChangeNothingAreWarnedAbout)
               0)
         << mErr.str();
     EXPECT_THAT(mErr.str(), IsEmpty());
+}
+
+TEST_F(ProgramTest, TheListingShowsThePanelAtTheDefaultsAsRenderJudgesIt)
+{
+    ASSERT_EQ(Run({"params", "--json"}), 0) << mErr.str();
+    std::map<std::string, std::string> listed;
+    for (const json& parameter : json::parse(mOut.str())) {
+        if (parameter["hidden"]) {
+            listed[ListedName(parameter)] = "hidden";
+        } else if (parameter["disabled"]) {
+            listed[ListedName(parameter)] = "disabled";
+        }
+    }
+    EXPECT_THAT(listed, ElementsAre(std::pair("Lighting Threshold", "hidden"),
+                                    std::pair("Sky & Sun/Sky Color", "disabled"),
+                                    std::pair("Sky & Sun/Sky Intensity", "disabled"),
+                                    std::pair("Sky & Sun/Sun Angle", "disabled"),
+                                    std::pair("Sky & Sun/Sun Color", "disabled"),
+                                    std::pair("Sky & Sun/Sun Intensity", "disabled"),
+                                    std::pair("Sky & Sun/Sun Size", "disabled")));
+
+    ASSERT_EQ(Run({"render", mSmall, "-o", mOutput, "--set", "Lighting Threshold=20%", "--set", "Sky Color=#ff0000",
+                   "--set", "Sky Intensity=50%", "--set", "Sun Color=#ff0000", "--set", "Sun Intensity=50%", "--set",
+                   "Sun Angle=30", "--set", "Sun Size=20"}),
+              0)
+        << mErr.str();
+    const std::regex warning("glimmerhold: warning: \"(.*)\" is (hidden|disabled) with these settings: .*");
+    std::map<std::string, std::string> warned;
+    for (const std::string& line : Lines(mErr.str())) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, warning)) << line;
+        warned[match[1]] = match[2];
+    }
+    EXPECT_EQ(warned, listed);
 }
 
 // The frame the host stand-in renders itself, with the values set straight in its parameter store.
