@@ -84,7 +84,8 @@ or render a preview with --downsample 4.
 const char* const kParamsUsage = R"(Usage: glimmerhold params [--json]
 
 Lists every parameter the effect defines for the host, one per line: name, group, type, default
-and range or items, in the units that 'glimmerhold render --set' takes.
+and range or items, in the units that 'glimmerhold render --set' takes, and whether the effect's
+panel hides or disables it at the defaults.
 
 Options:
   --json                    prints the same as a JSON array, with each range also in the units
@@ -152,8 +153,31 @@ const OptionForm* FindOption(std::span<const OptionForm> forms, std::string_view
     return found == forms.end() ? nullptr : &*found;
 }
 
-// Splits the arguments of one command into options and positional arguments: "--name value",
-// "--name=value", "-o value"; everything after "--" is positional.
+// One option as typed: its name, and the value written into the same argument, if any.
+struct OptionToken {
+    const OptionForm* mForm = nullptr;
+    std::optional<std::string> mAttached;
+};
+
+// "--name", "--name=value", "-o" and "-oVALUE". Short options do not combine ("-ho" is no "-h -o"):
+// the only short flag, -h, leaves nothing for another option to do.
+OptionToken ReadOptionToken(std::string_view command, std::span<const OptionForm> forms, std::string_view token)
+{
+    const bool isLong = token.starts_with("--");
+    const std::size_t end = isLong ? token.find('=') : std::min<std::size_t>(2, token.size());
+    const OptionForm* form = FindOption(forms, token.substr(0, end));
+    if (!form || (!isLong && end < token.size() && !form->mTakesValue)) {
+        throw UsageError(std::string(command), fmt::format("unknown option {}", isLong ? token.substr(0, end) : token));
+    }
+    OptionToken option{form, std::nullopt};
+    if (end < token.size()) {
+        option.mAttached = std::string(token.substr(isLong ? end + 1 : end));
+    }
+    return option;
+}
+
+// Splits the arguments of one command into options and positional arguments as getopt_long does:
+// "--name value", "--name=value", "-o value", "-oVALUE"; everything after "--" is positional.
 ParsedCommand ReadCommand(std::string_view command, std::span<const std::string> arguments,
                           std::span<const OptionForm> forms)
 {
@@ -169,22 +193,17 @@ ParsedCommand ReadCommand(std::string_view command, std::span<const std::string>
             parsed.mPositionals.push_back(token);
             continue;
         }
-        const std::size_t equals = token.starts_with("--") ? token.find('=') : std::string::npos;
-        const std::string_view name = std::string_view(token).substr(0, equals);
-        const OptionForm* form = FindOption(forms, name);
-        if (!form) {
-            throw UsageError(std::string(command), fmt::format("unknown option {}", name));
-        }
+        const auto [form, attached] = ReadOptionToken(command, forms, token);
         ParsedOption option{form->mName, {}};
         if (form->mTakesValue) {
-            if (equals != std::string::npos) {
-                option.mValue = token.substr(equals + 1);
+            if (attached) {
+                option.mValue = *attached;
             } else if (i + 1 < arguments.size()) {
                 option.mValue = arguments[++i];
             } else {
-                throw UsageError(std::string(command), fmt::format("{} needs a value", name));
+                throw UsageError(std::string(command), fmt::format("{} needs a value", token));
             }
-        } else if (equals != std::string::npos) {
+        } else if (attached) {
             throw UsageError(std::string(command), fmt::format("{} takes no value", form->mName));
         }
         const bool repeatable = std::find(kRepeatable.begin(), kRepeatable.end(), form->mName) != kRepeatable.end();
@@ -261,7 +280,10 @@ Arguments ParseRender(std::span<const std::string> arguments)
         throw UsageError("render", "no input image given");
     }
     if (parsed.mPositionals.size() > 1) {
-        throw UsageError("render", fmt::format("one input image expected, {} given", parsed.mPositionals.size()));
+        // Without -o, the second image is most likely meant as the output.
+        const std::string_view hint = parsed.Has("--output") ? "" : "; write the output with -o OUT.png";
+        throw UsageError("render",
+                         fmt::format("one input image expected, {} given{}", parsed.mPositionals.size(), hint));
     }
     RenderArguments render;
     render.mInput = NonEmptyPath(parsed.mPositionals.front(), "the input");

@@ -84,6 +84,27 @@ void EffectSession::SetUpSequence()
     mSequence = true;
 }
 
+void EffectSession::UpdateParamsUI()
+{
+    Check(mHost->SendWithParams(PF_Cmd_UPDATE_PARAMS_UI), "Parameter UI update");
+}
+
+PanelStates EffectSession::Panel()
+{
+    // The effect hides a parameter through its stream, as After Effects has it do, and disables it
+    // through its definition.
+    const std::vector<EffectStream>& streams = mAegp->GetProject().EffectStreams();
+    PanelStates panel;
+    for (const Parameter& parameter : mParameters->All()) {
+        const auto index = static_cast<std::size_t>(parameter.mIndex);
+        panel[parameter.mIndex] = {
+            .mHidden = index < streams.size() && (streams[index].mFlags & AEGP_DynStreamFlag_HIDDEN) != 0,
+            .mDisabled = (mHost->Params().Value(parameter.mIndex).ui_flags & PF_PUI_DISABLED) != 0,
+        };
+    }
+    return panel;
+}
+
 void EffectSession::Check(PF_Err result, std::string_view name) const
 {
     if (result != PF_Err_NONE) {

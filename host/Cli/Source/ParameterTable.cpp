@@ -11,11 +11,16 @@
 #include <cstring>
 #include <numeric>
 #include <set>
+#include <span>
+#include <utility>
 
 namespace host::cli {
 namespace {
 
-constexpr std::size_t kSuggestions = 3;
+// Names suggested by their spelling; each comes with every group that has it.
+constexpr std::size_t kSpellingSuggestions = 3;
+// Parameters suggested by the words typed: a group's worth.
+constexpr std::size_t kWordSuggestions = 8;
 
 struct KindOfType {
     PF_ParamType mType;
@@ -79,13 +84,110 @@ Parameter MakeParameter(const PF_ParamDef& def, PF_ParamIndex index, const std::
     parameter.mKind = KindOf(def.param_type);
     parameter.mPercent =
         def.param_type == PF_Param_FLOAT_SLIDER && (def.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
-    parameter.mHidden = (def.ui_flags & PF_PUI_INVISIBLE) != 0;
-    parameter.mDisabled = (def.ui_flags & PF_PUI_DISABLED) != 0;
     parameter.mDefault = def.u;
     if (def.param_type == PF_Param_POPUP) {
         parameter.mItems = SplitItems(def.u.pd.names);
     }
     return parameter;
+}
+
+// The words of a name in lower case: runs of letters and digits, any byte of a UTF-8 sequence
+// counting as a letter.
+std::vector<std::string> Words(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || byte >= 0x80) {
+            word += static_cast<char>(std::tolower(byte));
+        } else if (!word.empty()) {
+            words.push_back(std::exchange(word, {}));
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::size_t CountFound(const std::vector<std::string>& words, const std::vector<std::string>& in)
+{
+    return static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [&](const std::string& word) {
+        return std::find(in.begin(), in.end(), word) != in.end();
+    }));
+}
+
+// The parameters whose group and name hold every word typed, in any order: those with more of the
+// words in their own name first, then in host order.
+std::vector<const Parameter*> ByWords(std::span<const Parameter* const> candidates, std::string_view typed)
+{
+    const std::vector<std::string> words = Words(typed);
+    if (words.empty()) {
+        return {};
+    }
+    std::vector<std::pair<std::size_t, const Parameter*>> found;
+    for (const Parameter* parameter : candidates) {
+        if (CountFound(words, Words(parameter->QualifiedName())) == words.size()) {
+            found.emplace_back(CountFound(words, Words(parameter->mName)), parameter);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    found.resize(std::min(found.size(), kWordSuggestions));
+    std::vector<const Parameter*> matches;
+    for (const auto& [inName, parameter] : found) {
+        matches.push_back(parameter);
+    }
+    return matches;
+}
+
+// The names closest in spelling to the one typed, with or without the group, each with every group
+// that has it.
+std::vector<const Parameter*> BySpelling(std::span<const Parameter* const> candidates, std::string_view typed)
+{
+    std::vector<std::pair<std::size_t, const Parameter*>> ranked;
+    for (const Parameter* parameter : candidates) {
+        const std::size_t distance =
+            std::min(EditDistance(parameter->mName, typed), EditDistance(parameter->QualifiedName(), typed));
+        ranked.emplace_back(distance, parameter);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::set<std::string> names;
+    std::vector<const Parameter*> closest;
+    for (const auto& [distance, parameter] : ranked) {
+        if (names.size() < kSpellingSuggestions) {
+            names.insert(Lower(parameter->mName));
+        }
+        if (names.contains(Lower(parameter->mName))) {
+            closest.push_back(parameter);
+        }
+    }
+    return closest;
+}
+
+// What is said of a name no parameter has: the names the user may have meant.
+std::string UnknownName(const std::vector<Parameter>& parameters, std::string_view name)
+{
+    // Only what --set can set is worth suggesting: not a button, a layer or a text the panel shows.
+    std::vector<const Parameter*> candidates;
+    for (const Parameter& parameter : parameters) {
+        if (parameter.HasValue()) {
+            candidates.push_back(&parameter);
+        }
+    }
+    std::vector<const Parameter*> suggestions = ByWords(candidates, name);
+    if (suggestions.empty()) {
+        suggestions = BySpelling(candidates, name);
+    }
+    if (suggestions.empty()) {
+        return fmt::format("No parameter is named \"{}\" (see 'glimmerhold params')", name);
+    }
+    std::vector<std::string> names;
+    for (const Parameter* suggestion : suggestions) {
+        names.push_back(fmt::format("\"{}\"", suggestion->QualifiedName()));
+    }
+    return fmt::format("No parameter is named \"{}\"; the closest names are {} (see 'glimmerhold params')", name,
+                       fmt::join(names, ", "));
 }
 
 } // namespace
@@ -141,28 +243,7 @@ const Parameter& ParameterTable::Find(std::string_view name) const
         throw InputError(fmt::format("More than one parameter is named \"{}\": say which with its group, {}", name,
                                      fmt::join(names, " or ")));
     }
-
-    std::vector<std::size_t> order(mParameters.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<std::size_t> distances;
-    for (const Parameter& parameter : mParameters) {
-        distances.push_back(std::min(EditDistance(parameter.mName, name), EditDistance(parameter.QualifiedName(), name)));
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distances[a] < distances[b]; });
-    // A name that several groups share is suggested with every one of them.
-    std::set<std::string> names;
-    std::vector<std::string> closest;
-    for (const std::size_t i : order) {
-        const Parameter& parameter = mParameters[i];
-        if (names.size() < kSuggestions) {
-            names.insert(Lower(parameter.mName));
-        }
-        if (names.contains(Lower(parameter.mName))) {
-            closest.push_back(fmt::format("\"{}\"", parameter.QualifiedName()));
-        }
-    }
-    throw InputError(fmt::format("No parameter is named \"{}\"; the closest names are {} (see 'glimmerhold params')",
-                                 name, fmt::join(closest, ", ")));
+    throw InputError(UnknownName(mParameters, name));
 }
 
 const Parameter* ParameterTable::FindById(A_long id) const

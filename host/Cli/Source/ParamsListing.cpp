@@ -24,19 +24,19 @@ std::size_t DisplayWidth(const std::string& text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string PanelState(const Parameter& parameter)
+std::string PanelText(const PanelState& state)
 {
-    return parameter.mHidden ? "hidden" : parameter.mDisabled ? "disabled" : "";
+    return state.mHidden ? "hidden" : state.mDisabled ? "disabled" : "";
 }
 
-Row MakeRow(const Parameter& parameter)
+Row MakeRow(const Parameter& parameter, const PanelState& state)
 {
     return {parameter.mName,
             parameter.mGroup,
             std::string(TypeName(parameter)),
             FormatValue(parameter, parameter.mDefault),
             FormatRange(parameter),
-            PanelState(parameter)};
+            PanelText(state)};
 }
 
 // The default in the JSON type of its kind, numbers as the listing shows them; null for a parameter
@@ -64,15 +64,15 @@ json DefaultJson(const Parameter& parameter)
     return nullptr;
 }
 
-json ParameterJson(const Parameter& parameter)
+json ParameterJson(const Parameter& parameter, const PanelState& state)
 {
     json entry{
         {"name", parameter.mName},
         {"group", parameter.mGroup},
         {"type", TypeName(parameter)},
         {"id", parameter.mId},
-        {"hidden", parameter.mHidden},
-        {"disabled", parameter.mDisabled},
+        {"hidden", state.mHidden},
+        {"disabled", state.mDisabled},
     };
     if (parameter.HasValue()) {
         entry["default"] = DefaultJson(parameter);
@@ -103,11 +103,11 @@ json ParameterJson(const Parameter& parameter)
 
 } // namespace
 
-void WriteParamsText(std::ostream& out, const ParameterTable& table)
+void WriteParamsText(std::ostream& out, const ParameterTable& table, const PanelStates& panel)
 {
     std::vector<Row> rows{kHeader};
     for (const Parameter& parameter : table.All()) {
-        rows.push_back(MakeRow(parameter));
+        rows.push_back(MakeRow(parameter, panel.at(parameter.mIndex)));
     }
     std::array<std::size_t, std::tuple_size_v<Row>> widths{};
     for (const Row& row : rows) {
@@ -128,11 +128,11 @@ void WriteParamsText(std::ostream& out, const ParameterTable& table)
     }
 }
 
-void WriteParamsJson(std::ostream& out, const ParameterTable& table)
+void WriteParamsJson(std::ostream& out, const ParameterTable& table, const PanelStates& panel)
 {
     json list = json::array();
     for (const Parameter& parameter : table.All()) {
-        list.push_back(ParameterJson(parameter));
+        list.push_back(ParameterJson(parameter, panel.at(parameter.mIndex)));
     }
     out << list.dump(2) << '\n';
 }

@@ -227,10 +227,15 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
 void ListParams(const ParamsArguments& params, const std::filesystem::path& module, std::ostream& out)
 {
     EffectSession session(module);
+    // The panel as a host shows it once the effect is applied to a layer, the effect's UI rules run
+    // on the defaults; the layer's size does not matter.
+    session.PlaceOnLayer("Layer", 1920, 1080);
+    session.SetUpSequence();
+    session.UpdateParamsUI();
     if (params.mJson) {
-        WriteParamsJson(out, session.Parameters());
+        WriteParamsJson(out, session.Parameters(), session.Panel());
     } else {
-        WriteParamsText(out, session.Parameters());
+        WriteParamsText(out, session.Parameters(), session.Panel());
     }
     RequireNoProblems(session.Close(), "listing the parameters");
 }

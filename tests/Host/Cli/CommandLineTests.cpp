@@ -65,6 +65,24 @@ TEST(CommandLineTest, ADashIsStandardInputOrOutput)
     EXPECT_EQ(ParseRender({"--output=-", "--", "-"}).mOutput, kStandardStream);
 }
 
+TEST(CommandLineTest, AShortOptionTakesItsValueAttachedOrNext)
+{
+    const std::pair<std::vector<std::string>, std::filesystem::path> cases[] = {
+        {{"in.png", "-oout.png"}, "out.png"},
+        {{"in.png", "-o", "out.png"}, "out.png"},
+        {{"in.png", "--output=out.png"}, "out.png"},
+        {{"in.png", "--output", "out.png"}, "out.png"},
+        {{"in.png", "-o-"}, kStandardStream},
+        {{"-o--.png", "in.png"}, "--.png"},
+        {{"in.png", "-o=out.png"}, "=out.png"},
+    };
+    for (const auto& [arguments, output] : cases) {
+        const RenderArguments render = ParseRender(arguments);
+        EXPECT_EQ(render.mOutput, output) << testing::PrintToString(arguments);
+        EXPECT_EQ(render.mInput, "in.png") << testing::PrintToString(arguments);
+    }
+}
+
 TEST(CommandLineTest, ParamsHelpAndModule)
 {
     EXPECT_FALSE(std::get<ParamsArguments>(Parse({"params"}).mCommand).mJson);
@@ -101,7 +119,8 @@ TEST(CommandLineTest, WrongUsageNamesWhatIsWrong)
         {{"draw"}, "", "unknown command \"draw\""},
         {{"render"}, "render", "no input image given"},
         {{"render", "in.png"}, "render", "no output given (-o OUT.png)"},
-        {{"render", "a.png", "b.png", "-o", "o.png"}, "render", "one input image expected, 2 given"},
+        {{"render", "in.png", "-ho", "o.png"}, "render", "unknown option -ho"},
+        {{"render", "in.png", "-oo.png", "-oo.png"}, "render", "--output is given more than once"},
         {{"render", "in.png", "-o"}, "render", "-o needs a value"},
         {{"render", "in.png", "-o", ""}, "render", "-o needs a file name"},
         {{"render", "in.png", "-o", "o.png", "--colour"}, "render", "unknown option --colour"},
@@ -121,6 +140,8 @@ TEST(CommandLineTest, WrongUsageNamesWhatIsWrong)
         {{"help", "draw"}, "", "unknown command \"draw\""},
         {{"help", "render", "params"}, "", "help takes one command, 2 given"},
         {{"params", "--set", "A=1"}, "params", "unknown option --set"},
+        {{"params", "-hjson"}, "params", "unknown option -hjson"},
+        {{"params", "-json"}, "params", "unknown option -json"},
     };
     for (const Case& c : cases) {
         try {
@@ -130,6 +151,23 @@ TEST(CommandLineTest, WrongUsageNamesWhatIsWrong)
             EXPECT_EQ(error.Command(), c.command);
             EXPECT_THAT(error.what(), HasSubstr(c.error));
             EXPECT_EQ(error.Code(), ExitCode::Usage);
+        }
+    }
+}
+
+TEST(CommandLineTest, ASecondImageIsShownHowToWriteTheOutputUnlessThereIsOne)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"render", "in.png", "out.png"}, "one input image expected, 2 given; write the output with -o OUT.png"},
+        {{"render", "a.png", "b.png", "c.png"}, "one input image expected, 3 given; write the output with -o OUT.png"},
+        {{"render", "a.png", "b.png", "-o", "o.png"}, "one input image expected, 2 given"},
+    };
+    for (const auto& [arguments, error] : cases) {
+        try {
+            Parse(arguments);
+            ADD_FAILURE() << "no error for " << testing::PrintToString(arguments);
+        } catch (const UsageError& thrown) {
+            EXPECT_EQ(thrown.what(), error);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <GlimmerholdCli/CliError.h>
 
+#include <fmt/format.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string FindError(std::string_view name)
 {
@@ -54,8 +57,6 @@ TEST(ParameterTableTest, ListsParametersInHostOrderWithTheirGroupsAndWithoutGrou
     }
     EXPECT_TRUE(all[1].mPercent);
     EXPECT_FALSE(all[8].mPercent);
-    EXPECT_TRUE(all[2].mHidden);
-    EXPECT_TRUE(all[6].mDisabled);
     EXPECT_EQ(all[10].mItems, (std::vector<std::string>{"Full", "1/2", "1/4"}));
 }
 
@@ -99,6 +100,32 @@ TEST(ParameterTableTest, ASuggestedNameComesWithEveryGroupThatHasIt)
     EXPECT_EQ(FindError("Sky & Sun/Enable"),
               "No parameter is named \"Sky & Sun/Enable\"; the closest names are \"Sky & Sun/Enabled\", "
               "\"Sky & Sun/Sun Angle\", \"Sky & Sun/Sun Size\", \"Render Settings/Enabled\" (see 'glimmerhold params')");
+}
+
+TEST(ParameterTableTest, AnUnknownNameNamesTheParametersWhoseGroupAndNameHoldItsWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        // Those with the words in their own name come first, the rest of the group after, in order.
+        {"Sky", "\"Sky & Sun/Sky Color\", \"Sky & Sun/Enabled\", \"Sky & Sun/Sun Angle\", \"Sky & Sun/Sun Size\""},
+        {"sun", "\"Sky & Sun/Sun Angle\", \"Sky & Sun/Sun Size\", \"Sky & Sun/Enabled\", \"Sky & Sun/Sky Color\""},
+        {"angle SUN", "\"Sky & Sun/Sun Angle\""},
+        {"Settings/enabled", "\"Render Settings/Enabled\""},
+        {"Resolution", "\"Render Settings/Working Resolution\""},
+        {"Threshold", "\"Alpha Threshold\""},
+    };
+    for (const auto& [typed, names] : cases) {
+        EXPECT_EQ(FindError(typed), fmt::format("No parameter is named \"{}\"; the closest names are {} (see "
+                                                "'glimmerhold params')",
+                                                typed, names));
+    }
+}
+
+TEST(ParameterTableTest, OnlyParametersThatTakeAValueAreSuggested)
+{
+    // The layer and the button are the closest in spelling.
+    EXPECT_THAT(FindError("Occlusio"), Not(HasSubstr("\"Occlusion\"")));
+    EXPECT_THAT(FindError("Documentatio"), Not(HasSubstr("\"Documentation\"")));
+    EXPECT_THAT(FindError("Occlusio"), HasSubstr("the closest names are \""));
 }
 
 TEST(ParameterTableTest, FindsByUniqueId)

@@ -40,6 +40,11 @@ public:
     const ParameterTable& Parameters() const { return *mParameters; }
 
     void SetUpSequence();
+    // Sends UPDATE_PARAMS_UI: the effect hides, shows, disables and enables parameters for the values
+    // as they now stand, as it does for a host's panel. Needs PlaceOnLayer and SetUpSequence first.
+    void UpdateParamsUI();
+    // How the panel shows each parameter as the latest UI update left it.
+    PanelStates Panel();
     // Throws HostError for the result of a command that failed, named in the message.
     void Check(PF_Err result, std::string_view name) const;
     // SEQUENCE_SETDOWN when the sequence is set up, then GLOBAL_SETDOWN, then the host's books.

@@ -2,6 +2,7 @@
 
 #include <Host/EffectRecords.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,6 @@ struct Parameter {
     ParameterKind mKind = ParameterKind::Other;
     PF_ParamType mType = 0;
     bool mPercent = false;
-    // The panel's state of the control when the effect was applied: hidden, or shown but disabled,
-    // as other parameters' defaults leave it.
-    bool mHidden = false;
-    bool mDisabled = false;
     std::vector<std::string> mItems;
     // The definition's value fields; pointers in it are not to be followed.
     PF_ParamDefUnion mDefault{};
@@ -42,6 +39,15 @@ struct Parameter {
     // "Group/Name", or the name outside groups.
     std::string QualifiedName() const;
 };
+
+// How a host's panel shows a parameter, as the effect's UI rules leave it for the values that stand.
+struct PanelState {
+    bool mHidden = false;
+    // Shown but greyed out.
+    bool mDisabled = false;
+};
+// The panel's state of each parameter, by host index.
+using PanelStates = std::map<PF_ParamIndex, PanelState>;
 
 // The effect's parameters from the definitions it added at PARAMS_SETUP, with lookup by the names
 // a user types.
@@ -54,8 +60,9 @@ public:
     const std::vector<Parameter>& All() const { return mParameters; }
 
     // The parameter a user named: its name in any case, or "Group/Name". Throws InputError for a
-    // name no parameter has, naming the closest names, and for a name two parameters share, naming
-    // both with their groups.
+    // name no parameter has, suggesting parameters that take a value: those whose group and name
+    // hold every word typed, or else the names closest in spelling; and for a name two parameters
+    // share, naming both with their groups.
     const Parameter& Find(std::string_view name) const;
     // Null when no parameter has the id.
     const Parameter* FindById(A_long id) const;

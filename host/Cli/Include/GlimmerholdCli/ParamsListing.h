@@ -6,9 +6,10 @@
 
 namespace host::cli {
 
-// Every parameter one per line, in aligned columns: name, group, type, default, range or items.
-void WriteParamsText(std::ostream& out, const ParameterTable& table);
+// Every parameter one per line, in aligned columns: name, group, type, default, range or items, and
+// whether the panel hides or disables it.
+void WriteParamsText(std::ostream& out, const ParameterTable& table, const PanelStates& panel);
 // The same as a JSON array of objects, one per parameter.
-void WriteParamsJson(std::ostream& out, const ParameterTable& table);
+void WriteParamsJson(std::ostream& out, const ParameterTable& table, const PanelStates& panel);
 
 } // namespace host::cli

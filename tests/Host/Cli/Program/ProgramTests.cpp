@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -43,7 +44,8 @@ using ::testing::Not;
 using ::testing::StartsWith;
 using nlohmann::json;
 
-// Every line of 'glimmerhold params' up to the end of the groups every configuration defines.
+// Every line of 'glimmerhold params' up to the end of the groups every configuration defines. The
+// panel's column is as the effect leaves it at the defaults: Sky & Sun is off.
 const char* const kListing[] = {
     "NAME                      GROUP            TYPE      DEFAULT     RANGE OR ITEMS     IN THE PANEL",
     "v1.0.0                                     control",
@@ -58,12 +60,12 @@ const char* const kListing[] = {
     "Draw Source                                checkbox  on",
     "Transparent Background                     checkbox  off",
     "Enabled                   Sky & Sun        checkbox  off",
-    "Sky Color                 Sky & Sun        colour    #337fff",
-    "Sky Intensity             Sky & Sun        percent   100%        0% to 2000%",
-    "Sun Color                 Sky & Sun        colour    #ffb219",
-    "Sun Intensity             Sky & Sun        percent   1000%       0% to 10000%",
-    "Sun Angle                 Sky & Sun        angle     -24.59155\u00b0",
-    "Sun Size                  Sky & Sun        number    15          10 to 180",
+    "Sky Color                 Sky & Sun        colour    #337fff                        disabled",
+    "Sky Intensity             Sky & Sun        percent   100%        0% to 2000%        disabled",
+    "Sun Color                 Sky & Sun        colour    #ffb219                        disabled",
+    "Sun Intensity             Sky & Sun        percent   1000%       0% to 10000%       disabled",
+    "Sun Angle                 Sky & Sun        angle     -24.59155\u00b0                     disabled",
+    "Sun Size                  Sky & Sun        number    15          10 to 180          disabled",
     "Preview Lighting Area     Render Settings  checkbox  off",
     "Probe Spacing             Render Settings  integer   1           1 to 8",
     "Base Interval Length      Render Settings  number    1           0.25 to 256",
@@ -82,6 +84,14 @@ std::vector<std::string> Lines(const std::string& text)
         lines.push_back(line);
     }
     return lines;
+}
+
+// A parameter of 'glimmerhold params --json' as --set names it: "Group/Name", or the name outside groups.
+std::string ListedName(const json& parameter)
+{
+    const std::string group = parameter["group"];
+    const std::string name = parameter["name"];
+    return group.empty() ? name : group + "/" + name;
 }
 
 // The significant digits of a number as JSON writes it.
@@ -282,6 +292,13 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
     };
     const Case cases[] = {
         {{"render", mScene, "-o", out, "--set", "Intensty=150"}, 2, "closest names are \"Intensity\""},
+        {{"render", mScene, "-o", out, "--set", "Sky=1"}, 2,
+         "glimmerhold: No parameter is named \"Sky\"; the closest names are \"Sky & Sun/Sky Color\", "
+         "\"Sky & Sun/Sky Intensity\", \"Sky & Sun/Enabled\", \"Sky & Sun/Sun Color\", \"Sky & Sun/Sun Intensity\", "
+         "\"Sky & Sun/Sun Angle\", \"Sky & Sun/Sun Size\" (see 'glimmerhold params')\n"},
+        {{"render", mScene, out}, 2,
+         "glimmerhold render: one input image expected, 2 given; write the output with -o OUT.png\n"
+         "Run 'glimmerhold render --help' for its options.\n"},
         {{"render", mScene, "-o", out, "--set", "Intensity=5000"}, 2, "\"Intensity\" takes a number from 0% to 2000%"},
         {{"render", mScene, "-o", out, "--set", "Intensity=2000.00001%"}, 2,
          "\"Intensity\" takes a number from 0% to 2000%, not \"2000.00001%\""},
@@ -335,6 +352,41 @@ TEST_F(ProgramTest, InputErrorsWriteNothing)
     EXPECT_EQ(Run({"render", mScene, "-o", folder}), 2);
     EXPECT_EQ(mErr.str(), "glimmerhold: The output " + folder.string() + " is a folder\n");
     EXPECT_THAT(FilesIn(folder), ElementsAre("inside"));
+}
+
+TEST_F(ProgramTest, ANameNoParameterHasIsAnsweredWithParametersThatTakeAValue)
+{
+    ASSERT_EQ(Run({"params", "--json"}), 0) << mErr.str();
+    std::set<std::string> settable;
+    for (const json& parameter : json::parse(mOut.str())) {
+        if (parameter.contains("default")) {
+            settable.insert(ListedName(parameter));
+        }
+    }
+    const std::regex quoted("\"([^\"]*)\"");
+    for (const char* name : {"Sky", "v1.0", "Documentatio", "Occlusio", "Render Inf", "Sky & Sun", "Sun Angel"}) {
+        EXPECT_EQ(Run({"render", mSmall, "-o", mOutput, "--set", std::string(name) + "=1"}), 2);
+        const std::string error = mErr.str();
+        const std::size_t closest = error.find("the closest names are ");
+        ASSERT_NE(closest, std::string::npos) << error;
+        const std::string suggested = error.substr(closest);
+        std::vector<std::string> names;
+        const auto end = std::sregex_iterator();
+        for (auto match = std::sregex_iterator(suggested.begin(), suggested.end(), quoted); match != end; ++match) {
+            names.push_back((*match)[1]);
+        }
+        EXPECT_THAT(names, Not(IsEmpty())) << error;
+        EXPECT_THAT(names, Each(testing::AnyOfArray(std::vector(settable.begin(), settable.end())))) << error;
+    }
+}
+
+TEST_F(ProgramTest, AnOutputNameAttachedToItsOptionIsWritten)
+{
+    ASSERT_EQ(Spawn("render '" + mSmall.string() + "' '-o" + mOutput.string() + "'"), 0) << mErr.str();
+    EXPECT_THAT(mErr.str(), IsEmpty());
+    const PngPicture picture = ReadPngFile(mOutput);
+    EXPECT_EQ(picture.mImage.mWidth, 32);
+    EXPECT_EQ(picture.mImage.mHeight, 32);
 }
 
 TEST_F(ProgramTest, SixteenBitLevelsSurviveAtTheInputsDepth)
@@ -678,6 +730,40 @@ TEST_F(ProgramTest, ValuesThatChangeNothingAreWarnedAbout)
               0)
         << mErr.str();
     EXPECT_THAT(mErr.str(), IsEmpty());
+}
+
+TEST_F(ProgramTest, TheListingShowsThePanelAtTheDefaultsAsRenderJudgesIt)
+{
+    ASSERT_EQ(Run({"params", "--json"}), 0) << mErr.str();
+    std::map<std::string, std::string> listed;
+    for (const json& parameter : json::parse(mOut.str())) {
+        if (parameter["hidden"]) {
+            listed[ListedName(parameter)] = "hidden";
+        } else if (parameter["disabled"]) {
+            listed[ListedName(parameter)] = "disabled";
+        }
+    }
+    EXPECT_THAT(listed, ElementsAre(std::pair("Lighting Threshold", "hidden"),
+                                    std::pair("Sky & Sun/Sky Color", "disabled"),
+                                    std::pair("Sky & Sun/Sky Intensity", "disabled"),
+                                    std::pair("Sky & Sun/Sun Angle", "disabled"),
+                                    std::pair("Sky & Sun/Sun Color", "disabled"),
+                                    std::pair("Sky & Sun/Sun Intensity", "disabled"),
+                                    std::pair("Sky & Sun/Sun Size", "disabled")));
+
+    ASSERT_EQ(Run({"render", mSmall, "-o", mOutput, "--set", "Lighting Threshold=20%", "--set", "Sky Color=#ff0000",
+                   "--set", "Sky Intensity=50%", "--set", "Sun Color=#ff0000", "--set", "Sun Intensity=50%", "--set",
+                   "Sun Angle=30", "--set", "Sun Size=20"}),
+              0)
+        << mErr.str();
+    const std::regex warning("glimmerhold: warning: \"(.*)\" is (hidden|disabled) with these settings: .*");
+    std::map<std::string, std::string> warned;
+    for (const std::string& line : Lines(mErr.str())) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, warning)) << line;
+        warned[match[1]] = match[2];
+    }
+    EXPECT_EQ(warned, listed);
 }
 
 // The frame the host stand-in renders itself, with the values set straight in its parameter store.
