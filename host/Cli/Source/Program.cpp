@@ -133,8 +133,8 @@ void WriteToStream(std::ostream& out, std::span<const uint8_t> bytes)
 // render will not show. The effect decides in UPDATE_PARAMS_UI, as it does for a host's panel.
 void WarnAboutValuesWithoutEffect(EffectSession& session, std::span<const ValueChange> changes, const Warn& warn)
 {
-    session.Check(session.Host().SendWithParams(PF_Cmd_UPDATE_PARAMS_UI), "Parameter UI update");
-    const std::vector<EffectStream>& streams = session.Aegp().GetProject().EffectStreams();
+    session.UpdateParamsUI();
+    const PanelStates panel = session.Panel();
     std::set<PF_ParamIndex> warned;
     for (const ValueChange& change : changes) {
         const Parameter& parameter = *session.Parameters().FindByIndex(change.mIndex);
@@ -143,12 +143,10 @@ void WarnAboutValuesWithoutEffect(EffectSession& session, std::span<const ValueC
             FormatValue(parameter, current.u) == FormatValue(parameter, parameter.mDefault)) {
             continue;
         }
-        const auto index = static_cast<std::size_t>(change.mIndex);
-        const bool hidden = index < streams.size() && (streams[index].mFlags & AEGP_DynStreamFlag_HIDDEN) != 0;
-        const bool disabled = (current.ui_flags & PF_PUI_DISABLED) != 0;
-        if (hidden || disabled) {
+        const PanelState& state = panel.at(change.mIndex);
+        if (state.mHidden || state.mDisabled) {
             warn(fmt::format("\"{}\" is {} with these settings: its value {} has no effect",
-                             parameter.QualifiedName(), hidden ? "hidden" : "disabled",
+                             parameter.QualifiedName(), state.mHidden ? "hidden" : "disabled",
                              FormatValue(parameter, current.u)));
         }
     }
@@ -232,10 +230,11 @@ void ListParams(const ParamsArguments& params, const std::filesystem::path& modu
     session.PlaceOnLayer("Layer", 1920, 1080);
     session.SetUpSequence();
     session.UpdateParamsUI();
+    const PanelStates panel = session.Panel();
     if (params.mJson) {
-        WriteParamsJson(out, session.Parameters(), session.Panel());
+        WriteParamsJson(out, session.Parameters(), panel);
     } else {
-        WriteParamsText(out, session.Parameters(), session.Panel());
+        WriteParamsText(out, session.Parameters(), panel);
     }
     RequireNoProblems(session.Close(), "listing the parameters");
 }
