@@ -9,6 +9,7 @@
 #include <GlimmerholdCli/ParamsListing.h>
 #include <GlimmerholdCli/PngOutput.h>
 #include <GlimmerholdCli/ProgressLine.h>
+#include <GlimmerholdCli/StandardStreams.h>
 #include <GlimmerholdCli/Walls.h>
 
 #include <GlimmerholdHost/PngFiles.h>
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -119,13 +121,34 @@ std::filesystem::path ModuleOf(const Arguments& arguments, const ProgramEnvironm
     return arguments.mModule.empty() ? environment.mDefaultModule : arguments.mModule;
 }
 
+bool WritesToStandardOutput(const Arguments& arguments)
+{
+    const auto* render = std::get_if<RenderArguments>(&arguments.mCommand);
+    return !render || IsStandardStream(render->mOutput);
+}
+
+// Why out refused what was written: the system's reason when out writes to a descriptor.
+std::string OutputFailure(const std::ostream& out)
+{
+    const auto* output = dynamic_cast<const DescriptorOutput*>(out.rdbuf());
+    return output && output->Error() != 0 ? std::strerror(output->Error()) : "it cannot be written";
+}
+
+// What was written to standard output has to reach it: a full disk, a file at its size limit or a
+// descriptor that cannot be written fails the command, which would otherwise end well with its output
+// cut short or lost.
+void FlushOutput(std::ostream& out)
+{
+    out.flush();
+    if (!out) {
+        throw HostError(fmt::format("standard output: {}", OutputFailure(out)));
+    }
+}
+
 void WriteToStream(std::ostream& out, std::span<const uint8_t> bytes)
 {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-        throw HostError("Cannot write the picture to standard output");
-    }
+    FlushOutput(out);
 }
 
 // Warns about each value given that differs from the parameter's default while the effect hides or
@@ -232,6 +255,7 @@ void ListParams(const ParamsArguments& params, const std::filesystem::path& modu
     } else {
         WriteParamsText(out, session.Parameters());
     }
+    FlushOutput(out);
     RequireNoProblems(session.Close(), "listing the parameters");
 }
 
@@ -248,9 +272,13 @@ int RunProgram(std::span<const std::string> arguments, std::ostream& out, std::o
 {
     try {
         const Arguments parsed = ParseCommandLine(arguments);
+        if (environment.mOutputClosed && WritesToStandardOutput(parsed)) {
+            throw HostError("standard output is closed");
+        }
         const std::filesystem::path module = ModuleOf(parsed, environment);
         if (const auto* help = std::get_if<HelpRequest>(&parsed.mCommand)) {
             out << help->mText;
+            FlushOutput(out);
         } else if (const auto* render = std::get_if<RenderArguments>(&parsed.mCommand)) {
             Render(*render, module, out, err, environment);
         } else {

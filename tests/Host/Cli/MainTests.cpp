@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 namespace host::cli {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
@@ -90,9 +92,10 @@ protected:
     // The same with standard input from the pipe command.
     int RunPiped(const std::string& pipe, const std::string& arguments, const std::string& input = "")
     {
-        const std::string command = pipe + (pipe.empty() ? "" : " | ") + Quoted(GLIMMERHOLD_PROGRAM_PATH) + " " +
-                                    arguments + " >" + Quoted(mFolder.Path() / "out.txt") + " 2>" +
-                                    Quoted(mFolder.Path() / "err.txt") + " " + input;
+        const std::string command = pipe + (pipe.empty() ? "" : " | ") + mEnvironment +
+                                    Quoted(GLIMMERHOLD_PROGRAM_PATH) + " " + arguments + " >" +
+                                    Quoted(mFolder.Path() / "out.txt") + " 2>" + Quoted(mFolder.Path() / "err.txt") +
+                                    " " + input;
         const test::ShellRun run = test::RunInShell(command);
         mPeakKiB = run.mPeakKiB;
         return run.mExitCode;
@@ -107,9 +110,32 @@ protected:
         return {std::istreambuf_iterator<char>(file), {}};
     }
 
+    // The files glimmerhold left in the test's folder, but for those of its standard streams.
+    std::vector<std::string> FilesLeft() const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "out.txt" && name != "err.txt") {
+                files.push_back(name);
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
     ko::test::TempDir mFolder;
+    // What the shell puts before the program: variables ("NAME=value ") or env.
+    std::string mEnvironment;
     long mPeakKiB = 0;
 };
+
+// A blank grey picture of one bit per pixel: a small file that decodes to many pixels.
+std::vector<std::uint8_t> BlankPng(std::uint32_t width, std::uint32_t height)
+{
+    return ko::test::EncodePng({width, height, 1, PNG_COLOR_TYPE_GRAY, false,
+                                std::vector<std::uint8_t>(std::size_t{height} * ((width + 7) / 8)), {}, {}, {}});
+}
 
 TEST_F(MainTest, HelpGoesToStandardOutput)
 {
@@ -236,6 +262,38 @@ TEST_F(MainTest, PicturesAreNeitherReadFromNorWrittenToATerminalUnlessForced)
     EXPECT_EQ(run.mExitCode, 2);
     EXPECT_THAT(run.mText, HasSubstr("glimmerhold: The input image " + missing + " does not exist"));
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+
+// What is meant for standard output fails the command when it cannot be written there, on a full
+// disk or with standard output closed, and says why; a closed standard output that nothing is meant
+// for is no failure.
+TEST_F(MainTest, OutputThatCannotBeWrittenFailsWithTheReason)
+{
+    WriteFile(mFolder.Path() / "in.png", BlankPng(8, 8));
+    const std::string module = " --module " + Quoted(GLIMMERHOLD_LEAKING_MODULE_PATH);
+    const std::string commands[] = {
+        "--help", "--version", "help render", "render --help", "params" + module, "params --json" + module,
+        "render " + Quoted(mFolder.Path() / "in.png") + " -o -" + module,
+    };
+    const struct {
+        std::string redirect;
+        std::string error;
+    } outputs[] = {
+        {">/dev/full", "glimmerhold: standard output: No space left on device\n"},
+        {">&-", "glimmerhold: standard output is closed\n"},
+    };
+    for (const auto& output : outputs) {
+        for (const std::string& command : commands) {
+            EXPECT_EQ(Run(command, "</dev/null " + output.redirect), 1) << command << " " << output.redirect;
+            EXPECT_EQ(Err(), output.error) << command << " " << output.redirect;
+        }
+    }
+    EXPECT_THAT(FilesLeft(), ElementsAre("in.png"));
+
+    const std::filesystem::path out = mFolder.Path() / "out.png";
+    EXPECT_EQ(Run("render " + Quoted(mFolder.Path() / "in.png") + " -o " + Quoted(out) + module, "<&- >&- 2>&-"), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(out));
 }
 
 } // namespace
