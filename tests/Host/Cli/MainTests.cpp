@@ -296,5 +296,42 @@ TEST_F(MainTest, OutputThatCannotBeWrittenFailsWithTheReason)
     EXPECT_TRUE(std::filesystem::is_regular_file(out));
 }
 
+// The effect cannot start without a per-user folder for its log and settings: the message says what
+// to set, in the effect's words without the place in its code that threw.
+TEST_F(MainTest, APerUserFolderTheEffectCannotUseSaysWhatToSet)
+{
+    const std::filesystem::path config = mFolder.Path() / "config";
+    const std::filesystem::path folder = config / "Veltrano" / "Plugins" / "GlimmerholdAE";
+    std::filesystem::create_directories(folder.parent_path());
+    // A folder of the kernel's: it exists and takes no file from anyone, root included.
+    std::filesystem::create_directory_symlink("/sys/kernel", folder);
+    const std::filesystem::path file = mFolder.Path() / "file";
+    std::ofstream(file) << "a file where a folder belongs";
+    const std::string unset = "glimmerhold: Global set-up failed: Failed to get the user configuration directory: "
+                              "set XDG_CONFIG_HOME or HOME to an absolute path\n";
+    const struct {
+        std::string environment;
+        std::string error;
+    } cases[] = {
+        {"env -u HOME -u XDG_CONFIG_HOME ", unset},
+        {"env -u HOME XDG_CONFIG_HOME=relative ", unset},
+        {"XDG_CONFIG_HOME=" + Quoted(config) + " ",
+         "glimmerhold: Global set-up failed: filesystem error: cannot open a log file in the per-user folder (set "
+         "XDG_CONFIG_HOME to the absolute path of another folder): Permission denied [" +
+             folder.string() + "]\n"},
+        {"XDG_CONFIG_HOME=" + Quoted(file) + " ",
+         "glimmerhold: Global set-up failed: filesystem error: cannot create the per-user folder (set XDG_CONFIG_HOME "
+         "to the absolute path of another folder): Not a directory [" +
+             (file / "Veltrano" / "Plugins" / "GlimmerholdAE").string() + "]\n"},
+    };
+    for (const auto& c : cases) {
+        mEnvironment = c.environment;
+        EXPECT_EQ(Run("params"), 1) << c.environment;
+        EXPECT_EQ(Err(), c.error);
+        EXPECT_THAT(Out(), IsEmpty());
+    }
+    EXPECT_THAT(FilesLeft(), ElementsAre("config", "file"));
+}
+
 } // namespace
 } // namespace host::cli
