@@ -18,6 +18,7 @@
 #include <fmt/ranges.h>
 
 #include <cstring>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,6 +52,9 @@ PngPicture LoadPicture(const std::filesystem::path& path, std::string_view role,
         return ReadPng(*environment.mStandardInput, name);
     } catch (const PictureFileError& error) {
         throw InputError(fmt::format("The {} {} {}", role, name, error.Reason()));
+    } catch (const PictureMemoryError& error) {
+        throw HostError(fmt::format("Not enough memory to decode the {} {}, a {}x{} picture", role, name,
+                                    error.mWidth, error.mHeight));
     }
 }
 
@@ -119,6 +123,18 @@ void RequireNoProblems(const std::vector<std::string>& problems, std::string_vie
 std::filesystem::path ModuleOf(const Arguments& arguments, const ProgramEnvironment& environment)
 {
     return arguments.mModule.empty() ? environment.mDefaultModule : arguments.mModule;
+}
+
+// Runs work; running out of memory there is told as what the program was doing, which
+// std::bad_alloc alone does not say.
+template <typename Work>
+decltype(auto) WhileDoing(std::string_view doing, Work&& work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw HostError(fmt::format("Not enough memory while {}", doing));
+    }
 }
 
 bool WritesToStandardOutput(const Arguments& arguments)
@@ -213,7 +229,7 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
                                                                  : ProgressDisplay::None;
     ProgressLine progress(err, display, "setting up the effect", environment.mProgressDelay);
     const Warn warn = [&progress](const std::string& text) { progress.Message("glimmerhold: warning: " + text); };
-    EffectSession session(module);
+    EffectSession session = WhileDoing("setting up the effect", [&] { return EffectSession(module); });
     const ParameterTable& parameters = session.Parameters();
     std::vector<ValueChange> changes;
     if (render.mParamsFile) {
@@ -230,31 +246,37 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
     WarnAboutValuesWithoutEffect(session, changes, warn);
     WarnWhenAllWalls(session, frame.mInput, warn);
 
-    progress.SetStage(
-        fmt::format("rendering {}, depth {}", DescribeRenderSize(session, frame), DepthName(frame.mDepth)));
-    RenderedFrame rendered = RenderFrame(session, frame);
+    const std::string rendering =
+        fmt::format("rendering {}, depth {}", DescribeRenderSize(session, frame), DepthName(frame.mDepth));
+    progress.SetStage(rendering);
+    RenderedFrame rendered = WhileDoing(rendering, [&] { return RenderFrame(session, frame); });
     std::vector<std::string> problems = std::move(rendered.mProblems);
     for (std::string& problem : session.Close()) {
         problems.push_back(std::move(problem));
     }
     RequireNoProblems(problems, "the render");
-    const std::vector<uint8_t> png = EncodePng(rendered.mPicture, BitsPerChannel(frame.mDepth));
-    if (target) {
-        WriteFileReplacing(*target, png);
-    } else {
-        WriteToStream(out, png);
-    }
+    const Image& picture = rendered.mPicture;
+    WhileDoing(fmt::format("writing the {}x{} picture", picture.mWidth, picture.mHeight), [&] {
+        const std::vector<uint8_t> png = EncodePng(picture, BitsPerChannel(frame.mDepth));
+        if (target) {
+            WriteFileReplacing(*target, png);
+        } else {
+            WriteToStream(out, png);
+        }
+    });
     progress.Finish();
 }
 
 void ListParams(const ParamsArguments& params, const std::filesystem::path& module, std::ostream& out)
 {
-    EffectSession session(module);
-    if (params.mJson) {
-        WriteParamsJson(out, session.Parameters());
-    } else {
-        WriteParamsText(out, session.Parameters());
-    }
+    EffectSession session = WhileDoing("setting up the effect", [&] { return EffectSession(module); });
+    WhileDoing("listing the parameters", [&] {
+        if (params.mJson) {
+            WriteParamsJson(out, session.Parameters());
+        } else {
+            WriteParamsText(out, session.Parameters());
+        }
+    });
     FlushOutput(out);
     RequireNoProblems(session.Close(), "listing the parameters");
 }
@@ -292,6 +314,9 @@ int RunProgram(std::span<const std::string> arguments, std::ostream& out, std::o
     } catch (const CliError& error) {
         err << "glimmerhold: " << error.what() << '\n';
         return static_cast<int>(error.Code());
+    } catch (const std::bad_alloc&) {
+        err << "glimmerhold: Not enough memory\n";
+        return static_cast<int>(ExitCode::Failure);
     } catch (const std::exception& error) {
         err << "glimmerhold: " << error.what() << '\n';
         return static_cast<int>(ExitCode::Failure);

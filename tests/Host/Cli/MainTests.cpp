@@ -333,5 +333,39 @@ TEST_F(MainTest, APerUserFolderTheEffectCannotUseSaysWhatToSet)
     EXPECT_THAT(FilesLeft(), ElementsAre("config", "file"));
 }
 
+// Running out of memory is told as what the program was doing, and leaves no picture.
+TEST_F(MainTest, RunningOutOfMemorySaysWhatWasBeingDone)
+{
+    const std::filesystem::path large = mFolder.Path() / "large.png";
+    const std::filesystem::path medium = mFolder.Path() / "medium.png";
+    WriteFile(large, BlankPng(4096, 4096));
+    WriteFile(medium, BlankPng(2048, 2048));
+    const std::string out = Quoted(mFolder.Path() / "out.png");
+    const struct {
+        int limitMiB;
+        std::string arguments;
+        std::string input;
+        std::string error;
+    } cases[] = {
+        // 64 MiB of 8-bit pixels and 256 MiB of float ones.
+        {64, "render " + Quoted(large) + " -o " + out, "</dev/null",
+         "glimmerhold: Not enough memory to decode the input image " + large.string() + ", a 4096x4096 picture\n"},
+        {64, "render - -o " + out, "<" + Quoted(large),
+         "glimmerhold: Not enough memory to decode the input image from standard input, a 4096x4096 picture\n"},
+        // Decoded in 80 MiB; the float picture and the host's two float layers take 192.
+        {128, "render " + Quoted(medium) + " -o " + out + " --depth 32 --module " +
+                  Quoted(GLIMMERHOLD_LEAKING_MODULE_PATH),
+         "</dev/null", "glimmerhold: Not enough memory while rendering 2048x2048, depth 32\n"},
+    };
+    for (const auto& c : cases) {
+        mEnvironment = "GLIMMERHOLD_TEST_MEMORY_LIMIT_MIB=" + std::to_string(c.limitMiB) +
+                       " LD_PRELOAD=" + Quoted(GLIMMERHOLD_MEMORY_LIMIT_PATH) +
+                       " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
+        EXPECT_EQ(Run(c.arguments, c.input), 1) << c.arguments;
+        EXPECT_EQ(Err(), c.error);
+    }
+    EXPECT_THAT(FilesLeft(), ElementsAre("large.png", "medium.png"));
+}
+
 } // namespace
 } // namespace host::cli
