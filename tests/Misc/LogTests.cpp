@@ -122,6 +122,7 @@ TEST(LogTest, UnwritableParentFailsWithFilesystemError)
 // read-only mount does) is named with the reason and how to choose another.
 TEST(LogTest, AFolderThatTakesNoFileIsNamedWithTheReason)
 {
+    ASSERT_TRUE(std::filesystem::is_directory("/sys/kernel")) << "the kernel's folders are not mounted at /sys";
     try {
         CreateLogger("/sys/kernel", "AfterEffects", "Glimmerhold");
         FAIL();

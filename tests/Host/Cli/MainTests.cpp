@@ -304,6 +304,7 @@ TEST_F(MainTest, APerUserFolderTheEffectCannotUseSaysWhatToSet)
     const std::filesystem::path folder = config / "Veltrano" / "Plugins" / "GlimmerholdAE";
     std::filesystem::create_directories(folder.parent_path());
     // A folder of the kernel's: it exists and takes no file from anyone, root included.
+    ASSERT_TRUE(std::filesystem::is_directory("/sys/kernel")) << "the kernel's folders are not mounted at /sys";
     std::filesystem::create_directory_symlink("/sys/kernel", folder);
     const std::filesystem::path file = mFolder.Path() / "file";
     std::ofstream(file) << "a file where a folder belongs";
