@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace host {
@@ -226,18 +227,9 @@ Image ToImage(const PngDecode& decode, const png_byte* pixels)
     return image;
 }
 
-// Decodes what follows the signature, from the source decode holds.
-PngPicture Decode(PngDecode& decode, const std::string& name)
+// The pixels of a picture whose header decode has read.
+PngPicture ReadPixels(PngDecode& decode, const std::string& name, std::size_t rowBytes)
 {
-    const PngReader reader(decode);
-    if (!ReadHeaderGuarded(decode)) {
-        ThrowDecodeFailure(decode, name);
-    }
-    const std::size_t rowBytes = png_get_rowbytes(decode.mPng, decode.mInfo);
-    const std::size_t sampleBytes = decode.mBitDepth == 16 ? 2 : 1;
-    if (rowBytes != std::size_t{decode.mWidth} * kChannels * sampleBytes) {
-        throw PictureFileError(name, "has a pixel layout that cannot be read");
-    }
     // Not cleared first: a file that ends early costs no more memory than the rows it held.
     const auto pixels = std::make_unique_for_overwrite<png_byte[]>(rowBytes * decode.mHeight);
     std::vector<png_bytep> rows(decode.mHeight);
@@ -251,7 +243,33 @@ PngPicture Decode(PngDecode& decode, const std::string& name)
     return {ToImage(decode, pixels.get()), decode.mBitDepth};
 }
 
+// Decodes what follows the signature, from the source decode holds.
+PngPicture Decode(PngDecode& decode, const std::string& name)
+{
+    const PngReader reader(decode);
+    if (!ReadHeaderGuarded(decode)) {
+        ThrowDecodeFailure(decode, name);
+    }
+    const std::size_t rowBytes = png_get_rowbytes(decode.mPng, decode.mInfo);
+    const std::size_t sampleBytes = decode.mBitDepth == 16 ? 2 : 1;
+    if (rowBytes != std::size_t{decode.mWidth} * kChannels * sampleBytes) {
+        throw PictureFileError(name, "has a pixel layout that cannot be read");
+    }
+    try {
+        return ReadPixels(decode, name, rowBytes);
+    } catch (const std::bad_alloc&) {
+        throw PictureMemoryError(decode.mWidth, decode.mHeight);
+    }
+}
+
 } // namespace
+
+PictureMemoryError::PictureMemoryError(std::uint32_t width, std::uint32_t height)
+    : std::runtime_error(fmt::format("not enough memory to decode a {}x{} picture", width, height))
+    , mWidth(width)
+    , mHeight(height)
+{
+}
 
 PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name)
 {

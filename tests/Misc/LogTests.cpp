@@ -118,6 +118,22 @@ TEST(LogTest, UnwritableParentFailsWithFilesystemError)
     }
 }
 
+// A folder that exists but takes no file (here one of the kernel's, which refuses root too, as a
+// read-only mount does) is named with the reason and how to choose another.
+TEST(LogTest, AFolderThatTakesNoFileIsNamedWithTheReason)
+{
+    ASSERT_TRUE(std::filesystem::is_directory("/sys/kernel")) << "the kernel's folders are not mounted at /sys";
+    try {
+        CreateLogger("/sys/kernel", "AfterEffects", "Glimmerhold");
+        FAIL();
+    } catch (const std::filesystem::filesystem_error& e) {
+        EXPECT_EQ(e.path1(), "/sys/kernel");
+        EXPECT_EQ(e.code(), std::errc::permission_denied);
+        EXPECT_THAT(e.what(), HasSubstr("cannot open a log file in the per-user folder (set XDG_CONFIG_HOME to the "
+                                        "absolute path of another folder)"));
+    }
+}
+
 TEST(LogTest, EntriesWithoutLoggerWaitAndTheLast64AreReplayed)
 {
     test::DrainLogQueue();

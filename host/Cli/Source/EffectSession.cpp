@@ -1,6 +1,7 @@
 #include <GlimmerholdCli/EffectSession.h>
 
 #include <GlimmerholdCli/CliError.h>
+#include <GlimmerholdCli/EffectMessage.h>
 
 #include <fmt/format.h>
 
@@ -151,7 +152,7 @@ std::string EffectSession::Failure(std::string_view name, PF_Err result) const
     if (message.empty()) {
         return fmt::format("{} failed with error {}", name, result);
     }
-    return fmt::format("{} failed: {}", name, message);
+    return fmt::format("{} failed: {}", name, ReadableEffectMessage(message));
 }
 
 } // namespace host::cli

@@ -1,14 +1,15 @@
 #include <GlimmerholdCli/Program.h>
+#include <GlimmerholdCli/StandardStreams.h>
 
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    const host::cli::ClosedStandardStreams closed = host::cli::OpenClosedStandardStreams();
     // A picture read from standard input goes through the stream in large reads, not byte by byte.
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -17,7 +18,9 @@ int main(int argc, char** argv)
     environment.mErrorIsTerminal = ::isatty(STDERR_FILENO) != 0;
     environment.mInputIsTerminal = ::isatty(STDIN_FILENO) != 0;
     environment.mOutputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
-    // A closed standard input is no stream: a file the program opens later could take its number.
-    environment.mStandardInput = ::fcntl(STDIN_FILENO, F_GETFD) != -1 ? &std::cin : nullptr;
-    return host::cli::RunProgram(arguments, std::cout, std::cerr, environment);
+    environment.mStandardInput = closed.mInput ? nullptr : &std::cin;
+    environment.mOutputClosed = closed.mOutput;
+    host::cli::DescriptorOutput output(STDOUT_FILENO);
+    std::ostream out(&output);
+    return host::cli::RunProgram(arguments, out, std::cerr, environment);
 }

@@ -9,6 +9,7 @@
 #include <GlimmerholdCli/ParamsListing.h>
 #include <GlimmerholdCli/PngOutput.h>
 #include <GlimmerholdCli/ProgressLine.h>
+#include <GlimmerholdCli/StandardStreams.h>
 #include <GlimmerholdCli/Walls.h>
 
 #include <GlimmerholdHost/PngFiles.h>
@@ -16,6 +17,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <cstring>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -49,6 +52,9 @@ PngPicture LoadPicture(const std::filesystem::path& path, std::string_view role,
         return ReadPng(*environment.mStandardInput, name);
     } catch (const PictureFileError& error) {
         throw InputError(fmt::format("The {} {} {}", role, name, error.Reason()));
+    } catch (const PictureMemoryError& error) {
+        throw HostError(fmt::format("Not enough memory to decode the {} {}, a {}x{} picture", role, name,
+                                    error.mWidth, error.mHeight));
     }
 }
 
@@ -119,13 +125,46 @@ std::filesystem::path ModuleOf(const Arguments& arguments, const ProgramEnvironm
     return arguments.mModule.empty() ? environment.mDefaultModule : arguments.mModule;
 }
 
+// Runs work; running out of memory there is told as what the program was doing, which
+// std::bad_alloc alone does not say.
+template <typename Work>
+decltype(auto) WhileDoing(std::string_view doing, Work&& work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw HostError(fmt::format("Not enough memory while {}", doing));
+    }
+}
+
+bool WritesToStandardOutput(const Arguments& arguments)
+{
+    const auto* render = std::get_if<RenderArguments>(&arguments.mCommand);
+    return !render || IsStandardStream(render->mOutput);
+}
+
+// Why out refused what was written: the system's reason when out writes to a descriptor.
+std::string OutputFailure(const std::ostream& out)
+{
+    const auto* output = dynamic_cast<const DescriptorOutput*>(out.rdbuf());
+    return output && output->Error() != 0 ? std::strerror(output->Error()) : "it cannot be written";
+}
+
+// What was written to standard output has to reach it: a full disk, a file at its size limit or a
+// descriptor that cannot be written fails the command, which would otherwise end well with its output
+// cut short or lost.
+void FlushOutput(std::ostream& out)
+{
+    out.flush();
+    if (!out) {
+        throw HostError(fmt::format("standard output: {}", OutputFailure(out)));
+    }
+}
+
 void WriteToStream(std::ostream& out, std::span<const uint8_t> bytes)
 {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-        throw HostError("Cannot write the picture to standard output");
-    }
+    FlushOutput(out);
 }
 
 // Warns about each value given that differs from the parameter's default while the effect hides or
@@ -188,7 +227,7 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
                                                                  : ProgressDisplay::None;
     ProgressLine progress(err, display, "setting up the effect", environment.mProgressDelay);
     const Warn warn = [&progress](const std::string& text) { progress.Message("glimmerhold: warning: " + text); };
-    EffectSession session(module);
+    EffectSession session = WhileDoing("setting up the effect", [&] { return EffectSession(module); });
     const ParameterTable& parameters = session.Parameters();
     std::vector<ValueChange> changes;
     if (render.mParamsFile) {
@@ -205,37 +244,44 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
     WarnAboutValuesWithoutEffect(session, changes, warn);
     WarnWhenAllWalls(session, frame.mInput, warn);
 
-    progress.SetStage(
-        fmt::format("rendering {}, depth {}", DescribeRenderSize(session, frame), DepthName(frame.mDepth)));
-    RenderedFrame rendered = RenderFrame(session, frame);
+    const std::string rendering =
+        fmt::format("rendering {}, depth {}", DescribeRenderSize(session, frame), DepthName(frame.mDepth));
+    progress.SetStage(rendering);
+    RenderedFrame rendered = WhileDoing(rendering, [&] { return RenderFrame(session, frame); });
     std::vector<std::string> problems = std::move(rendered.mProblems);
     for (std::string& problem : session.Close()) {
         problems.push_back(std::move(problem));
     }
     RequireNoProblems(problems, "the render");
-    const std::vector<uint8_t> png = EncodePng(rendered.mPicture, BitsPerChannel(frame.mDepth));
-    if (target) {
-        WriteFileReplacing(*target, png);
-    } else {
-        WriteToStream(out, png);
-    }
+    const Image& picture = rendered.mPicture;
+    WhileDoing(fmt::format("writing the {}x{} picture", picture.mWidth, picture.mHeight), [&] {
+        const std::vector<uint8_t> png = EncodePng(picture, BitsPerChannel(frame.mDepth));
+        if (target) {
+            WriteFileReplacing(*target, png);
+        } else {
+            WriteToStream(out, png);
+        }
+    });
     progress.Finish();
 }
 
 void ListParams(const ParamsArguments& params, const std::filesystem::path& module, std::ostream& out)
 {
-    EffectSession session(module);
-    // The panel as a host shows it once the effect is applied to a layer, the effect's UI rules run
-    // on the defaults; the layer's size does not matter.
-    session.PlaceOnLayer("Layer", 1920, 1080);
-    session.SetUpSequence();
-    session.UpdateParamsUI();
-    const PanelStates panel = session.Panel();
-    if (params.mJson) {
-        WriteParamsJson(out, session.Parameters(), panel);
-    } else {
-        WriteParamsText(out, session.Parameters(), panel);
-    }
+    EffectSession session = WhileDoing("setting up the effect", [&] { return EffectSession(module); });
+    WhileDoing("listing the parameters", [&] {
+        // The panel as a host shows it once the effect is applied to a layer, the effect's UI rules
+        // run on the defaults; the layer's size does not matter.
+        session.PlaceOnLayer("Layer", 1920, 1080);
+        session.SetUpSequence();
+        session.UpdateParamsUI();
+        const PanelStates panel = session.Panel();
+        if (params.mJson) {
+            WriteParamsJson(out, session.Parameters(), panel);
+        } else {
+            WriteParamsText(out, session.Parameters(), panel);
+        }
+    });
+    FlushOutput(out);
     RequireNoProblems(session.Close(), "listing the parameters");
 }
 
@@ -252,9 +298,13 @@ int RunProgram(std::span<const std::string> arguments, std::ostream& out, std::o
 {
     try {
         const Arguments parsed = ParseCommandLine(arguments);
+        if (environment.mOutputClosed && WritesToStandardOutput(parsed)) {
+            throw HostError("standard output is closed");
+        }
         const std::filesystem::path module = ModuleOf(parsed, environment);
         if (const auto* help = std::get_if<HelpRequest>(&parsed.mCommand)) {
             out << help->mText;
+            FlushOutput(out);
         } else if (const auto* render = std::get_if<RenderArguments>(&parsed.mCommand)) {
             Render(*render, module, out, err, environment);
         } else {
@@ -268,6 +318,9 @@ int RunProgram(std::span<const std::string> arguments, std::ostream& out, std::o
     } catch (const CliError& error) {
         err << "glimmerhold: " << error.what() << '\n';
         return static_cast<int>(error.Code());
+    } catch (const std::bad_alloc&) {
+        err << "glimmerhold: Not enough memory\n";
+        return static_cast<int>(ExitCode::Failure);
     } catch (const std::exception& error) {
         err << "glimmerhold: " << error.what() << '\n';
         return static_cast<int>(ExitCode::Failure);

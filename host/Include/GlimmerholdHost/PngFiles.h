@@ -38,6 +38,15 @@ private:
     std::string mReason;
 };
 
+// There is not enough memory for the pixels of a picture within the limits, whose size it names.
+class PictureMemoryError : public std::runtime_error {
+public:
+    PictureMemoryError(std::uint32_t width, std::uint32_t height);
+
+    std::uint32_t mWidth;
+    std::uint32_t mHeight;
+};
+
 // A decoded PNG file: its picture and the bits per channel the file stores (1, 2, 4, 8 or 16; 8 for
 // a palette).
 struct PngPicture {
@@ -48,7 +57,8 @@ struct PngPicture {
 // Decodes a PNG file of any colour type, bit depth and interlacing into straight colour, keeping
 // 16-bit samples whole. The samples are taken as stored, without gamma conversion, and the
 // ancillary chunks (text, colour profiles, metadata) are passed over unread. Throws PictureFileError
-// naming the file by name: empty, not a PNG, larger than the limits above, truncated or damaged.
+// naming the file by name: empty, not a PNG, larger than the limits above, truncated or damaged;
+// PictureMemoryError when its pixels do not fit in the memory left.
 PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name);
 
 // The same for the PNG file a stream holds, read as the decoder goes and no further than the file's

@@ -2,6 +2,8 @@
 
 #include <PluginBase/Exception.h>
 
+#include <fmt/format.h>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -49,7 +51,8 @@ std::filesystem::path GetUserDataFolder()
     if (const char* home = GetAbsolutePathVariable("HOME")) {
         return std::filesystem::path(home) / ".config";
     }
-    KO_FAIL("Failed to get the user configuration directory: neither XDG_CONFIG_HOME nor HOME names one.");
+    // Short enough for the host's message of 255 characters to hold it with the place of the throw.
+    KO_FAIL("Failed to get the user configuration directory: set XDG_CONFIG_HOME or HOME to an absolute path");
 }
 
 std::string_view UserDataFolderChoice()
@@ -58,5 +61,14 @@ std::string_view UserDataFolderChoice()
 }
 
 #endif
+
+std::filesystem::filesystem_error UserDataFolderError(std::string_view failure, const std::filesystem::path& folder,
+                                                      std::error_code reason)
+{
+    const std::string_view choice = UserDataFolderChoice();
+    return std::filesystem::filesystem_error(
+        fmt::format("{}{}{}{}", failure, choice.empty() ? "" : " (", choice, choice.empty() ? "" : ")"), folder,
+        reason);
+}
 
 } // namespace ko::platform

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 namespace host::cli {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
@@ -90,9 +92,10 @@ protected:
     // The same with standard input from the pipe command.
     int RunPiped(const std::string& pipe, const std::string& arguments, const std::string& input = "")
     {
-        const std::string command = pipe + (pipe.empty() ? "" : " | ") + Quoted(GLIMMERHOLD_PROGRAM_PATH) + " " +
-                                    arguments + " >" + Quoted(mFolder.Path() / "out.txt") + " 2>" +
-                                    Quoted(mFolder.Path() / "err.txt") + " " + input;
+        const std::string command = pipe + (pipe.empty() ? "" : " | ") + mEnvironment +
+                                    Quoted(GLIMMERHOLD_PROGRAM_PATH) + " " + arguments + " >" +
+                                    Quoted(mFolder.Path() / "out.txt") + " 2>" + Quoted(mFolder.Path() / "err.txt") +
+                                    " " + input;
         const test::ShellRun run = test::RunInShell(command);
         mPeakKiB = run.mPeakKiB;
         return run.mExitCode;
@@ -107,9 +110,32 @@ protected:
         return {std::istreambuf_iterator<char>(file), {}};
     }
 
+    // The files glimmerhold left in the test's folder, but for those of its standard streams.
+    std::vector<std::string> FilesLeft() const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "out.txt" && name != "err.txt") {
+                files.push_back(name);
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
     ko::test::TempDir mFolder;
+    // What the shell puts before the program: variables ("NAME=value ") or env.
+    std::string mEnvironment;
     long mPeakKiB = 0;
 };
+
+// A blank grey picture of one bit per pixel: a small file that decodes to many pixels.
+std::vector<std::uint8_t> BlankPng(std::uint32_t width, std::uint32_t height)
+{
+    return ko::test::EncodePng({width, height, 1, PNG_COLOR_TYPE_GRAY, false,
+                                std::vector<std::uint8_t>(std::size_t{height} * ((width + 7) / 8)), {}, {}, {}});
+}
 
 TEST_F(MainTest, HelpGoesToStandardOutput)
 {
@@ -236,6 +262,110 @@ TEST_F(MainTest, PicturesAreNeitherReadFromNorWrittenToATerminalUnlessForced)
     EXPECT_EQ(run.mExitCode, 2);
     EXPECT_THAT(run.mText, HasSubstr("glimmerhold: The input image " + missing + " does not exist"));
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+
+// What is meant for standard output fails the command when it cannot be written there, on a full
+// disk or with standard output closed, and says why; a closed standard output that nothing is meant
+// for is no failure.
+TEST_F(MainTest, OutputThatCannotBeWrittenFailsWithTheReason)
+{
+    WriteFile(mFolder.Path() / "in.png", BlankPng(8, 8));
+    const std::string module = " --module " + Quoted(GLIMMERHOLD_LEAKING_MODULE_PATH);
+    const std::string commands[] = {
+        "--help", "--version", "help render", "render --help", "params" + module, "params --json" + module,
+        "render " + Quoted(mFolder.Path() / "in.png") + " -o -" + module,
+    };
+    const struct {
+        std::string redirect;
+        std::string error;
+    } outputs[] = {
+        {">/dev/full", "glimmerhold: standard output: No space left on device\n"},
+        {">&-", "glimmerhold: standard output is closed\n"},
+    };
+    for (const auto& output : outputs) {
+        for (const std::string& command : commands) {
+            EXPECT_EQ(Run(command, "</dev/null " + output.redirect), 1) << command << " " << output.redirect;
+            EXPECT_EQ(Err(), output.error) << command << " " << output.redirect;
+        }
+    }
+    EXPECT_THAT(FilesLeft(), ElementsAre("in.png"));
+
+    const std::filesystem::path out = mFolder.Path() / "out.png";
+    EXPECT_EQ(Run("render " + Quoted(mFolder.Path() / "in.png") + " -o " + Quoted(out) + module, "<&- >&- 2>&-"), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(out));
+}
+
+// The effect cannot start without a per-user folder for its log and settings: the message says what
+// to set, in the effect's words without the place in its code that threw.
+TEST_F(MainTest, APerUserFolderTheEffectCannotUseSaysWhatToSet)
+{
+    const std::filesystem::path config = mFolder.Path() / "config";
+    const std::filesystem::path folder = config / "Veltrano" / "Plugins" / "GlimmerholdAE";
+    std::filesystem::create_directories(folder.parent_path());
+    // A folder of the kernel's: it exists and takes no file from anyone, root included.
+    ASSERT_TRUE(std::filesystem::is_directory("/sys/kernel")) << "the kernel's folders are not mounted at /sys";
+    std::filesystem::create_directory_symlink("/sys/kernel", folder);
+    const std::filesystem::path file = mFolder.Path() / "file";
+    std::ofstream(file) << "a file where a folder belongs";
+    const std::string unset = "glimmerhold: Global set-up failed: Failed to get the user configuration directory: "
+                              "set XDG_CONFIG_HOME or HOME to an absolute path\n";
+    const struct {
+        std::string environment;
+        std::string error;
+    } cases[] = {
+        {"env -u HOME -u XDG_CONFIG_HOME ", unset},
+        {"env -u HOME XDG_CONFIG_HOME=relative ", unset},
+        {"XDG_CONFIG_HOME=" + Quoted(config) + " ",
+         "glimmerhold: Global set-up failed: filesystem error: cannot open a log file in the per-user folder (set "
+         "XDG_CONFIG_HOME to the absolute path of another folder): Permission denied [" +
+             folder.string() + "]\n"},
+        {"XDG_CONFIG_HOME=" + Quoted(file) + " ",
+         "glimmerhold: Global set-up failed: filesystem error: cannot create the per-user folder (set XDG_CONFIG_HOME "
+         "to the absolute path of another folder): Not a directory [" +
+             (file / "Veltrano" / "Plugins" / "GlimmerholdAE").string() + "]\n"},
+    };
+    for (const auto& c : cases) {
+        mEnvironment = c.environment;
+        EXPECT_EQ(Run("params"), 1) << c.environment;
+        EXPECT_EQ(Err(), c.error);
+        EXPECT_THAT(Out(), IsEmpty());
+    }
+    EXPECT_THAT(FilesLeft(), ElementsAre("config", "file"));
+}
+
+// Running out of memory is told as what the program was doing, and leaves no picture.
+TEST_F(MainTest, RunningOutOfMemorySaysWhatWasBeingDone)
+{
+    const std::filesystem::path large = mFolder.Path() / "large.png";
+    const std::filesystem::path medium = mFolder.Path() / "medium.png";
+    WriteFile(large, BlankPng(4096, 4096));
+    WriteFile(medium, BlankPng(2048, 2048));
+    const std::string out = Quoted(mFolder.Path() / "out.png");
+    const struct {
+        int limitMiB;
+        std::string arguments;
+        std::string input;
+        std::string error;
+    } cases[] = {
+        // 64 MiB of 8-bit pixels and 256 MiB of float ones.
+        {64, "render " + Quoted(large) + " -o " + out, "</dev/null",
+         "glimmerhold: Not enough memory to decode the input image " + large.string() + ", a 4096x4096 picture\n"},
+        {64, "render - -o " + out, "<" + Quoted(large),
+         "glimmerhold: Not enough memory to decode the input image from standard input, a 4096x4096 picture\n"},
+        // Decoded in 80 MiB; the float picture and the host's two float layers take 192.
+        {128, "render " + Quoted(medium) + " -o " + out + " --depth 32 --module " +
+                  Quoted(GLIMMERHOLD_LEAKING_MODULE_PATH),
+         "</dev/null", "glimmerhold: Not enough memory while rendering 2048x2048, depth 32\n"},
+    };
+    for (const auto& c : cases) {
+        mEnvironment = "GLIMMERHOLD_TEST_MEMORY_LIMIT_MIB=" + std::to_string(c.limitMiB) +
+                       " LD_PRELOAD=" + Quoted(GLIMMERHOLD_MEMORY_LIMIT_PATH) +
+                       " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
+        EXPECT_EQ(Run(c.arguments, c.input), 1) << c.arguments;
+        EXPECT_EQ(Err(), c.error);
+    }
+    EXPECT_THAT(FilesLeft(), ElementsAre("large.png", "medium.png"));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace host::cli {
 // module loaded, GLOBAL_SETUP and PARAMS_SETUP on construction, SEQUENCE_SETUP when asked, and the
 // set-downs of what was set up at the end. The host's project has the instance's layer in a
 // composition, which the effect asks about as it renders. Every failure of a command throws
-// HostError with the host's message.
+// HostError with the host's message, in the words ReadableEffectMessage leaves of it.
 class EffectSession {
 public:
     explicit EffectSession(const std::filesystem::path& module);

@@ -22,13 +22,17 @@ struct ProgramEnvironment {
     // which none is written unless the user forces it.
     bool mInputIsTerminal = false;
     bool mOutputIsTerminal = false;
+    // Whether standard output was closed when the program started: what is meant for it cannot be
+    // written, though the descriptor now leads to /dev/null.
+    bool mOutputClosed = false;
     // How long a render goes on before its progress shows.
     std::chrono::milliseconds mProgressDelay = std::chrono::seconds(1);
 };
 
 // The glimmerhold program: runs the command in arguments (those after the program's name), writes
 // results to out (the picture of "-o -" included) and messages and warnings to err, and answers the
-// exit code.
+// exit code. What is written to out is flushed and checked: a write that fails fails the command,
+// with the reason when out's buffer is a DescriptorOutput.
 int RunProgram(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                const ProgramEnvironment& environment);
 

@@ -34,13 +34,7 @@ void CreateFolder(const std::filesystem::path& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        // A filesystem error, whose text is short enough for the host's message of 255 characters to
-        // hold both how to choose another folder and the folder itself.
-        const std::string_view choice = platform::UserDataFolderChoice();
-        throw std::filesystem::filesystem_error(
-            fmt::format("cannot create the per-user folder{}{}{}", choice.empty() ? "" : " (", choice,
-                        choice.empty() ? "" : ")"),
-            folder, error);
+        throw platform::UserDataFolderError("cannot create the per-user folder", folder, error);
     }
 }
 

@@ -191,13 +191,14 @@ protected:
                                                    .mProgressDelay = mProgressDelay});
     }
 
-    // The program as the shell starts it, its standard streams files.
-    int Spawn(const std::string& arguments)
+    // The program as the shell starts it, its standard streams files unless redirects, which come
+    // last, say otherwise.
+    int Spawn(const std::string& arguments, const std::string& redirects = "")
     {
         const std::filesystem::path out = mFolder.Path() / "stdout.txt";
         const std::filesystem::path err = mFolder.Path() / "stderr.txt";
         const std::string command = std::string("'") + GLIMMERHOLD_PROGRAM_PATH + "' " + arguments + " >'" +
-                                    out.string() + "' 2>'" + err.string() + "' </dev/null";
+                                    out.string() + "' 2>'" + err.string() + "' </dev/null " + redirects;
         const int status = std::system(command.c_str());
         mOut.str(Read(out));
         mErr.str(Read(err));
@@ -262,6 +263,33 @@ TEST_F(ProgramTest, ParamsAsJson)
                 << parameter["name"] << " " << key << ": " << text;
         }
     }
+}
+
+TEST_F(ProgramTest, AListingThatCannotBeWrittenFails)
+{
+    for (const char* command : {"params", "params --json"}) {
+        EXPECT_EQ(Spawn(command, ">/dev/full"), 1) << command;
+        EXPECT_EQ(mErr.str(), "glimmerhold: standard output: No space left on device\n");
+        EXPECT_EQ(Spawn(command, ">&-"), 1) << command;
+        EXPECT_EQ(mErr.str(), "glimmerhold: standard output is closed\n");
+    }
+}
+
+// The effect's log, opened while a standard stream is closed, does not take the stream's place and
+// what is meant for it: the warnings meant for standard error.
+TEST_F(ProgramTest, AClosedStandardStreamLendsItsPlaceToNoFile)
+{
+    const std::filesystem::path folder = mFolder.Path() / "config" / "Veltrano" / "Plugins" / "GlimmerholdAE";
+    ASSERT_EQ(Spawn("render '" + mSmall.string() + "' -o '" + mOutput.string() + "' --set 'Lighting Threshold=50%'",
+                    "2>&-"),
+              0);
+    EXPECT_EQ(ReadPngFile(mOutput).mImage.mWidth, 32);
+    std::string log;
+    for (const std::string& file : FilesIn(folder)) {
+        log += Read(folder / file);
+    }
+    EXPECT_THAT(log, HasSubstr("Initializing plugin"));
+    EXPECT_THAT(log, Not(HasSubstr("warning")));
 }
 
 TEST_F(ProgramTest, InputErrorsWriteNothing)
