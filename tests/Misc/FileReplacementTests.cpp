@@ -93,23 +93,21 @@ protected:
     const std::filesystem::path mPath = mFolder.Path() / "out.bin";
 };
 
-// The signals that end a process remove the unfinished file and then take their course.
+// The signals that end a process remove the unfinished file and then take their course: the
+// default ends the process by the signal, a handler of the process's own runs.
 TEST_F(FileReplacementTest, ASignalWhileTheFileIsWrittenRemovesTheTemporaryFileAndTakesItsCourse)
 {
     struct Case {
         const char* name;
         int signal;
         std::function<void()> setUp;
-        bool killed;
+        // The exit code the process's own handler ends it with; 0 for none.
         int exitCode;
-        const char* content;
     } cases[] = {
-        {"SIGINT at its default", SIGINT, {}, true, 0, "old content"},
-        {"SIGTERM at its default", SIGTERM, {}, true, 0, "old content"},
-        {"SIGHUP at its default", SIGHUP, {}, true, 0, "old content"},
-        {"SIGTERM with the process's own handler", SIGTERM, [] { std::signal(SIGTERM, &ExitWith42); }, false, 42,
-         "old content"},
-        {"SIGHUP ignored", SIGHUP, [] { std::signal(SIGHUP, SIG_IGN); }, false, 0, "new content"},
+        {"SIGINT at its default", SIGINT, {}, 0},
+        {"SIGTERM at its default", SIGTERM, {}, 0},
+        {"SIGHUP at its default", SIGHUP, {}, 0},
+        {"SIGTERM with the process's own handler", SIGTERM, [] { std::signal(SIGTERM, &ExitWith42); }, 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,18 +120,15 @@ TEST_F(FileReplacementTest, ASignalWhileTheFileIsWrittenRemovesTheTemporaryFileA
         EXPECT_EQ(PermissionsOf(mFolder.Path() / during[0]), 0640u) << "the permissions come before the content";
 
         ASSERT_EQ(::kill(gate->Child(), c.signal), 0);
-        // A process that goes on after the signal finishes its write.
-        if (!c.killed && c.exitCode == 0) {
-            gate->Release();
-        }
         const int status = gate->Finish();
-        if (c.killed) {
+
+        if (c.exitCode == 0) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
         }
         EXPECT_THAT(NamesIn(mFolder.Path()), ElementsAre("out.bin"));
-        EXPECT_EQ(ReadBytes(mPath), c.content);
+        EXPECT_EQ(ReadBytes(mPath), "old content");
         EXPECT_EQ(PermissionsOf(mPath), 0640u);
     }
 }

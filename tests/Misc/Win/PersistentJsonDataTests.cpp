@@ -280,6 +280,11 @@ struct KeptSection {
         make;
 };
 
+void PrintTo(const KeptSection& section, std::ostream* out)
+{
+    *out << section.name;
+}
+
 class KeptSectionTest : public PersistentJsonDataTest, public ::testing::WithParamInterface<KeptSection> {};
 
 // A group other than the process's own that the process may give a file: any for root, else one the
