@@ -11,9 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,18 +26,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using test::FileNamesIn;
 using test::ReadBytes;
 using test::WriteBytes;
-
-std::vector<std::string> NamesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void Replace(const std::filesystem::path& path, std::string_view text)
 {
@@ -114,10 +105,11 @@ TEST_F(FileReplacementTest, ASignalWhileTheFileIsWrittenRemovesTheTemporaryFileA
         SetUp();
         const auto gate = StartWriting(c.setUp);
         ASSERT_TRUE(gate->WaitForRenameTo("out.bin"));
-        const std::vector<std::string> during = NamesIn(mFolder.Path());
+        const std::set<std::string> during = FileNamesIn(mFolder.Path());
         ASSERT_EQ(during.size(), 2u);
-        EXPECT_THAT(during[0], MatchesRegex("\\.out\\.bin\\.[0-9]+-[0-9]+\\.tmp"));
-        EXPECT_EQ(PermissionsOf(mFolder.Path() / during[0]), 0640u) << "the permissions come before the content";
+        const std::string& temporary = *during.begin();
+        EXPECT_THAT(temporary, MatchesRegex("\\.out\\.bin\\.[0-9]+-[0-9]+\\.tmp"));
+        EXPECT_EQ(PermissionsOf(mFolder.Path() / temporary), 0640u) << "the permissions come before the content";
 
         ASSERT_EQ(::kill(gate->Child(), c.signal), 0);
         const int status = gate->Finish();
@@ -127,7 +119,7 @@ TEST_F(FileReplacementTest, ASignalWhileTheFileIsWrittenRemovesTheTemporaryFileA
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
         }
-        EXPECT_THAT(NamesIn(mFolder.Path()), ElementsAre("out.bin"));
+        EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
         EXPECT_EQ(ReadBytes(mPath), "old content");
         EXPECT_EQ(PermissionsOf(mPath), 0640u);
     }
@@ -199,7 +191,7 @@ TEST_F(FileReplacementTest, AFailedReplacementKeepsTheFileAndLeavesNoTemporaryFi
         }
         const int status = gate.Finish();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_THAT(NamesIn(mFolder.Path()), ElementsAre("out.bin"));
+        EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
         EXPECT_EQ(ReadBytes(mPath), "old content");
     }
 }
@@ -218,7 +210,7 @@ TEST_F(FileReplacementTest, LinksAreWrittenThroughToTheirTarget)
     EXPECT_EQ(ReadBytes(target), "new target");
     EXPECT_EQ(std::filesystem::read_symlink(mFolder.Path() / "link.bin"), "elsewhere/target.bin");
     EXPECT_EQ(std::filesystem::read_symlink(mFolder.Path() / "second.bin"), mFolder.Path() / "link.bin");
-    EXPECT_THAT(NamesIn(mFolder.Path() / "elsewhere"), ElementsAre("target.bin"));
+    EXPECT_THAT(FileNamesIn(mFolder.Path() / "elsewhere"), ElementsAre("target.bin"));
 
     try {
         Replace(mFolder.Path() / "loop.bin", "never");

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -28,6 +29,33 @@
 
 namespace ko::test {
 
+// A file descriptor closed with its owner.
+class OwnedDescriptor {
+public:
+    explicit OwnedDescriptor(int descriptor = -1)
+        : mDescriptor(descriptor)
+    {
+    }
+    ~OwnedDescriptor()
+    {
+        if (mDescriptor >= 0) {
+            ::close(mDescriptor);
+        }
+    }
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept
+    {
+        std::swap(mDescriptor, other.mDescriptor);
+        return *this;
+    }
+
+    int Get() const { return mDescriptor; }
+
+private:
+    int mDescriptor;
+};
+
 // A child process whose every rename waits for the test: the test can stop the child just before a
 // finished file takes its place, and act while its temporary file exists (send a signal, fail the
 // rename, look at the folder). The child is held by the kernel in the call, not by timing.
@@ -42,27 +70,28 @@ public:
             ADD_FAILURE() << "socketpair: " << std::strerror(errno);
             return;
         }
-        mChild = ::fork();
-        if (mChild == 0) {
-            ::close(sockets[0]);
-            for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-                std::signal(signal, SIG_DFL);
+        const OwnedDescriptor parentSide(sockets[0]);
+        {
+            const OwnedDescriptor childSide(sockets[1]);
+            mChild = ::fork();
+            if (mChild == 0) {
+                for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+                    std::signal(signal, SIG_DFL);
+                }
+                const int listener = InstallFilter();
+                if (listener < 0 || !SendDescriptor(childSide.Get(), listener) || ::close(listener) != 0) {
+                    ::_exit(126);
+                }
+                body();
+                ::_exit(0);
             }
-            const int listener = InstallFilter();
-            if (listener < 0 || !SendDescriptor(sockets[1], listener)) {
-                ::_exit(126);
-            }
-            ::close(listener);
-            ::close(sockets[1]);
-            body();
-            ::_exit(0);
         }
-        ::close(sockets[1]);
-        mListener = mChild > 0 ? ReceiveDescriptor(sockets[0]) : -1;
-        ::close(sockets[0]);
-        // Readable once the child has ended; the listener tells only once the child is reaped.
-        mChildEnd = mChild > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, mChild, 0)) : -1;
-        if (mListener < 0 || mChildEnd < 0) {
+        if (mChild > 0) {
+            mListener = OwnedDescriptor(ReceiveDescriptor(parentSide.Get()));
+            // Readable once the child has ended; the listener tells only once the child is reaped.
+            mChildEnd = OwnedDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, mChild, 0)));
+        }
+        if (mListener.Get() < 0 || mChildEnd.Get() < 0) {
             ADD_FAILURE() << "the child could not set up the gate";
         }
     }
@@ -72,11 +101,6 @@ public:
         if (mChild > 0 && !mReaped) {
             ::kill(mChild, SIGKILL);
             Finish();
-        }
-        for (const int descriptor : {mListener, mChildEnd}) {
-            if (descriptor >= 0) {
-                ::close(descriptor);
-            }
         }
     }
     RenameGate(const RenameGate&) = delete;
@@ -114,11 +138,12 @@ private:
     bool PassRenamesUntil(const std::function<bool(const std::filesystem::path&)>& stop)
     {
         seccomp_notif_sizes sizes{};
-        if (mListener < 0 || mChildEnd < 0 || ::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) {
+        if (mListener.Get() < 0 || mChildEnd.Get() < 0 ||
+            ::syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) {
             return false;
         }
         for (;;) {
-            std::array<pollfd, 2> events{pollfd{mListener, POLLIN, 0}, pollfd{mChildEnd, POLLIN, 0}};
+            std::array<pollfd, 2> events{pollfd{mListener.Get(), POLLIN, 0}, pollfd{mChildEnd.Get(), POLLIN, 0}};
             if (::poll(events.data(), events.size(), -1) < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -131,7 +156,7 @@ private:
             std::vector<std::byte> buffer(std::max<std::size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
             auto* notification = reinterpret_cast<seccomp_notif*>(buffer.data());
             // A caller interrupted before it was received is gone: wait for the next.
-            if (::ioctl(mListener, SECCOMP_IOCTL_NOTIF_RECV, notification) != 0) {
+            if (::ioctl(mListener.Get(), SECCOMP_IOCTL_NOTIF_RECV, notification) != 0) {
                 continue;
             }
             const bool plain = notification->data.nr == __NR_rename;
@@ -163,38 +188,42 @@ private:
             ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
     }
 
+    // A message of one byte with room for one file descriptor beside it.
+    struct DescriptorMessage {
+        DescriptorMessage()
+        {
+            mMessage.msg_iov = &mData;
+            mMessage.msg_iovlen = 1;
+            mMessage.msg_control = mControl.data();
+            mMessage.msg_controllen = mControl.size();
+        }
+        DescriptorMessage(const DescriptorMessage&) = delete;
+        DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+        char mByte = 0;
+        iovec mData{&mByte, 1};
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> mControl{};
+        msghdr mMessage{};
+    };
+
     static bool SendDescriptor(int socket, int descriptor)
     {
-        char byte = 0;
-        iovec data{&byte, 1};
-        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
-        msghdr message{};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control.data();
-        message.msg_controllen = control.size();
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        DescriptorMessage message;
+        cmsghdr* header = CMSG_FIRSTHDR(&message.mMessage);
         header->cmsg_level = SOL_SOCKET;
         header->cmsg_type = SCM_RIGHTS;
         header->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
-        return ::sendmsg(socket, &message, 0) == 1;
+        return ::sendmsg(socket, &message.mMessage, 0) == 1;
     }
 
     static int ReceiveDescriptor(int socket)
     {
-        char byte = 0;
-        iovec data{&byte, 1};
-        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
-        msghdr message{};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control.data();
-        message.msg_controllen = control.size();
-        if (::recvmsg(socket, &message, MSG_CMSG_CLOEXEC) != 1) {
+        DescriptorMessage message;
+        if (::recvmsg(socket, &message.mMessage, MSG_CMSG_CLOEXEC) != 1) {
             return -1;
         }
-        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        const cmsghdr* header = CMSG_FIRSTHDR(&message.mMessage);
         if (header == nullptr || header->cmsg_type != SCM_RIGHTS) {
             return -1;
         }
@@ -206,13 +235,14 @@ private:
     // The text at address in the memory of thread, read in pieces that never cross a page.
     static std::string ReadString(pid_t thread, std::uint64_t address)
     {
-        const int memory = ::open(("/proc/" + std::to_string(thread) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+        const OwnedDescriptor memory(
+            ::open(("/proc/" + std::to_string(thread) + "/mem").c_str(), O_RDONLY | O_CLOEXEC));
         std::string text;
         constexpr std::uint64_t kPiece = 256;
-        while (memory >= 0 && text.size() < PATH_MAX) {
+        while (memory.Get() >= 0 && text.size() < PATH_MAX) {
             std::array<char, kPiece> piece;
             const ssize_t read =
-                ::pread(memory, piece.data(), kPiece - address % kPiece, static_cast<off_t>(address));
+                ::pread(memory.Get(), piece.data(), kPiece - address % kPiece, static_cast<off_t>(address));
             if (read <= 0) {
                 break;
             }
@@ -222,9 +252,6 @@ private:
                 break;
             }
             address += static_cast<std::uint64_t>(read);
-        }
-        if (memory >= 0) {
-            ::close(memory);
         }
         return text;
     }
@@ -239,12 +266,12 @@ private:
             response.val = -1;
             response.error = -error;
         }
-        ::ioctl(mListener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+        ::ioctl(mListener.Get(), SECCOMP_IOCTL_NOTIF_SEND, &response);
     }
 
     pid_t mChild = -1;
-    int mListener = -1;
-    int mChildEnd = -1;
+    OwnedDescriptor mListener;
+    OwnedDescriptor mChildEnd;
     std::uint64_t mStopped = 0;
     bool mReaped = false;
 };

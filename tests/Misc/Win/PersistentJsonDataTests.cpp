@@ -32,17 +32,9 @@ namespace {
 
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
+using test::FileNamesIn;
 using test::ReadBytes;
 using test::WriteBytes;
-
-std::set<std::string> SettingsFileNames(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 class PersistentJsonDataTest : public ::testing::Test {
 protected:
@@ -60,7 +52,7 @@ TEST_F(PersistentJsonDataTest, AMissingFolderIsCreatedAndNothingIsWritten)
     EXPECT_EQ(store->GetDirectory(), mFolder);
     EXPECT_TRUE(std::filesystem::is_directory(mFolder));
     store.reset();
-    EXPECT_TRUE(SettingsFileNames(mFolder).empty());
+    EXPECT_TRUE(FileNamesIn(mFolder).empty());
 }
 
 TEST_F(PersistentJsonDataTest, SectionsAreWrittenBackInTheStoreFormat)
@@ -78,7 +70,7 @@ TEST_F(PersistentJsonDataTest, SectionsAreWrittenBackInTheStoreFormat)
     EXPECT_EQ(ReadBytes(mFolder / "Notes.txt"), "{\"a\":1}");
     EXPECT_EQ(ReadBytes(mFolder / "Upper.JSON"), "{\"a\":1}");
     EXPECT_EQ(ReadBytes(mFolder / "Glimmerhold_AfterEffects_2020-01-01_00-00-00_1.log"), "log line\n");
-    EXPECT_EQ(SettingsFileNames(mFolder).size(), 5u) << "no temporary file stays behind";
+    EXPECT_EQ(FileNamesIn(mFolder).size(), 5u) << "no temporary file stays behind";
 }
 
 // Reads as a user without special rights: a process of root reads a file whatever its mode.
@@ -235,7 +227,7 @@ TEST_F(PersistentJsonDataTest, AFailedWriteLeavesThePreviousFileAndTheOtherSecti
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(ReadBytes(mFolder / "Blocked.json"), blocked);
         EXPECT_EQ(ReadBytes(mFolder / "Other.json"), "{\n    \"b\": 2\n}");
-        EXPECT_EQ(SettingsFileNames(mFolder), (std::set<std::string>{"Blocked.json", "Other.json"}));
+        EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Blocked.json", "Other.json"}));
     }
 }
 
@@ -256,13 +248,13 @@ TEST_F(PersistentJsonDataTest, ASaveEndedByASignalLeavesEverySectionWhole)
         ::_exit(0);
     });
     ASSERT_TRUE(gate.WaitForRenameTo("Mine.json"));
-    EXPECT_EQ(SettingsFileNames(mFolder).size(), before.size() + 1) << "the new content is beside the section";
+    EXPECT_EQ(FileNamesIn(mFolder).size(), before.size() + 1) << "the new content is beside the section";
 
     ASSERT_EQ(::kill(gate.Child(), SIGTERM), 0);
     const int status = gate.Finish();
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(SettingsFileNames(mFolder), (std::set<std::string>{"Alpha.json", "Mine.json", "Zeta.json"}));
+    EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Alpha.json", "Mine.json", "Zeta.json"}));
     EXPECT_EQ(ReadBytes(mFolder / "Mine.json"), before.at("Mine.json"));
     for (const auto& [name, text] : before) {
         EXPECT_THAT(ReadBytes(mFolder / name), AnyOf(text, after.at(name))) << name;
@@ -326,8 +318,8 @@ TEST_P(KeptSectionTest, ASavedSectionKeepsItsLinkPermissionsAndGroup)
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(SettingsFileNames(mFolder), (std::set<std::string>{"Mine.json"}));
-    EXPECT_EQ(SettingsFileNames(elsewhere), link ? std::set<std::string>{"Mine.json"} : std::set<std::string>{});
+    EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Mine.json"}));
+    EXPECT_EQ(FileNamesIn(elsewhere), link ? std::set<std::string>{"Mine.json"} : std::set<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,7 +358,7 @@ TEST_F(PersistentJsonDataTest, AFolderInPlaceOfTheSectionFileFailsWithTheWriteEr
         EXPECT_EQ(e.mCode, kErrInternalStructDamaged);
         EXPECT_THAT(e.what(), HasSubstr("Failed to open file for writing: " + (mFolder / "Replaced.json").string()));
     }
-    EXPECT_EQ(SettingsFileNames(mFolder), (std::set<std::string>{"Replaced.json"})) << "the unfinished file is removed";
+    EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Replaced.json"})) << "the unfinished file is removed";
 }
 
 TEST_F(PersistentJsonDataTest, TheDeleterLogsAFailedSaveInsteadOfThrowing)
@@ -383,7 +375,7 @@ TEST_F(PersistentJsonDataTest, TheDeleterLogsAFailedSaveInsteadOfThrowing)
 
     EXPECT_THAT(log.Text(), HasSubstr((mFolder / "Replaced.json").string()));
     EXPECT_EQ(ReadBytes(mFolder / "Other.json"), "{\n    \"b\": 2\n}");
-    EXPECT_EQ(SettingsFileNames(mFolder), (std::set<std::string>{"Other.json", "Replaced.json"}))
+    EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Other.json", "Replaced.json"}))
         << "the unfinished file is removed";
 }
 
