@@ -95,8 +95,8 @@ protected:
     int RunPiped(const std::string& pipe, const std::string& arguments, const std::string& input = "",
                  const std::string& runner = "")
     {
-        const std::string command = pipe + (pipe.empty() ? "" : " | ") + runner + Quoted(GLIMMERHOLD_PROGRAM_PATH) + " " +
-                                    arguments + " >" + Quoted(mFolder.Path() / "out.txt") + " 2>" +
+        const std::string command = pipe + (pipe.empty() ? "" : " | ") + runner + Quoted(GLIMMERHOLD_PROGRAM_PATH) +
+                                    " " + arguments + " >" + Quoted(mFolder.Path() / "out.txt") + " 2>" +
                                     Quoted(mFolder.Path() / "err.txt") + " " + input;
         const test::ShellRun run = test::RunInShell(command);
         mPeakKiB = run.mPeakKiB;
@@ -175,7 +175,8 @@ TEST_F(MainTest, AnOutputFolderThatCannotTakeTheFileIsRefusedBeforeTheInputIsRea
     std::string asUser;
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(locked.c_str(), kNobody, kNobody), 0);
-        asUser = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) + " --clear-groups ";
+        const std::string nobody = std::to_string(kNobody);
+        asUser = "setpriv --reuid=" + nobody + " --regid=" + nobody + " --clear-groups ";
     }
     const struct {
         std::filesystem::path output;
