@@ -1,6 +1,7 @@
 #include <GlimmerholdCli/Program.h>
 #include <GlimmerholdCli/StandardStreams.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 int main(int argc, char** argv)
 {
     const host::cli::ClosedStandardStreams closed = host::cli::OpenClosedStandardStreams();
+    // A picture that goes past the file size limit (ulimit -f) fails to be written, as on a full
+    // disk, instead of the signal ending the program and leaving the unfinished file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A picture read from standard input goes through the stream in large reads, not byte by byte.
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -2,31 +2,25 @@
 
 #include <GlimmerholdCli/CliError.h>
 
+#include <PluginBase/Misc/FileReplacement.h>
+
 #include <fmt/format.h>
 #include <png.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
-#include <memory>
-#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::cli {
 namespace {
-
-constexpr int kMaxTemporaryNames = 100;
-// As many links as the system follows in one path.
-constexpr int kMaxLinks = 40;
 
 // What the guarded libpng calls need; plain data only, as libpng reports errors with longjmp.
 struct PngWrite {
@@ -83,30 +77,6 @@ std::vector<uint8_t> PackRows(const Image& image, int bits)
     return rows;
 }
 
-// A file descriptor closed with its owner.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : mFd(fd)
-    {
-    }
-    ~FileDescriptor() { Close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return mFd; }
-    // Closes now; false when closing reports an error (such as a late write failure).
-    bool Close()
-    {
-        const int fd = mFd;
-        mFd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int mFd;
-};
-
 // What a file that is neither a folder nor a regular file is, as the user knows it.
 std::string_view SpecialFileKind(std::filesystem::file_type type)
 {
@@ -126,131 +96,54 @@ std::string_view SpecialFileKind(std::filesystem::file_type type)
 // The longest file name the folder can hold.
 std::size_t LongestName(const std::filesystem::path& folder)
 {
-    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
 }
 
-// The start of name, at most size bytes, not cut inside a UTF-8 character.
-std::string_view Prefix(std::string_view name, std::size_t size)
+// The path that path's links lead to.
+std::filesystem::path FollowOutputLinks(const std::filesystem::path& path)
 {
-    if (name.size() <= size) {
-        return name;
-    }
-    while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) {
-        --size;
-    }
-    return name.substr(0, size);
-}
-
-// The owner, group and permission bits a file replacing an existing one takes over; none for a new
-// file.
-struct Replaced {
-    uid_t mOwner = 0;
-    gid_t mGroup = 0;
-    mode_t mPermissions = 0;
-};
-
-std::optional<Replaced> ReplacedFile(const std::filesystem::path& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    // The set-id and sticky bits are left out: the replacement may belong to another owner.
-    return Replaced{status.st_uid, status.st_gid, status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)};
-}
-
-// Gives the new file the owner and group of the file it replaces as far as the process may (both,
-// else the group alone), then its permission bits, which the umask may have narrowed at creation.
-void TakeOver(int fd, const Replaced& replaced)
-{
-    if (::fchown(fd, replaced.mOwner, replaced.mGroup) != 0) {
-        if (errno != EPERM) {
-            throw std::system_error(errno, std::generic_category());
+    try {
+        return ko::FollowLinks(path);
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() == std::errc::too_many_symbolic_link_levels) {
+            throw InputError(fmt::format("The output {} is a chain of more than {} links", path.string(),
+                                         ko::kMaxFollowedLinks));
         }
-        if (::fchown(fd, static_cast<uid_t>(-1), replaced.mGroup) != 0 && errno != EPERM) {
-            throw std::system_error(errno, std::generic_category());
-        }
-    }
-    if (::fchmod(fd, replaced.mPermissions) != 0) {
-        throw std::system_error(errno, std::generic_category());
+        throw InputError(
+            fmt::format("Cannot follow the link {}: {}", error.path1().string(), error.code().message()));
     }
 }
 
-// A temporary file beside the target, removed unless kept, created with the permissions given (less
-// the umask). Its name fits in the folder whenever the target's does.
-class TemporaryFile {
-public:
-    TemporaryFile(const std::filesystem::path& target, mode_t permissions)
-    {
-        static std::atomic<int> counter{0};
-        const std::string name = target.filename().string();
-        const std::size_t longest = LongestName(target.parent_path());
-        for (int attempt = 0; attempt < kMaxTemporaryNames; ++attempt) {
-            const std::string tail = fmt::format(".{}-{}.tmp", ::getpid(), counter++);
-            const std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
-            mPath = target.parent_path() / fmt::format(".{}{}", Prefix(name, room), tail);
-            const int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
-            if (fd >= 0) {
-                mFd = std::make_unique<FileDescriptor>(fd);
-                return;
-            }
-            if (errno != EEXIST) {
-                break;
-            }
-        }
-        throw HostError(fmt::format("Cannot create a file beside {}: {}", target.string(), std::strerror(errno)));
-    }
-    ~TemporaryFile()
-    {
-        if (!mKept) {
-            mFd.reset();
-            ::unlink(mPath.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::filesystem::path& Path() const { return mPath; }
-    FileDescriptor& File() { return *mFd; }
-    void Keep() { mKept = true; }
-
-private:
-    std::filesystem::path mPath;
-    std::unique_ptr<FileDescriptor> mFd;
-    bool mKept = false;
-};
-
-void WriteAll(int fd, std::span<const uint8_t> bytes)
+// Refuses a folder path that leads to no folder, naming the first part of it that is something else.
+void RequireFolder(const std::filesystem::path& folder)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category());
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-}
-
-// The path that path's links lead to, a new name when the last link dangles.
-std::filesystem::path FollowLinks(const std::filesystem::path& output)
-{
-    std::filesystem::path path = output;
-    for (int link = 0; link < kMaxLinks; ++link) {
+    std::filesystem::path reached;
+    for (const std::filesystem::path& part : folder) {
+        reached /= part;
         std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
-            return path;
+        const std::filesystem::file_status status = std::filesystem::status(reached, error);
+        if (std::filesystem::is_directory(status)) {
+            continue;
         }
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) {
-            throw InputError(fmt::format("Cannot follow the link {}: {}", path.string(), error.message()));
+        if (status.type() == std::filesystem::file_type::not_found) {
+            throw InputError(fmt::format("The output folder {} does not exist", folder.string()));
         }
-        path = target.is_absolute() ? target : path.parent_path() / target;
+        std::string what;
+        if (error == std::errc::too_many_symbolic_link_levels) {
+            what = "a loop of links";
+        } else if (error) {
+            throw InputError(
+                fmt::format("Cannot write into the output folder {}: {}", folder.string(), error.message()));
+        } else {
+            what = std::filesystem::is_regular_file(status) ? "a file" : std::string(SpecialFileKind(status.type()));
+            what += ", not a folder";
+        }
+        throw InputError(reached == folder
+                             ? fmt::format("The output folder {} is {}", folder.string(), what)
+                             : fmt::format("The output folder {} cannot be reached: {} is {}", folder.string(),
+                                           reached.string(), what));
     }
-    throw InputError(fmt::format("The output {} is a chain of more than {} links", output.string(), kMaxLinks));
 }
 
 } // namespace
@@ -297,13 +190,11 @@ void RefuseOtherKindsOfFile(const std::filesystem::path& path)
 std::filesystem::path ResolveOutputPath(const std::filesystem::path& path)
 {
     RefuseOtherKindsOfFile(path);
-    const std::filesystem::path target = FollowLinks(path);
+    const std::filesystem::path target = FollowOutputLinks(path);
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        throw InputError(fmt::format("The output folder {} does not exist", folder.string()));
-    }
-    if (::access(folder.c_str(), W_OK) != 0) {
+    RequireFolder(folder);
+    // Creating the temporary file beside the output takes both.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         throw InputError(fmt::format("Cannot write into the output folder {}: {}", folder.string(), std::strerror(errno)));
     }
     const std::size_t nameSize = target.filename().native().size();
@@ -318,21 +209,11 @@ std::filesystem::path ResolveOutputPath(const std::filesystem::path& path)
 
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes)
 {
-    const std::optional<Replaced> replaced = ReplacedFile(path);
-    TemporaryFile temporary(path, replaced ? replaced->mPermissions : 0666);
     try {
-        if (replaced) {
-            TakeOver(temporary.File().Get(), *replaced);
-        }
-        WriteAll(temporary.File().Get(), bytes);
-        if (::fsync(temporary.File().Get()) != 0 || !temporary.File().Close()) {
-            throw std::system_error(errno, std::generic_category());
-        }
-        std::filesystem::rename(temporary.Path(), path);
+        ko::WriteFileReplacing(path, std::as_bytes(bytes));
     } catch (const std::system_error& error) {
         throw HostError(fmt::format("Cannot write {}: {}", path.string(), error.code().message()));
     }
-    temporary.Keep();
 }
 
 } // namespace host::cli

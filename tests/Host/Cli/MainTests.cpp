@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,9 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
+
+// A user that owns nothing of the test's.
+constexpr uid_t kNobody = 65534;
 
 // Well under what a picture within the size limits takes, and far more than glimmerhold needs to
 // refuse an input.
@@ -89,10 +93,11 @@ protected:
         return RunPiped("", arguments, input);
     }
 
-    // The same with standard input from the pipe command.
-    int RunPiped(const std::string& pipe, const std::string& arguments, const std::string& input = "")
+    // The same with standard input from the pipe command, and the program started by runner.
+    int RunPiped(const std::string& pipe, const std::string& arguments, const std::string& input = "",
+                 const std::string& runner = "")
     {
-        const std::string command = pipe + (pipe.empty() ? "" : " | ") + mEnvironment +
+        const std::string command = pipe + (pipe.empty() ? "" : " | ") + mEnvironment + runner +
                                     Quoted(GLIMMERHOLD_PROGRAM_PATH) + " " + arguments + " >" +
                                     Quoted(mFolder.Path() / "out.txt") + " 2>" + Quoted(mFolder.Path() / "err.txt") +
                                     " " + input;
@@ -177,6 +182,44 @@ TEST_F(MainTest, AnOutputNoFileCanBeWrittenToIsRefusedBeforeTheInputIsRead)
     EXPECT_EQ(Err(), "glimmerhold: The output name " + name + " is 256 bytes long, longer than the 255 bytes a file "
                      "name may have in " + mFolder.Path().string() + "\n");
     EXPECT_THAT(Out(), IsEmpty());
+}
+
+// What keeps a file from being created beside the output is found before anything else is done:
+// the input, which does not even exist, is not read, and nothing is rendered.
+TEST_F(MainTest, AnOutputFolderThatCannotTakeTheFileIsRefusedBeforeTheInputIsRead)
+{
+    const std::filesystem::path input = mFolder.Path() / "missing.png";
+    const std::filesystem::path file = mFolder.Path() / "file";
+    WriteFile(file, {'x'});
+    const std::filesystem::path loop = mFolder.Path() / "loop";
+    std::filesystem::create_symlink("loop", loop);
+    // Writable but not searchable by the user the program runs as: no file can be created in it.
+    const std::filesystem::path locked = mFolder.Path() / "locked";
+    std::filesystem::create_directory(locked);
+    ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
+    // Root may search any folder: the program runs as another user there.
+    std::string asUser;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(locked.c_str(), kNobody, kNobody), 0);
+        const std::string nobody = std::to_string(kNobody);
+        asUser = "setpriv --reuid=" + nobody + " --regid=" + nobody + " --clear-groups ";
+    }
+    const struct {
+        std::filesystem::path output;
+        std::string runner;
+        std::string error;
+    } cases[] = {
+        {file / "out.png", "", "The output folder " + file.string() + " is a file, not a folder"},
+        {loop / "out.png", "", "The output folder " + loop.string() + " is a loop of links"},
+        {locked / "out.png", asUser, "Cannot write into the output folder " + locked.string() + ": Permission denied"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunPiped("", "render " + Quoted(input) + " -o " + Quoted(c.output), "</dev/null", c.runner), 2)
+            << c.output;
+        EXPECT_EQ(Err(), "glimmerhold: " + c.error + "\n");
+        EXPECT_THAT(Out(), IsEmpty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
 }
 
 TEST_F(MainTest, AHostFailureExitsWithOne)

@@ -180,6 +180,8 @@ TEST(ResolveOutputPathTest, RefusesWhatIsNoRegularFileOrNewName)
     std::filesystem::create_symlink("folder.png", folder.Path() / "to-folder.png");
     std::filesystem::create_symlink("loop.png", folder.Path() / "loop.png");
     std::filesystem::create_symlink("missing/out.png", folder.Path() / "nowhere.png");
+    std::ofstream(folder.Path() / "file") << "a file where a folder belongs";
+    std::filesystem::create_symlink("looped", folder.Path() / "looped");
     ASSERT_EQ(::mkfifo((folder.Path() / "pipe.png").c_str(), 0600), 0);
     const std::string tooLong = std::string(252, 'a') + ".png";
     struct Case {
@@ -200,6 +202,15 @@ TEST(ResolveOutputPathTest, RefusesWhatIsNoRegularFileOrNewName)
                                                     " does not exist"},
         {folder.Path() / "nowhere.png", "The output folder " + (folder.Path() / "missing").string() +
                                             " does not exist"},
+        {folder.Path() / "file" / "out.png",
+         "The output folder " + (folder.Path() / "file").string() + " is a file, not a folder"},
+        {folder.Path() / "looped" / "out.png",
+         "The output folder " + (folder.Path() / "looped").string() + " is a loop of links"},
+        {folder.Path() / "file" / "sub" / "out.png", "The output folder " + (folder.Path() / "file" / "sub").string() +
+                                                         " cannot be reached: " + (folder.Path() / "file").string() +
+                                                         " is a file, not a folder"},
+        {folder.Path() / "null.png" / "out.png", "The output folder " + (folder.Path() / "null.png").string() +
+                                                     " is a device, not a folder"},
     };
     for (const Case& c : cases) {
         try {

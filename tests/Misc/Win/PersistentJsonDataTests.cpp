@@ -4,37 +4,37 @@
 
 #include "Misc/FileTestUtil.h"
 #include "Support/LogCapture.h"
+#include "Support/RenameGate.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ko {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
+using test::FileNamesIn;
 using test::ReadBytes;
 using test::WriteBytes;
-
-std::set<std::string> SettingsFileNames(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 class PersistentJsonDataTest : public ::testing::Test {
 protected:
@@ -52,7 +52,7 @@ TEST_F(PersistentJsonDataTest, AMissingFolderIsCreatedAndNothingIsWritten)
     EXPECT_EQ(store->GetDirectory(), mFolder);
     EXPECT_TRUE(std::filesystem::is_directory(mFolder));
     store.reset();
-    EXPECT_TRUE(SettingsFileNames(mFolder).empty());
+    EXPECT_TRUE(FileNamesIn(mFolder).empty());
 }
 
 TEST_F(PersistentJsonDataTest, SectionsAreWrittenBackInTheStoreFormat)
@@ -70,7 +70,7 @@ TEST_F(PersistentJsonDataTest, SectionsAreWrittenBackInTheStoreFormat)
     EXPECT_EQ(ReadBytes(mFolder / "Notes.txt"), "{\"a\":1}");
     EXPECT_EQ(ReadBytes(mFolder / "Upper.JSON"), "{\"a\":1}");
     EXPECT_EQ(ReadBytes(mFolder / "Glimmerhold_AfterEffects_2020-01-01_00-00-00_1.log"), "log line\n");
-    EXPECT_EQ(SettingsFileNames(mFolder).size(), 5u) << "no temporary file stays behind";
+    EXPECT_EQ(FileNamesIn(mFolder).size(), 5u) << "no temporary file stays behind";
 }
 
 // Reads as a user without special rights: a process of root reads a file whatever its mode.
@@ -180,24 +180,169 @@ TEST_F(PersistentJsonDataTest, AFailedReloadKeepsTheSectionsItHad)
     EXPECT_EQ(ReadBytes(mFolder / "Kept.json"), "{\n    \"a\": 1\n}");
 }
 
+// A failed write, before or after the new content is complete, leaves the previous file and nothing
+// beside it, names the section in the store's error and its reason in the log, and does not keep the
+// other sections from being written.
 TEST_F(PersistentJsonDataTest, AFailedWriteLeavesThePreviousFileAndTheOtherSectionsAreWritten)
 {
-    WriteBytes(mFolder / "Blocked.json", "{\"keep\":true}");
-    WriteBytes(mFolder / "Other.json", "{\"b\":2}");
-    PersistentJsonData store;
-    // The new content cannot be created beside the section file.
-    std::filesystem::create_directory(mFolder / fmt::format("Blocked.json.{}.tmp", getpid()));
+    const struct {
+        const char* name;
+        int error;
+        bool failRename;
+        const char* reason;
+    } cases[] = {
+        {"a full disk as the file is moved into place", ENOSPC, true, "No space left on device"},
+        {"a file larger than the process may write", EFBIG, false, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string blocked = "{\"keep\":\"" + std::string(100, 'k') + "\"}";
+        WriteBytes(mFolder / "Blocked.json", blocked);
+        WriteBytes(mFolder / "Other.json", "{\"b\":2}");
+        const std::string expected = "Failed to open file for writing: " + (mFolder / "Blocked.json").string();
 
-    try {
-        store.SaveSections();
-        ADD_FAILURE() << "saved a blocked section";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.mCode, kErrInternalStructDamaged);
-        EXPECT_THAT(e.what(), HasSubstr("Failed to open file for writing: " + (mFolder / "Blocked.json").string()));
+        test::RenameGate gate([&] {
+            PersistentJsonData store;
+            if (!c.failRename) {
+                // The section's new content is larger than this, the other's smaller.
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{64, 64};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            test::LogCapture log;
+            try {
+                store.SaveSections();
+            } catch (const Exception& e) {
+                const bool named = e.mCode == kErrInternalStructDamaged && std::string_view(e.what()).find(expected) !=
+                                                                               std::string_view::npos;
+                ::_exit(named && log.Text().find(c.reason) != std::string::npos ? 0 : 1);
+            }
+            ::_exit(2);
+        });
+        if (c.failRename) {
+            ASSERT_TRUE(gate.WaitForRenameTo("Blocked.json"));
+            gate.Fail(c.error);
+        }
+        const int status = gate.Finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(ReadBytes(mFolder / "Blocked.json"), blocked);
+        EXPECT_EQ(ReadBytes(mFolder / "Other.json"), "{\n    \"b\": 2\n}");
+        EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Blocked.json", "Other.json"}));
     }
-    EXPECT_EQ(ReadBytes(mFolder / "Blocked.json"), "{\"keep\":true}");
-    EXPECT_EQ(ReadBytes(mFolder / "Other.json"), "{\n    \"b\": 2\n}");
 }
+
+// A save ended by a signal while a section is written: every section file is whole, with its old
+// content or its new, and no unfinished file stays.
+TEST_F(PersistentJsonDataTest, ASaveEndedByASignalLeavesEverySectionWhole)
+{
+    const std::map<std::string, std::string> before{
+        {"Alpha.json", "{\"a\":1}"}, {"Mine.json", "{\"m\":[1,2]}"}, {"Zeta.json", "{\"z\":true}"}};
+    const std::map<std::string, std::string> after{{"Alpha.json", "{\n    \"a\": 1\n}"},
+                                                   {"Mine.json", "{\n    \"m\": [\n        1,\n        2\n    ]\n}"},
+                                                   {"Zeta.json", "{\n    \"z\": true\n}"}};
+    for (const auto& [name, text] : before) {
+        WriteBytes(mFolder / name, text);
+    }
+    test::RenameGate gate([] {
+        PersistentJsonData::Create().reset();
+        ::_exit(0);
+    });
+    ASSERT_TRUE(gate.WaitForRenameTo("Mine.json"));
+    EXPECT_EQ(FileNamesIn(mFolder).size(), before.size() + 1) << "the new content is beside the section";
+
+    ASSERT_EQ(::kill(gate.Child(), SIGTERM), 0);
+    const int status = gate.Finish();
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Alpha.json", "Mine.json", "Zeta.json"}));
+    EXPECT_EQ(ReadBytes(mFolder / "Mine.json"), before.at("Mine.json"));
+    for (const auto& [name, text] : before) {
+        EXPECT_THAT(ReadBytes(mFolder / name), AnyOf(text, after.at(name))) << name;
+    }
+}
+
+// What a section file is besides its content: where a link leads, who may read it and which group
+// owns it. A section loaded and saved keeps all of it.
+struct KeptSection {
+    const char* name;
+    // Makes the section file at path, holding text, with any other file in elsewhere; false when
+    // this process cannot.
+    std::function<bool(const std::filesystem::path& path, const std::string& text,
+                       const std::filesystem::path& elsewhere)>
+        make;
+};
+
+void PrintTo(const KeptSection& section, std::ostream* out)
+{
+    *out << section.name;
+}
+
+class KeptSectionTest : public PersistentJsonDataTest, public ::testing::WithParamInterface<KeptSection> {};
+
+// A group other than the process's own that the process may give a file: any for root, else one the
+// user belongs to.
+std::optional<gid_t> OtherGroup()
+{
+    if (geteuid() == 0) {
+        return getegid() + 4242;
+    }
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    for (const gid_t group : groups) {
+        if (group != getegid()) {
+            return group;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_P(KeptSectionTest, ASavedSectionKeepsItsLinkPermissionsAndGroup)
+{
+    const std::filesystem::path path = mFolder / "Mine.json";
+    const std::filesystem::path elsewhere = mConfig.Path() / "dotfiles";
+    std::filesystem::create_directories(elsewhere);
+    if (!GetParam().make(path, "{\"a\":[1,{\"b\":\"c\"}]}", elsewhere)) {
+        GTEST_SKIP() << "the process belongs to no group but its own, so it cannot give a file another group";
+    }
+    const bool link = std::filesystem::is_symlink(path);
+    const std::filesystem::path file = link ? std::filesystem::canonical(path) : path;
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    PersistentJsonData::Create().reset();
+
+    EXPECT_EQ(std::filesystem::is_symlink(path), link);
+    EXPECT_EQ(ReadBytes(path), "{\n    \"a\": [\n        1,\n        {\n            \"b\": \"c\"\n        }\n    ]\n}");
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Mine.json"}));
+    EXPECT_EQ(FileNamesIn(elsewhere), link ? std::set<std::string>{"Mine.json"} : std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, KeptSectionTest,
+    ::testing::Values(
+        KeptSection{"LinkToAFileElsewhere",
+                    [](const auto& path, const std::string& text, const auto& elsewhere) {
+                        WriteBytes(elsewhere / "Mine.json", text);
+                        std::filesystem::create_symlink(elsewhere / "Mine.json", path);
+                        return true;
+                    }},
+        KeptSection{"OwnerOnly",
+                    [](const auto& path, const std::string& text, const auto&) {
+                        WriteBytes(path, text);
+                        return ::chmod(path.c_str(), 0600) == 0;
+                    }},
+        KeptSection{"GroupReadableWithAnotherGroup",
+                    [](const auto& path, const std::string& text, const auto&) {
+                        const std::optional<gid_t> group = OtherGroup();
+                        WriteBytes(path, text);
+                        return group && ::chmod(path.c_str(), 0640) == 0 && ::chown(path.c_str(), -1, *group) == 0;
+                    }}),
+    [](const ::testing::TestParamInfo<KeptSection>& info) { return std::string(info.param.name); });
 
 TEST_F(PersistentJsonDataTest, AFolderInPlaceOfTheSectionFileFailsWithTheWriteError)
 {
@@ -213,7 +358,7 @@ TEST_F(PersistentJsonDataTest, AFolderInPlaceOfTheSectionFileFailsWithTheWriteEr
         EXPECT_EQ(e.mCode, kErrInternalStructDamaged);
         EXPECT_THAT(e.what(), HasSubstr("Failed to open file for writing: " + (mFolder / "Replaced.json").string()));
     }
-    EXPECT_EQ(SettingsFileNames(mFolder), (std::set<std::string>{"Replaced.json"})) << "the unfinished file is removed";
+    EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Replaced.json"})) << "the unfinished file is removed";
 }
 
 TEST_F(PersistentJsonDataTest, TheDeleterLogsAFailedSaveInsteadOfThrowing)
@@ -230,7 +375,7 @@ TEST_F(PersistentJsonDataTest, TheDeleterLogsAFailedSaveInsteadOfThrowing)
 
     EXPECT_THAT(log.Text(), HasSubstr((mFolder / "Replaced.json").string()));
     EXPECT_EQ(ReadBytes(mFolder / "Other.json"), "{\n    \"b\": 2\n}");
-    EXPECT_EQ(SettingsFileNames(mFolder), (std::set<std::string>{"Other.json", "Replaced.json"}))
+    EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Other.json", "Replaced.json"}))
         << "the unfinished file is removed";
 }
 

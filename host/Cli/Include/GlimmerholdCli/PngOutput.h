@@ -18,17 +18,17 @@ std::vector<uint8_t> EncodePng(const Image& image, int bitsPerChannel);
 void RefuseOtherKindsOfFile(const std::filesystem::path& path);
 
 // The file that writing path replaces: path itself, or the file its links lead to, link after link.
-// Throws InputError unless a regular file can be written there: path is a folder, a device or
-// another file that is not a regular one, the file's folder does not exist or is not writable, or
-// the file's name is longer than the folder can hold.
+// Throws InputError unless a regular file can be written there, before anything is rendered: path
+// is a folder, a device or another file that is not a regular one; the file's folder does not exist,
+// is something else (a file, a loop of links: the message says which part of its path), or does not
+// let a file be created in it (write and search permission); or the file's name is longer than the
+// folder can hold.
 std::filesystem::path ResolveOutputPath(const std::filesystem::path& path);
 
-// Writes bytes to path through a temporary file in the same folder that replaces path once it is
-// complete, so that path never holds a partial file; the temporary file is removed on failure.
-// The new file takes the permission bits of the file it replaces, and its owner and group as far as
-// the process may set them; being a new file, it is no longer the file that other hard links name.
-// A link at path would be replaced, not written through: give the path ResolveOutputPath answers.
-// Throws HostError.
+// Writes bytes to path with ko::WriteFileReplacing: through a temporary file beside it that takes
+// its place once complete, with the permission bits, owner and group of the file it replaces, so
+// that path never holds a partial file; the temporary file is removed on failure and when SIGINT,
+// SIGTERM or SIGHUP end the program. Throws HostError "Cannot write <path>: <reason>".
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 } // namespace host::cli

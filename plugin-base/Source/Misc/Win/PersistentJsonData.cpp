@@ -2,10 +2,10 @@
 
 #include <PluginBase/Exception.h>
 #include <PluginBase/Log.h>
+#include <PluginBase/Misc/FileReplacement.h>
 #include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Version.h>
 
-#include "../../Platform/Process.h"
 #include "../../Platform/UserFolder.h"
 #include "../PathUtf8.h"
 
@@ -14,7 +14,9 @@
 #include <exception>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace ko {
@@ -72,50 +74,20 @@ std::optional<nlohmann::json> ReadSection(const std::filesystem::path& path)
     return std::nullopt;
 }
 
-// Removes a temporary file on every path that does not keep it.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::filesystem::path path)
-        : mPath(std::move(path))
-    {
-    }
-    ~TemporaryFile()
-    {
-        if (!mPath.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(mPath, ignored);
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::filesystem::path& Path() const { return mPath; }
-    void Keep() { mPath.clear(); }
-
-private:
-    std::filesystem::path mPath;
-};
-
-// The section file is replaced only by complete content, so a failed write leaves the previous file
-// as it was. The temporary name carries the process id: two hosts may save at the same time.
+// The section file, or the file its links lead to, is replaced only by complete content with the
+// permissions, owner and group it had: a failed write leaves the previous file as it was. Why it
+// failed goes to the log; the error keeps the store's own text.
 void WriteSection(const std::filesystem::path& folder, const std::string& name, const nlohmann::json& data)
 {
     const std::string text = data.dump(kIndent, ' ', false);
     const std::filesystem::path path = folder / PathFromUtf8(name + kSectionExtension);
-    const std::string temporaryName = fmt::format("{}{}.{}.tmp", name, kSectionExtension, platform::GetProcessId());
-    TemporaryFile temporary(folder / PathFromUtf8(temporaryName));
-    // Opening, writing and moving the content into place fail alike: the section cannot be written.
-    std::ofstream stream(temporary.Path(), std::ios::out | std::ios::trunc);
-    stream << text;
-    stream.close();
-    std::error_code error;
-    if (!stream.fail()) {
-        std::filesystem::rename(temporary.Path(), path, error);
-    }
-    if (stream.fail() || error) {
+    try {
+        WriteFileReplacing(path, std::as_bytes(std::span(text)));
+    } catch (const std::system_error& e) {
+        LogErrorWithCallStack(
+            fmt::format("Settings file {} is not written and keeps what it held: {}", PathToUtf8(path), e.what()));
         KO_FAIL("Failed to open file for writing: {}", PathToUtf8(path));
     }
-    temporary.Keep();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Host/Cli/ShellRun.h"
 #include "Support/ImageEncoders.h"
+#include "Support/RenameGate.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 #include "Support/VulkanLibraries.h"
@@ -20,20 +21,28 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace host::cli {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -203,6 +212,47 @@ protected:
         mOut.str(Read(out));
         mErr.str(Read(err));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // What becomes, in a forked child, the program with arguments, its standard output and error the
+    // files Finished reads. All is made ready here: the child of a process with threads only makes
+    // system calls.
+    std::function<void()> Program(const std::vector<std::string>& arguments)
+    {
+        auto texts = std::make_shared<std::vector<std::string>>();
+        texts->push_back(GLIMMERHOLD_PROGRAM_PATH);
+        texts->insert(texts->end(), arguments.begin(), arguments.end());
+        auto argv = std::make_shared<std::vector<char*>>();
+        for (std::string& text : *texts) {
+            argv->push_back(text.data());
+        }
+        argv->push_back(nullptr);
+        auto out = std::make_shared<std::string>((mFolder.Path() / "stdout.txt").string());
+        auto err = std::make_shared<std::string>((mFolder.Path() / "stderr.txt").string());
+        return [texts, argv, out, err] {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int outFile = ::open(out->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errFile = ::open(err->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in >= 0 && outFile >= 0 && errFile >= 0 && ::dup2(in, 0) >= 0 && ::dup2(outFile, 1) >= 0 &&
+                ::dup2(errFile, 2) >= 0) {
+                ::execv(argv->front(), argv->data());
+            }
+            ::_exit(127);
+        };
+    }
+
+    // The wait status of the Program that gate started, once it has ended, with what it wrote.
+    int Finished(ko::test::RenameGate& gate)
+    {
+        const int status = gate.Finish();
+        mOut.str(Read(mFolder.Path() / "stdout.txt"));
+        mErr.str(Read(mFolder.Path() / "stderr.txt"));
+        return status;
+    }
+
+    std::filesystem::path SettingsFolder() const
+    {
+        return mFolder.Path() / "config" / "Veltrano" / "Plugins" / "GlimmerholdAE";
     }
 
     ko::test::TempDir mFolder;
@@ -634,6 +684,95 @@ TEST_F(ProgramTest, ALinkIsWrittenThroughToItsTarget)
     EXPECT_EQ(std::filesystem::read_symlink(link), target);
     EXPECT_EQ(ReadPngFile(target).mImage.mWidth, 32);
     EXPECT_THAT(FilesIn(mOutFolder), ElementsAre("target.png"));
+}
+
+// A signal that ends the program while it writes the picture removes the unfinished file and ends
+// it as the signal does; the picture that was there stays.
+TEST_F(ProgramTest, ASignalWhileThePictureIsWrittenLeavesTheOldPicture)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::ofstream(mOutput) << "older picture";
+        ko::test::RenameGate gate(Program({"render", mSmall, "-o", mOutput}));
+        ASSERT_TRUE(gate.WaitForRenameTo("lit.png"));
+        EXPECT_EQ(FilesIn(mOutFolder).size(), 2u) << "the new picture is beside the old one";
+
+        ASSERT_EQ(::kill(gate.Child(), signal), 0);
+        const int status = Finished(gate);
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << " " << mErr.str();
+        EXPECT_THAT(FilesIn(mOutFolder), ElementsAre("lit.png"));
+        EXPECT_EQ(Read(mOutput), "older picture");
+    }
+}
+
+// A picture larger than the process may write (ulimit -f) fails like a full disk.
+TEST_F(ProgramTest, APictureBeyondTheFileSizeLimitFailsAndLeavesTheOldPicture)
+{
+    // Room for the module's log; the picture takes more.
+    constexpr rlim_t kLimit = 1024;
+    ASSERT_EQ(Run({"render", mScene, "-o", mOutput}), 0) << mErr.str();
+    ASSERT_GT(std::filesystem::file_size(mOutput), kLimit);
+    std::ofstream(mOutput) << "older picture";
+    ko::test::RenameGate gate([program = Program({"render", mScene, "-o", mOutput})] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        program();
+    });
+    const int status = Finished(gate);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(mErr.str(), "glimmerhold: Cannot write " + mOutput.string() + ": File too large\n");
+    EXPECT_THAT(FilesIn(mOutFolder), ElementsAre("lit.png"));
+    EXPECT_EQ(Read(mOutput), "older picture");
+}
+
+// The effect's settings sections, written back when the module is set down: a link stays a link to
+// the file it leads to, a private file stays private.
+TEST_F(ProgramTest, SettingsSectionsKeepTheirLinksAndPermissions)
+{
+    const std::filesystem::path settings = SettingsFolder();
+    const std::filesystem::path dotfiles = mFolder.Path() / "dotfiles";
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directories(dotfiles);
+    std::ofstream(dotfiles / "Linked.json") << R"({"linked":1})";
+    std::filesystem::create_symlink(dotfiles / "Linked.json", settings / "Linked.json");
+    std::ofstream(settings / "Private.json") << R"({"private":2})";
+    ASSERT_EQ(::chmod((settings / "Private.json").c_str(), 0600), 0);
+
+    ASSERT_EQ(Spawn("params"), 0) << mErr.str();
+
+    EXPECT_EQ(std::filesystem::read_symlink(settings / "Linked.json"), dotfiles / "Linked.json");
+    EXPECT_EQ(Read(dotfiles / "Linked.json"), "{\n    \"linked\": 1\n}");
+    EXPECT_EQ(Read(settings / "Private.json"), "{\n    \"private\": 2\n}");
+    struct stat status {};
+    ASSERT_EQ(::stat((settings / "Private.json").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_THAT(FilesIn(dotfiles), ElementsAre("Linked.json"));
+}
+
+// A signal while the module writes its settings back leaves every section whole and nothing beside.
+TEST_F(ProgramTest, ASignalWhileTheSettingsAreWrittenLeavesEverySectionWhole)
+{
+    const std::filesystem::path settings = SettingsFolder();
+    std::filesystem::create_directories(settings);
+    std::ofstream(settings / "First.json") << R"({"first":1})";
+    std::ofstream(settings / "Mine.json") << R"({"mine":2})";
+    std::ofstream(settings / "Last.json") << R"({"last":3})";
+    ko::test::RenameGate gate(Program({"params"}));
+    ASSERT_TRUE(gate.WaitForRenameTo("Mine.json"));
+
+    ASSERT_EQ(::kill(gate.Child(), SIGTERM), 0);
+    const int status = Finished(gate);
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << " " << mErr.str();
+    std::vector<std::string> files = FilesIn(settings);
+    std::erase_if(files, [](const std::string& file) { return file.ends_with(".log"); });
+    EXPECT_THAT(files, ElementsAre("First.json", "Last.json", "Mine.json"));
+    EXPECT_EQ(Read(settings / "Mine.json"), R"({"mine":2})");
+    EXPECT_THAT(Read(settings / "First.json"), AnyOf(R"({"first":1})", "{\n    \"first\": 1\n}"));
+    EXPECT_THAT(Read(settings / "Last.json"), AnyOf(R"({"last":3})", "{\n    \"last\": 3\n}"));
 }
 
 TEST_F(ProgramTest, PreviewsOfAnySizeAreTheSizeTheHostAsks)

@@ -44,9 +44,11 @@ public:
     // Replaces the sections with those found in the folder, skipping those that cannot be read.
     void LoadSections();
 
-    // Writes every section to its file; each file is replaced only once its new content is complete.
-    // A section that cannot be written does not keep the others from being written: the first
-    // failure is thrown once all have been tried.
+    // Writes every section to its file, or to the file a link there leads to (the link stays); each
+    // file is replaced only by complete content, keeping its permission bits, and its owner and group
+    // where the process may set them (WriteFileReplacing, which also removes an unfinished file when
+    // a signal ends the process). A section that cannot be written keeps what it held and does not
+    // keep the others from being written: the first failure is thrown once all have been tried.
     void SaveSections();
 
 private:
