@@ -16,8 +16,9 @@ namespace host::cli {
 // quietly. Throws InputError for a file that cannot be read, is a folder, goes on past 4 MiB or is
 // no JSON array, or
 // holds an element without an id or value, with an id beyond 32 bits, or with a value that does not
-// fit its parameter.
+// fit its parameter. A file that is a terminal once opened, where nothing may ever come, is refused
+// with UsageError unless readTerminal.
 std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file,
-                                        const Warn& warn = {});
+                                        const Warn& warn = {}, bool readTerminal = false);
 
 } // namespace host::cli
