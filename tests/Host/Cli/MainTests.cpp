@@ -287,12 +287,8 @@ TEST_F(MainTest, ATerminalIsRefusedByWhateverNameItIsOpened)
 // as its rows; it must still end with its end chunk.
 TEST_F(MainTest, ImageDataAfterTheLastRowIsPassedOver)
 {
-    std::vector<std::uint8_t> rows(16 * 16 * 4);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = static_cast<std::uint8_t>(i * 7);
-    }
-    const std::vector<std::uint8_t> plain =
-        ko::test::EncodePng({16, 16, 8, PNG_COLOR_TYPE_RGBA, false, rows, {}, {}, {}});
+    const std::vector<std::uint8_t> plain = ko::test::EncodePng(
+        {16, 16, 8, PNG_COLOR_TYPE_RGBA, false, std::vector<std::uint8_t>(16 * 16 * 4, 200), {}, {}, {}});
     const std::vector<std::uint8_t> goingOn = ko::test::WithZerosAfterTheRows(plain, 2 << 20);
     const std::filesystem::path plainFile = mFolder.Path() / "plain.png";
     const std::filesystem::path goingOnFile = mFolder.Path() / "going-on.png";
