@@ -9,82 +9,161 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace host {
 namespace {
 
-constexpr std::size_t kSignatureSize = 8;
+constexpr std::array<png_byte, 8> kSignature{137, 'P', 'N', 'G', '\r', '\n', 26, '\n'};
+constexpr std::size_t kChunkHeaderBytes = 8;
+constexpr std::size_t kChunkCrcBytes = 4;
+constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
 constexpr std::size_t kChannels = 4;
 constexpr float kMax8 = 255.0f;
 constexpr float kMax16 = 65535.0f;
+// The most bytes read, and handed to libpng, at once.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
+// The longest chunk other than image data that libpng is given: it holds such a chunk whole before
+// it reads it. Those a picture needs are far shorter (a palette takes 768 bytes), and each comes
+// with its checksum in one piece.
+constexpr std::uint32_t kMaxChunkBytes = kPieceBytes - kChunkCrcBytes;
+// The last of the seven passes of an interlaced picture.
+constexpr int kLastPass = 6;
 
-// What libpng may allocate for one chunk. The chunks of a picture need far less (a palette takes
-// 768 bytes; image data is inflated in small pieces); text, profiles and other metadata are not read.
-constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{1} << 20;
+// The bytes of a file after its signature, from memory or from a stream read no further than the
+// decode asks; a stream that goes on past kMaxPictureFileBytes is refused there.
+class PngSource {
+public:
+    PngSource(std::span<const std::uint8_t> file, std::string name)
+        : mFile(file)
+        , mName(std::move(name))
+    {
+    }
 
-// Everything a decode touches while libpng may long-jump out of it: plain data only, so that a jump
-// skips no destructor. The bytes come from a file in memory (mData, mSize) or, when mStream is set,
-// from a stream read as libpng asks for them; mOffset counts the bytes taken either way.
+    PngSource(std::istream& stream, std::string name)
+        : mStream(&stream)
+        , mName(std::move(name))
+    {
+    }
+
+    const std::string& Name() const { return mName; }
+
+    // The next count bytes, at most kPieceBytes. Throws PictureFileError when the file ends first,
+    // goes on past the cap or cannot be read.
+    std::span<png_byte> Take(std::size_t count)
+    {
+        const std::span<png_byte> piece(mBuffer.data(), count);
+        if (mStream) {
+            ReadFromStream(piece);
+        } else {
+            CopyFromMemory(piece);
+        }
+        mOffset += count;
+        return piece;
+    }
+
+    // Passes count bytes over unread.
+    void Skip(std::uint64_t count)
+    {
+        while (count > 0) {
+            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, kPieceBytes));
+            Take(piece);
+            count -= piece;
+        }
+    }
+
+private:
+    void CopyFromMemory(std::span<png_byte> piece) const
+    {
+        if (piece.size() > mFile.size() - mOffset) {
+            throw PictureFileError(mName, "is truncated: the file ends before its picture does");
+        }
+        std::memcpy(piece.data(), mFile.data() + mOffset, piece.size());
+    }
+
+    void ReadFromStream(std::span<png_byte> piece)
+    {
+        const std::uint64_t allowed = std::min<std::uint64_t>(piece.size(), kMaxPictureFileBytes - mOffset);
+        mStream->read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(allowed));
+        const auto read = static_cast<std::uint64_t>(mStream->gcount());
+        if (read == piece.size()) {
+            return;
+        }
+        if (mStream->bad()) {
+            throw PictureFileError(mName, fmt::format("cannot be read: {}", std::strerror(errno)));
+        }
+        if (read < allowed) {
+            throw PictureFileError(mName, "is truncated: the file ends before its picture does");
+        }
+        throw PictureFileError(mName, fmt::format("goes on past {} MiB, longer than the PNG file of any picture "
+                                                  "that can be read",
+                                                  kMaxPictureFileBytes >> 20));
+    }
+
+    std::span<const std::uint8_t> mFile;
+    std::istream* mStream = nullptr;
+    std::string mName;
+    std::uint64_t mOffset = kSignature.size();
+    std::vector<png_byte> mBuffer = std::vector<png_byte>(kPieceBytes);
+};
+
+// A chunk's length and type as the file gives them.
+struct ChunkHeader {
+    std::array<png_byte, kChunkHeaderBytes> mBytes;
+
+    std::uint32_t Length() const
+    {
+        return std::uint32_t{mBytes[0]} << 24 | std::uint32_t{mBytes[1]} << 16 | std::uint32_t{mBytes[2]} << 8 |
+               mBytes[3];
+    }
+    std::string_view Type() const { return {reinterpret_cast<const char*>(mBytes.data() + 4), 4}; }
+    bool IsImageData() const { return Type() == "IDAT"; }
+    bool IsEnd() const { return Type() == "IEND"; }
+};
+
+ChunkHeader TakeChunkHeader(PngSource& source)
+{
+    ChunkHeader header{};
+    const std::span<const png_byte> bytes = source.Take(kChunkHeaderBytes);
+    std::copy(bytes.begin(), bytes.end(), header.mBytes.begin());
+    return header;
+}
+
+// Every ancillary chunk but tRNS is passed over unread, whatever length it claims: none of them
+// changes the samples as they are taken here, and libpng would hold each whole before it passes it
+// over. A header libpng refuses (a type of other than letters, a length past 31 bits) goes to it.
+bool IsPassedOver(const ChunkHeader& header)
+{
+    const std::string_view type = header.Type();
+    const bool letters =
+        std::all_of(type.begin(), type.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    const bool ancillary = (type[0] & 0x20) != 0;
+    const bool transparency = type == "tRNS" && header.Length() <= kMaxChunkBytes;
+    return letters && ancillary && !transparency && header.Length() <= kMaxChunkLength;
+}
+
+// Everything the decode touches while libpng may long-jump out of it: plain data only, so that a
+// jump skips no destructor.
 struct PngDecode {
     png_structp mPng;
     png_infop mInfo;
-    const png_byte* mData;
-    std::size_t mSize;
-    std::istream* mStream;
-    std::uint64_t mOffset;
     png_uint_32 mWidth;
     png_uint_32 mHeight;
     int mBitDepth;
-    bool mTruncated;
+    bool mInterlaced;
+    bool mHeaderRead;
     bool mTooLarge;
-    bool mTooLong;
-    int mReadError;
-    png_bytepp mRows;
+    std::size_t mRowBytes;
+    png_bytep mPixels;
+    bool mPictureComplete;
     std::array<char, 128> mMessage;
 };
 
-void ReadFromMemory(PngDecode& decode, png_bytep out, png_size_t length)
-{
-    if (length > decode.mSize - decode.mOffset) {
-        decode.mTruncated = true;
-        png_error(decode.mPng, "truncated");
-    }
-    std::memcpy(out, decode.mData + decode.mOffset, length);
-    decode.mOffset += length;
-}
-
-void ReadFromStream(PngDecode& decode, png_bytep out, png_size_t length)
-{
-    const std::uint64_t allowed = std::min<std::uint64_t>(length, kMaxPictureFileBytes - decode.mOffset);
-    decode.mStream->read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(allowed));
-    const auto read = static_cast<std::uint64_t>(decode.mStream->gcount());
-    decode.mOffset += read;
-    if (read == length) {
-        return;
-    }
-    if (decode.mStream->bad()) {
-        decode.mReadError = errno;
-    } else if (read < allowed) {
-        decode.mTruncated = true;
-    } else {
-        decode.mTooLong = true;
-    }
-    png_error(decode.mPng, "cannot read on");
-}
-
-void ReadBytes(png_structp png, png_bytep out, png_size_t length)
-{
-    auto* decode = static_cast<PngDecode*>(png_get_io_ptr(png));
-    if (decode->mStream) {
-        ReadFromStream(*decode, out, length);
-    } else {
-        ReadFromMemory(*decode, out, length);
-    }
-}
+PngDecode& DecodeOf(png_structp png) { return *static_cast<PngDecode*>(png_get_progressive_ptr(png)); }
 
 void KeepError(png_structp png, png_const_charp message)
 {
@@ -123,47 +202,36 @@ void SetRgbaTransformations(png_structp png, png_infop info, int bitDepth, int c
     png_set_interlace_handling(png);
 }
 
-// Reads the header and sets the transformations; runs inside libpng's error frame.
-void ReadHeader(PngDecode& decode)
+// libpng has read the chunks before the image data: checks the size and sets the transformations.
+void TakeHeader(png_structp png, png_infop info)
 {
-    png_set_read_fn(decode.mPng, &decode, &ReadBytes);
-    png_set_sig_bytes(decode.mPng, static_cast<int>(kSignatureSize));
-    // Every ancillary chunk but tRNS is passed over unread, whatever length it claims, instead of
-    // being allocated, inflated and kept: none of them changes the samples as they are taken here.
-    png_set_keep_unknown_chunks(decode.mPng, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_chunk_malloc_max(decode.mPng, kMaxChunkBytes);
-    png_read_info(decode.mPng, decode.mInfo);
+    PngDecode& decode = DecodeOf(png);
     int colorType = 0;
-    png_get_IHDR(decode.mPng, decode.mInfo, &decode.mWidth, &decode.mHeight, &decode.mBitDepth, &colorType, nullptr,
-                 nullptr, nullptr);
+    int interlace = 0;
+    png_get_IHDR(png, info, &decode.mWidth, &decode.mHeight, &decode.mBitDepth, &colorType, &interlace, nullptr,
+                 nullptr);
     if (!IsDecodableSize(decode.mWidth, decode.mHeight)) {
         decode.mTooLarge = true;
-        png_error(decode.mPng, "too large");
+        png_error(png, "too large");
     }
-    SetRgbaTransformations(decode.mPng, decode.mInfo, decode.mBitDepth, colorType);
-    png_read_update_info(decode.mPng, decode.mInfo);
+    SetRgbaTransformations(png, info, decode.mBitDepth, colorType);
+    png_read_update_info(png, info);
+    decode.mRowBytes = png_get_rowbytes(png, info);
+    decode.mInterlaced = interlace != PNG_INTERLACE_NONE;
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         decode.mBitDepth = 8;
     }
+    decode.mHeaderRead = true;
 }
 
-bool ReadHeaderGuarded(PngDecode& decode)
+// A row, or for an interlaced picture the pixels one pass adds to it (none when row is null). With
+// the last row of the last pass the picture is complete, and libpng inflates at most a row of what
+// image data follows before it passes the rest over.
+void TakeRow(png_structp png, png_bytep row, png_uint_32 number, int pass)
 {
-    if (setjmp(png_jmpbuf(decode.mPng)) != 0) {
-        return false;
-    }
-    ReadHeader(decode);
-    return true;
-}
-
-bool ReadRowsGuarded(PngDecode& decode)
-{
-    if (setjmp(png_jmpbuf(decode.mPng)) != 0) {
-        return false;
-    }
-    png_read_image(decode.mPng, decode.mRows);
-    png_read_end(decode.mPng, nullptr);
-    return true;
+    PngDecode& decode = DecodeOf(png);
+    png_progressive_combine_row(png, decode.mPixels + std::size_t{number} * decode.mRowBytes, row);
+    decode.mPictureComplete = number + 1 == decode.mHeight && (!decode.mInterlaced || pass == kLastPass);
 }
 
 // libpng's read and info structures, destroyed with their owner.
@@ -178,6 +246,7 @@ public:
             png_destroy_read_struct(&decode.mPng, nullptr, nullptr);
             throw std::bad_alloc();
         }
+        png_set_progressive_read_fn(decode.mPng, &decode, &TakeHeader, &TakeRow, nullptr);
     }
     ~PngReader() { png_destroy_read_struct(&mDecode.mPng, &mDecode.mInfo, nullptr); }
     PngReader(const PngReader&) = delete;
@@ -195,18 +264,41 @@ private:
                                                  decode.mWidth, decode.mHeight, kMaxPictureSide,
                                                  kMaxPicturePixels >> 20));
     }
-    if (decode.mTruncated) {
-        throw PictureFileError(name, "is truncated: the file ends before its picture does");
-    }
-    if (decode.mTooLong) {
-        throw PictureFileError(name, fmt::format("goes on past {} MiB, longer than the PNG file of any picture "
-                                                 "that can be read",
-                                                 kMaxPictureFileBytes >> 20));
-    }
-    if (decode.mReadError != 0) {
-        throw PictureFileError(name, fmt::format("cannot be read: {}", std::strerror(decode.mReadError)));
-    }
     throw PictureFileError(name, fmt::format("is a damaged PNG file ({})", decode.mMessage.data()));
+}
+
+bool FeedGuarded(PngDecode& decode, std::span<png_byte> bytes)
+{
+    if (setjmp(png_jmpbuf(decode.mPng)) != 0) {
+        return false;
+    }
+    png_process_data(decode.mPng, decode.mInfo, bytes.data(), bytes.size());
+    return true;
+}
+
+void Feed(PngDecode& decode, std::span<png_byte> bytes, const std::string& name)
+{
+    if (!FeedGuarded(decode, bytes)) {
+        ThrowDecodeFailure(decode, name);
+    }
+}
+
+// The picture's rows, into which libpng writes; not cleared first, so that a file that ends early
+// costs no more memory than the rows it held.
+std::unique_ptr<png_byte[]> AllocatePixels(PngDecode& decode, const std::string& name)
+{
+    const std::size_t sampleBytes = decode.mBitDepth == 16 ? 2 : 1;
+    if (decode.mRowBytes != std::size_t{decode.mWidth} * kChannels * sampleBytes) {
+        throw PictureFileError(name, "has a pixel layout that cannot be read");
+    }
+    try {
+        // Not cleared first: a file that ends early costs no more memory than the rows it held.
+        auto pixels = std::make_unique_for_overwrite<png_byte[]>(decode.mRowBytes * decode.mHeight);
+        decode.mPixels = pixels.get();
+        return pixels;
+    } catch (const std::bad_alloc&) {
+        throw PictureMemoryError(decode.mWidth, decode.mHeight);
+    }
 }
 
 Image ToImage(const PngDecode& decode, const png_byte* pixels)
@@ -227,38 +319,58 @@ Image ToImage(const PngDecode& decode, const png_byte* pixels)
     return image;
 }
 
-// The pixels of a picture whose header decode has read.
-PngPicture ReadPixels(PngDecode& decode, const std::string& name, std::size_t rowBytes)
+// Decodes what follows the signature, chunk by chunk up to the end chunk. libpng takes the file as
+// it comes (its progressive reader), so that the image data after the last row is passed over, not
+// inflated; the pixel memory is allocated once the header has been read, outside libpng's error
+// frame.
+PngPicture Decode(PngSource& source)
 {
-    // Not cleared first: a file that ends early costs no more memory than the rows it held.
-    const auto pixels = std::make_unique_for_overwrite<png_byte[]>(rowBytes * decode.mHeight);
-    std::vector<png_bytep> rows(decode.mHeight);
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = pixels.get() + y * rowBytes;
-    }
-    decode.mRows = rows.data();
-    if (!ReadRowsGuarded(decode)) {
-        ThrowDecodeFailure(decode, name);
-    }
-    return {ToImage(decode, pixels.get()), decode.mBitDepth};
-}
-
-// Decodes what follows the signature, from the source decode holds.
-PngPicture Decode(PngDecode& decode, const std::string& name)
-{
+    const std::string& name = source.Name();
+    PngDecode decode{};
     const PngReader reader(decode);
-    if (!ReadHeaderGuarded(decode)) {
-        ThrowDecodeFailure(decode, name);
+    std::array<png_byte, kSignature.size()> signature = kSignature;
+    Feed(decode, signature, name);
+    std::unique_ptr<png_byte[]> pixels;
+    for (bool end = false; !end;) {
+        ChunkHeader header = TakeChunkHeader(source);
+        if (IsPassedOver(header)) {
+            source.Skip(std::uint64_t{header.Length()} + kChunkCrcBytes);
+            continue;
+        }
+        Feed(decode, header.mBytes, name);
+        if (!header.IsImageData() && header.Length() > kMaxChunkBytes) {
+            throw PictureFileError(name, fmt::format("is a damaged PNG file ({}: chunk data is too large)",
+                                                     header.Type()));
+        }
+        if (decode.mHeaderRead && !pixels) {
+            pixels = AllocatePixels(decode, name);
+        }
+        for (std::uint64_t left = std::uint64_t{header.Length()} + kChunkCrcBytes; left > 0;) {
+            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPieceBytes));
+            Feed(decode, source.Take(piece), name);
+            left -= piece;
+        }
+        end = header.IsEnd();
     }
-    const std::size_t rowBytes = png_get_rowbytes(decode.mPng, decode.mInfo);
-    const std::size_t sampleBytes = decode.mBitDepth == 16 ? 2 : 1;
-    if (rowBytes != std::size_t{decode.mWidth} * kChannels * sampleBytes) {
-        throw PictureFileError(name, "has a pixel layout that cannot be read");
+    if (!decode.mPictureComplete) {
+        throw PictureFileError(name, "is a damaged PNG file (Not enough image data)");
     }
     try {
-        return ReadPixels(decode, name, rowBytes);
+        return {ToImage(decode, pixels.get()), decode.mBitDepth};
     } catch (const std::bad_alloc&) {
         throw PictureMemoryError(decode.mWidth, decode.mHeight);
+    }
+}
+
+InputFile OpenPngFile(const std::filesystem::path& path)
+{
+    try {
+        return InputFile(path);
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) {
+            throw PictureFileError(path.string(), "does not exist");
+        }
+        throw PictureFileError(path.string(), fmt::format("cannot be read: {}", error.code().message()));
     }
 }
 
@@ -276,19 +388,16 @@ PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name
     if (file.empty()) {
         throw PictureFileError(name, "is empty");
     }
-    if (file.size() < kSignatureSize || png_sig_cmp(file.data(), 0, kSignatureSize) != 0) {
+    if (file.size() < kSignature.size() || png_sig_cmp(file.data(), 0, kSignature.size()) != 0) {
         throw PictureFileError(name, "is not a PNG file");
     }
-    PngDecode decode{};
-    decode.mData = file.data();
-    decode.mSize = file.size();
-    decode.mOffset = kSignatureSize;
-    return Decode(decode, name);
+    PngSource source(file, name);
+    return Decode(source);
 }
 
 PngPicture ReadPng(std::istream& stream, const std::string& name)
 {
-    std::array<png_byte, kSignatureSize> signature{};
+    std::array<png_byte, kSignature.size()> signature{};
     stream.read(reinterpret_cast<char*>(signature.data()), signature.size());
     const auto read = static_cast<std::size_t>(stream.gcount());
     if (stream.bad()) {
@@ -297,30 +406,24 @@ PngPicture ReadPng(std::istream& stream, const std::string& name)
     if (read == 0) {
         throw PictureFileError(name, "is empty");
     }
-    if (read < kSignatureSize || png_sig_cmp(signature.data(), 0, kSignatureSize) != 0) {
+    if (read < kSignature.size() || png_sig_cmp(signature.data(), 0, kSignature.size()) != 0) {
         throw PictureFileError(name, "is not a PNG file");
     }
-    PngDecode decode{};
-    decode.mStream = &stream;
-    decode.mOffset = kSignatureSize;
-    return Decode(decode, name);
+    PngSource source(stream, name);
+    return Decode(source);
 }
 
-PngPicture ReadPngFile(const std::filesystem::path& path)
+PngFile::PngFile(const std::filesystem::path& path)
+    : mName(path.string())
+    , mFile(OpenPngFile(path))
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        throw PictureFileError(path.string(), "does not exist");
+    if (mFile.IsFolder()) {
+        throw PictureFileError(mName, "is a folder");
     }
-    if (status.type() == std::filesystem::file_type::directory) {
-        throw PictureFileError(path.string(), "is a folder");
-    }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw PictureFileError(path.string(), fmt::format("cannot be read: {}", std::strerror(errno)));
-    }
-    return ReadPng(stream, path.string());
 }
+
+PngPicture PngFile::Read() { return ReadPng(mFile.Stream(), mName); }
+
+PngPicture ReadPngFile(const std::filesystem::path& path) { return PngFile(path).Read(); }
 
 } // namespace host

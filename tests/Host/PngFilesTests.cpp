@@ -1,5 +1,6 @@
 #include <GlimmerholdHost/PngFiles.h>
 
+#include "Support/ChildMemory.h"
 #include "Support/ImageEncoders.h"
 #include "Support/TempDir.h"
 
@@ -10,8 +11,30 @@
 
 #include <array>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <streambuf>
+
+#include <dlfcn.h>
+
+namespace host {
+namespace {
+
+// What zlib has inflated in this program, counted where libpng calls it: the inflate below, which the
+// program exports, stands in for zlib's and passes each call on.
+std::uint64_t gInflatedBytes = 0;
+
+} // namespace
+} // namespace host
+
+extern "C" __attribute__((visibility("default"))) int inflate(z_streamp stream, int flush)
+{
+    static const auto zlibInflate = reinterpret_cast<int (*)(z_streamp, int)>(::dlsym(RTLD_NEXT, "inflate"));
+    const uInt room = stream->avail_out;
+    const int result = zlibInflate(stream, flush);
+    host::gInflatedBytes += room - stream->avail_out;
+    return result;
+}
 
 namespace host {
 namespace {
@@ -122,6 +145,23 @@ TEST(PngFilesTest, EveryOtherKindBecomesStraightColourOfItsDepth)
     EXPECT_EQ(fromInterlaced.mImage.At(2, 2), (Argb{1.0f, 24 / 255.0f, 25 / 255.0f, 26 / 255.0f}));
 }
 
+TEST(PngFilesTest, AnInterlacedPictureReadsAsItsPlainForm)
+{
+    for (const auto& [width, height] : {std::pair{1u, 1u}, {2u, 3u}, {5u, 1u}, {9u, 9u}, {17u, 6u}}) {
+        for (const int bitDepth : {8, 16}) {
+            std::vector<std::uint8_t> rows(std::size_t{width} * height * 4 * static_cast<std::size_t>(bitDepth / 8));
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                rows[i] = static_cast<std::uint8_t>(i * 37 + 11);
+            }
+            const PngFixture plain{width, height, bitDepth, PNG_COLOR_TYPE_RGBA, false, rows, {}, {}, {}};
+            PngFixture interlaced = plain;
+            interlaced.mInterlaced = true;
+            EXPECT_EQ(Decode(interlaced).mImage.mPixels, Decode(plain).mImage.mPixels)
+                << width << "x" << height << " " << bitDepth;
+        }
+    }
+}
+
 TEST(PngFilesTest, FilesThatCannotBeDecodedSayWhy)
 {
     const std::vector<std::uint8_t> valid = ko::test::EncodePng({4, 4, 8, PNG_COLOR_TYPE_RGBA, false,
@@ -148,7 +188,7 @@ TEST(PngFilesTest, FilesThatCannotBeDecodedSayWhy)
         EXPECT_THAT(DecodeError(entry.file), HasSubstr(entry.reason)) << entry.reason;
     }
     // At the limit of a side the header passes; the missing image data then fails.
-    EXPECT_THAT(DecodeError(ClaimedSize(16384, 1)), HasSubstr("is a damaged PNG file"));
+    EXPECT_EQ(DecodeError(ClaimedSize(16384, 1)), "is a damaged PNG file (Not enough image data)");
 }
 
 TEST(PngFilesTest, FilesThatCannotBeReadSayWhy)
@@ -183,6 +223,55 @@ TEST(PngFilesTest, FilesThatCannotBeReadSayWhy)
     EXPECT_EQ(ReadPngFile(picture).mImage.At(1, 0), (Argb{1.0f, 9 / 255.0f, 9 / 255.0f, 9 / 255.0f}));
 }
 
+// A stream that holds head, then zeros, without end or as many as given, then tail: a device, an
+// endless pipe, or a file with a long chunk that the test need not hold.
+class GeneratedStream : public std::streambuf {
+public:
+    static constexpr std::uint64_t kEndless = std::numeric_limits<std::uint64_t>::max();
+
+    explicit GeneratedStream(std::vector<std::uint8_t> head, std::uint64_t zeros = kEndless,
+                             std::vector<std::uint8_t> tail = {})
+        : mHead(std::move(head))
+        , mZerosLeft(zeros)
+        , mTail(std::move(tail))
+    {
+        Show(mHead);
+    }
+
+    std::uint64_t Read() const { return mRead + static_cast<std::uint64_t>(gptr() - eback()); }
+
+protected:
+    int_type underflow() override
+    {
+        mRead += static_cast<std::uint64_t>(egptr() - eback());
+        if (mZerosLeft > 0) {
+            const std::uint64_t count = std::min<std::uint64_t>(mZerosLeft, mZeros.size());
+            mZerosLeft -= mZerosLeft == kEndless ? 0 : count;
+            setg(mZeros.data(), mZeros.data(), mZeros.data() + count);
+            return 0;
+        }
+        if (!mTail.empty() && eback() != reinterpret_cast<char*>(mTail.data())) {
+            Show(mTail);
+            return mTail.front();
+        }
+        setg(nullptr, nullptr, nullptr);
+        return traits_type::eof();
+    }
+
+private:
+    void Show(std::vector<std::uint8_t>& bytes)
+    {
+        char* begin = reinterpret_cast<char*>(bytes.data());
+        setg(begin, begin, begin + bytes.size());
+    }
+
+    std::vector<std::uint8_t> mHead;
+    std::uint64_t mZerosLeft;
+    std::vector<std::uint8_t> mTail;
+    std::array<char, 1 << 16> mZeros{};
+    std::uint64_t mRead = 0;
+};
+
 TEST(PngFilesTest, AncillaryChunksAreSkippedWhateverLengthTheyClaim)
 {
     const std::vector<std::uint8_t> plain =
@@ -198,46 +287,86 @@ TEST(PngFilesTest, AncillaryChunksAreSkippedWhateverLengthTheyClaim)
     // A chunk that claims nearly 2 GB runs to the end of the file, unread.
     EXPECT_EQ(DecodeError(ko::test::WithChunkAfterHeader(plain, "zTXt", 0x7FFFFFFF, text)),
               "is truncated: the file ends before its picture does");
+
+    // Chunks that hold all they claim, 16 MiB, cost no memory to pass over. Read from a stream, the
+    // file is not held either.
+    constexpr std::uint32_t kLongChunk = 16 << 20;
+    const std::vector<std::uint8_t> withHeader = ko::test::WithChunkAfterHeader(plain, "abCd", kLongChunk, {});
+    constexpr std::size_t kChunkData = 8 + 25 + 8;
+    const long idle = ko::test::PeakKiBOfChild([] {});
+    ASSERT_GT(idle, 0);
+    for (const char* type : {"zTXt", "iCCP", "tEXt", "eXIf", "tRNS", "abCd"}) {
+        std::vector<std::uint8_t> head(withHeader.begin(), withHeader.begin() + kChunkData);
+        std::copy(type, type + 4, head.end() - 4);
+        const std::vector<std::uint8_t> tail(withHeader.begin() + kChunkData + 4, withHeader.end());
+        const auto read = [&] {
+            GeneratedStream file(head, std::uint64_t{kLongChunk} + 4, tail);
+            std::istream stream(&file);
+            return ReadPng(stream, "picture.png");
+        };
+        EXPECT_EQ(read().mImage.mPixels, expected.mImage.mPixels) << type;
+        EXPECT_LT(ko::test::PeakKiBOfChild(read) - idle, 4 * 1024) << type;
+    }
 }
 
-// A stream that holds head and then zeros without end, as a device or an endless pipe does.
-class EndlessStream : public std::streambuf {
-public:
-    explicit EndlessStream(std::vector<std::uint8_t> head)
-        : mHead(std::move(head))
-    {
-        char* begin = reinterpret_cast<char*>(mHead.data());
-        setg(begin, begin, begin + mHead.size());
+// No picture needs a critical chunk but its image data to be long: one that claims more than any
+// picture needs is refused at its header, and its length is not read.
+TEST(PngFilesTest, ALongCriticalChunkIsRefusedAtItsHeader)
+{
+    const std::vector<std::uint8_t> plain =
+        ko::test::EncodePng({2, 1, 8, PNG_COLOR_TYPE_PALETTE, false, {0, 1}, {{1, 2, 3}, {4, 5, 6}}, {}, {}});
+    for (const char* type : {"PLTE", "ABCD"}) {
+        const std::vector<std::uint8_t> file = ko::test::WithChunkAfterHeader(plain, type, 16 << 20, {});
+        const std::vector<std::uint8_t> head(file.begin(), file.begin() + 8 + 25 + 8);
+        GeneratedStream endless(head);
+        std::istream stream(&endless);
+        try {
+            ReadPng(stream, "picture.png");
+            ADD_FAILURE() << "read a " << type << " chunk of 16 MiB";
+        } catch (const PictureFileError& error) {
+            EXPECT_EQ(error.Reason(), std::string("is a damaged PNG file (") + type + ": chunk data is too large)");
+        }
+        EXPECT_EQ(endless.Read(), head.size()) << type;
     }
+}
 
-protected:
-    int_type underflow() override
-    {
-        mRead += static_cast<std::uint64_t>(egptr() - eback());
-        setg(mZeros.data(), mZeros.data(), mZeros.data() + mZeros.size());
-        return traits_type::to_int_type(mZeros.front());
+// libpng inflates the image data as the rows need it; what goes on after the last row is passed over
+// uninflated, however much it would inflate to.
+TEST(PngFilesTest, ImageDataAfterTheLastRowIsNotInflated)
+{
+    std::vector<std::uint8_t> rows(16 * 16 * 4);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<std::uint8_t>(i * 7);
     }
+    const std::vector<std::uint8_t> plain =
+        ko::test::EncodePng({16, 16, 8, PNG_COLOR_TYPE_RGBA, false, rows, {}, {}, {}});
+    // A quarter of a MiB of image data after the rows, which inflates to a quarter of a GiB.
+    const std::vector<std::uint8_t> file = ko::test::WithZerosAfterTheRows(plain, 256 << 10);
+    constexpr std::uint64_t kRowsBytes = 16 * (1 + 16 * 4); // each with its filter byte
+    const PngPicture expected = DecodePng(plain, "picture.png");
+    gInflatedBytes = 0;
+    std::istringstream stream(std::string(file.begin(), file.end()));
+    EXPECT_EQ(ReadPng(stream, "picture.png").mImage.mPixels, expected.mImage.mPixels);
+    EXPECT_GE(gInflatedBytes, kRowsBytes);
+    EXPECT_LE(gInflatedBytes, 2 * kRowsBytes);
 
-public:
-    std::uint64_t Read() const { return mRead + static_cast<std::uint64_t>(gptr() - eback()); }
-
-private:
-    std::vector<std::uint8_t> mHead;
-    std::array<char, 1 << 16> mZeros{};
-    std::uint64_t mRead = 0;
-};
+    // The file must still go on to its end chunk.
+    EXPECT_EQ(DecodeError({file.begin(), file.end() - 12}), "is truncated: the file ends before its picture does");
+    EXPECT_EQ(DecodeError({file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)}),
+              "is truncated: the file ends before its picture does");
+}
 
 TEST(PngFilesTest, AStreamIsReadAsFarAsItsPictureGoesAndNoFurther)
 {
     const std::vector<std::uint8_t> file =
         ko::test::EncodePng({2, 1, 8, PNG_COLOR_TYPE_GRAY, false, {7, 9}, {}, {}, {}});
-    EndlessStream trailing(file);
+    GeneratedStream trailing(file);
     std::istream afterPicture(&trailing);
     EXPECT_EQ(ReadPng(afterPicture, "picture.png").mImage.mWidth, 2);
     EXPECT_EQ(trailing.Read(), file.size());
 
     // The chunk claims 2 GB; the stream would go on for ever.
-    EndlessStream endless(ko::test::WithChunkAfterHeader(file, "abCd", 0x7FFFFFFF, {}));
+    GeneratedStream endless(ko::test::WithChunkAfterHeader(file, "abCd", 0x7FFFFFFF, {}));
     std::istream unending(&endless);
     try {
         ReadPng(unending, "from standard input");

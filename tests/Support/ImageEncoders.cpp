@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <memory>
@@ -129,6 +130,98 @@ bool WriteJpegGuarded(JpegWrite& write)
     return true;
 }
 
+std::uint32_t ReadBigEndian(const std::uint8_t* bytes)
+{
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+void AppendBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+// A chunk whose length field says claimedLength, followed by data and the checksum of its type and
+// data.
+void AppendChunk(std::vector<std::uint8_t>& file, std::string_view type, std::uint32_t claimedLength,
+                 const std::vector<std::uint8_t>& data)
+{
+    AppendBigEndian(file, claimedLength);
+    const std::size_t typeAt = file.size();
+    file.insert(file.end(), type.begin(), type.end());
+    file.insert(file.end(), data.begin(), data.end());
+    AppendBigEndian(file, static_cast<std::uint32_t>(crc32(0, &file[typeAt], static_cast<uInt>(file.size() - typeAt))));
+}
+
+std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& compressed)
+{
+    uLongf size = 1 << 20;
+    std::vector<std::uint8_t> inflated(size);
+    if (uncompress(inflated.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK) {
+        throw std::runtime_error("the PNG fixture's image data cannot be inflated");
+    }
+    inflated.resize(size);
+    return inflated;
+}
+
+// One zlib stream, deflated piece by piece.
+class Deflater {
+public:
+    Deflater()
+    {
+        if (deflateInit(&mStream, Z_BEST_COMPRESSION) != Z_OK) {
+            throw std::runtime_error("zlib cannot deflate");
+        }
+    }
+    ~Deflater() { deflateEnd(&mStream); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // What the stream adds for bytes, flushed as flush says.
+    std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& bytes, int flush)
+    {
+        std::vector<std::uint8_t> out(deflateBound(&mStream, static_cast<uLong>(bytes.size())) + 64);
+        mStream.next_in = const_cast<Bytef*>(bytes.data());
+        mStream.avail_in = static_cast<uInt>(bytes.size());
+        mStream.next_out = out.data();
+        mStream.avail_out = static_cast<uInt>(out.size());
+        deflate(&mStream, flush);
+        out.resize(out.size() - mStream.avail_out);
+        return out;
+    }
+
+private:
+    z_stream mStream{};
+};
+
+// A zlib stream of rows followed by zeros until it has grown by tailBytes, each MiB of zeros a piece
+// flushed to a whole byte: once zeros precede it, such a piece reads the same wherever it stands, so
+// one is written and repeated, and the checksum at the end made for what the repeats hold.
+std::vector<std::uint8_t> ZerosAfter(const std::vector<std::uint8_t>& rows, std::size_t tailBytes)
+{
+    const std::vector<std::uint8_t> zeros(std::size_t{1} << 20);
+    const auto checksumOf = [](const std::vector<std::uint8_t>& bytes) {
+        return adler32(adler32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size()));
+    };
+    const uLong zerosChecksum = checksumOf(zeros);
+    const auto zerosLength = static_cast<z_off_t>(zeros.size());
+    Deflater deflater;
+    std::vector<std::uint8_t> stream = deflater.Deflate(rows, Z_SYNC_FLUSH);
+    const std::vector<std::uint8_t> first = deflater.Deflate(zeros, Z_SYNC_FLUSH);
+    stream.insert(stream.end(), first.begin(), first.end());
+    uLong checksum = adler32_combine(checksumOf(rows), zerosChecksum, zerosLength);
+    const std::vector<std::uint8_t> piece = deflater.Deflate(zeros, Z_SYNC_FLUSH);
+    for (std::size_t grown = first.size(); grown < tailBytes; grown += piece.size()) {
+        stream.insert(stream.end(), piece.begin(), piece.end());
+        checksum = adler32_combine(checksum, zerosChecksum, zerosLength);
+    }
+    const std::vector<std::uint8_t> end = deflater.Deflate({}, Z_FINISH);
+    stream.insert(stream.end(), end.begin(), end.end() - 4);
+    AppendBigEndian(stream, static_cast<std::uint32_t>(checksum));
+    return stream;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> EncodePng(const PngFixture& fixture)
@@ -163,18 +256,41 @@ std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> file, s
                                                std::uint32_t claimedLength, const std::vector<std::uint8_t>& data)
 {
     constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4; // signature, IHDR length, type, data, CRC
-    const auto bigEndian = [](std::uint32_t value) {
-        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                                         static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-    };
-    std::vector<std::uint8_t> chunk = bigEndian(claimedLength);
-    chunk.insert(chunk.end(), type.begin(), type.end());
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    const auto crc = static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4)));
-    const std::vector<std::uint8_t> crcBytes = bigEndian(crc);
-    chunk.insert(chunk.end(), crcBytes.begin(), crcBytes.end());
+    std::vector<std::uint8_t> chunk;
+    AppendChunk(chunk, type, claimedLength, data);
     file.insert(file.begin() + kAfterHeader, chunk.begin(), chunk.end());
     return file;
+}
+
+std::vector<std::uint8_t> WithZerosAfterTheRows(const std::vector<std::uint8_t>& file, std::size_t tailBytes)
+{
+    constexpr std::size_t kSignatureBytes = 8;
+    constexpr std::size_t kChunkFrameBytes = 12;
+    constexpr std::size_t kImageDataChunkBytes = std::size_t{1} << 16;
+    std::vector<std::uint8_t> result(file.begin(), file.begin() + kSignatureBytes);
+    std::vector<std::uint8_t> afterImageData;
+    std::vector<std::uint8_t> imageData;
+    for (std::size_t at = kSignatureBytes; at + kChunkFrameBytes <= file.size();) {
+        const auto chunk = file.begin() + static_cast<std::ptrdiff_t>(at);
+        const std::size_t length = ReadBigEndian(&*chunk);
+        const auto end = chunk + static_cast<std::ptrdiff_t>(kChunkFrameBytes + length);
+        if (std::string_view(reinterpret_cast<const char*>(&chunk[4]), 4) == "IDAT") {
+            imageData.insert(imageData.end(), chunk + 8, end - 4);
+        } else {
+            std::vector<std::uint8_t>& part = imageData.empty() ? result : afterImageData;
+            part.insert(part.end(), chunk, end);
+        }
+        at += kChunkFrameBytes + length;
+    }
+    const std::vector<std::uint8_t> stream = ZerosAfter(Inflate(imageData), tailBytes);
+    for (std::size_t at = 0; at < stream.size(); at += kImageDataChunkBytes) {
+        const auto begin = stream.begin() + static_cast<std::ptrdiff_t>(at);
+        const std::size_t length = std::min(kImageDataChunkBytes, stream.size() - at);
+        AppendChunk(result, "IDAT", static_cast<std::uint32_t>(length),
+                    {begin, begin + static_cast<std::ptrdiff_t>(length)});
+    }
+    result.insert(result.end(), afterImageData.begin(), afterImageData.end());
+    return result;
 }
 
 std::vector<std::uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -31,6 +32,10 @@ std::vector<std::uint8_t> EncodePng(const PngFixture& fixture);
 // the chunks after it.
 std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> file, std::string_view type,
                                                std::uint32_t claimedLength, const std::vector<std::uint8_t>& data);
+
+// The PNG file with image data that goes on after the last row: zeros, compressed, until the file
+// has grown by tailBytes (about a thousand zeros a byte), in a zlib stream that is whole and valid.
+std::vector<std::uint8_t> WithZerosAfterTheRows(const std::vector<std::uint8_t>& file, std::size_t tailBytes);
 
 // A baseline JPEG of 1 (grey) or 3 (RGB) components per pixel, rows top-down; throws
 // std::runtime_error when libjpeg rejects it.

@@ -70,8 +70,9 @@ Options:
                             with each side divided by N, rounded down
   --progress                prints progress on standard error when it is not a terminal too, as
                             whole lines at each stage and every 5 s
-  --force                   reads a picture from standard input, and writes one to standard
-                            output, even when it is a terminal; both are refused otherwise
+  --force                   reads a picture or the parameters file from a terminal, standard
+                            input or a file such as /dev/tty, and writes a picture to standard
+                            output when it is a terminal; both are refused otherwise
   --module FILE             the plug-in module to load instead of the one built with glimmerhold
   -h, --help                prints this help
 

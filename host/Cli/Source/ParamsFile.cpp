@@ -2,6 +2,8 @@
 
 #include <GlimmerholdCli/CliError.h>
 
+#include <GlimmerholdHost/InputFile.h>
+
 #include <PluginBase/Misc/JSONInput.h>
 
 #include <fmt/format.h>
@@ -10,9 +12,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
+#include <system_error>
 
 namespace host::cli {
 namespace {
@@ -24,16 +26,28 @@ using nlohmann::json;
 // its end.
 constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
 
-std::string ReadText(const std::filesystem::path& file)
+InputFile OpenParamsFile(const std::filesystem::path& file)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) {
+    try {
+        return InputFile(file);
+    } catch (const std::system_error& error) {
+        throw InputError(fmt::format("Cannot read the parameters file {}: {}", file.string(), error.code().message()));
+    }
+}
+
+// The file's text. A terminal, where nothing may ever come, is refused unless readTerminal.
+std::string ReadText(const std::filesystem::path& file, bool readTerminal)
+{
+    InputFile input = OpenParamsFile(file);
+    if (input.IsFolder()) {
         throw InputError(fmt::format("The parameters file {} is a folder", file.string()));
     }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw InputError(fmt::format("Cannot read the parameters file {}: {}", file.string(), std::strerror(errno)));
+    if (input.IsTerminal() && !readTerminal) {
+        throw UsageError("render", fmt::format("the parameters file {} is a terminal: give the values in a file or "
+                                               "through a pipe, or --force to read them from the terminal",
+                                               file.string()));
     }
+    std::istream& stream = input.Stream();
     std::string text;
     std::array<char, 1 << 16> buffer;
     while (stream.read(buffer.data(), buffer.size()) || stream.gcount() > 0) {
@@ -50,9 +64,9 @@ std::string ReadText(const std::filesystem::path& file)
     return text;
 }
 
-json ParseFile(const std::filesystem::path& file)
+json ParseFile(const std::filesystem::path& file, bool readTerminal)
 {
-    const std::string text = ReadText(file);
+    const std::string text = ReadText(file, readTerminal);
     try {
         return ko::ParseJSONInput(text);
     } catch (const json::exception& error) {
@@ -80,9 +94,9 @@ std::optional<A_long> ReadId(const json& element, const std::filesystem::path& f
 } // namespace
 
 std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file,
-                                        const Warn& warn)
+                                        const Warn& warn, bool readTerminal)
 {
-    const json values = ParseFile(file);
+    const json values = ParseFile(file, readTerminal);
     if (values.is_null() || (values.is_object() && values.empty())) {
         return {};
     }

@@ -37,19 +37,28 @@ bool IsStandardStream(const std::filesystem::path& path)
     return path == std::filesystem::path(kStandardStream);
 }
 
-// A picture the command line names: a PNG file, or standard input for "-".
-PngPicture LoadPicture(const std::filesystem::path& path, std::string_view role, const ProgramEnvironment& environment)
+// A picture the command line names: a PNG file, or standard input for "-". A file that turns out to
+// be a terminal once opened (/dev/tty, /dev/stdin, a link to one) is refused as standard input is,
+// unless readTerminal.
+PngPicture LoadPicture(const std::filesystem::path& path, std::string_view role, bool readTerminal,
+                       const ProgramEnvironment& environment)
 {
     const bool standard = IsStandardStream(path);
     const std::string name = standard ? "from standard input" : path.string();
     try {
-        if (!standard) {
-            return ReadPngFile(path);
+        if (standard) {
+            if (!environment.mStandardInput) {
+                throw PictureFileError(name, "cannot be read: standard input is closed");
+            }
+            return ReadPng(*environment.mStandardInput, name);
         }
-        if (!environment.mStandardInput) {
-            throw PictureFileError(name, "cannot be read: standard input is closed");
+        PngFile file(path);
+        if (file.IsTerminal() && !readTerminal) {
+            throw UsageError("render", fmt::format("the {} {} is a terminal: give the picture in a file or through a "
+                                                   "pipe, or --force to read it from the terminal",
+                                                   role, name));
         }
-        return ReadPng(*environment.mStandardInput, name);
+        return file.Read();
     } catch (const PictureFileError& error) {
         throw InputError(fmt::format("The {} {} {}", role, name, error.Reason()));
     } catch (const PictureMemoryError& error) {
@@ -59,7 +68,8 @@ PngPicture LoadPicture(const std::filesystem::path& path, std::string_view role,
 }
 
 // A picture is neither read from a terminal, where nothing may ever come, nor written to one, where
-// it would show as garbage, unless --force asks for it.
+// it would show as garbage, unless --force asks for it. The standard streams are checked here, before
+// anything is done; a file is checked once it is opened, whatever its name.
 void CheckTerminals(const RenderArguments& render, const ProgramEnvironment& environment)
 {
     if (render.mForce) {
@@ -207,13 +217,13 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
     CheckTerminals(render, environment);
     const std::optional<std::filesystem::path> target =
         IsStandardStream(render.mOutput) ? std::nullopt : std::optional(ResolveOutputPath(render.mOutput));
-    PngPicture input = LoadPicture(render.mInput, "input image", environment);
+    PngPicture input = LoadPicture(render.mInput, "input image", render.mForce, environment);
     FrameRequest frame;
     frame.mDepth = DepthOf(render, input);
     frame.mInput = std::move(input.mImage);
     CheckDownsample(render.mDownsample, frame.mInput);
     if (render.mOcclusion) {
-        frame.mOcclusion = LoadPicture(*render.mOcclusion, "occlusion image", environment).mImage;
+        frame.mOcclusion = LoadPicture(*render.mOcclusion, "occlusion image", render.mForce, environment).mImage;
         if (frame.mOcclusion->mWidth != frame.mInput.mWidth || frame.mOcclusion->mHeight != frame.mInput.mHeight) {
             throw InputError(fmt::format("The occlusion image {} is {}x{}, the input image {}x{}: they must match",
                                          render.mOcclusion->string(), frame.mOcclusion->mWidth,
@@ -231,7 +241,7 @@ void Render(const RenderArguments& render, const std::filesystem::path& module, 
     const ParameterTable& parameters = session.Parameters();
     std::vector<ValueChange> changes;
     if (render.mParamsFile) {
-        changes = ReadParamsFile(parameters, *render.mParamsFile, warn);
+        changes = ReadParamsFile(parameters, *render.mParamsFile, warn, render.mForce);
     }
     for (ValueChange& change : ParseSettings(parameters, render.mSettings)) {
         changes.push_back(change);

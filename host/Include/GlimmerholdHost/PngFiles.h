@@ -1,5 +1,6 @@
 #pragma once
 
+#include <GlimmerholdHost/InputFile.h>
 #include <GlimmerholdHost/Worlds.h>
 
 #include <cstdint>
@@ -56,9 +57,10 @@ struct PngPicture {
 
 // Decodes a PNG file of any colour type, bit depth and interlacing into straight colour, keeping
 // 16-bit samples whole. The samples are taken as stored, without gamma conversion, and the
-// ancillary chunks (text, colour profiles, metadata) are passed over unread. Throws PictureFileError
-// naming the file by name: empty, not a PNG, larger than the limits above, truncated or damaged;
-// PictureMemoryError when its pixels do not fit in the memory left.
+// ancillary chunks (text, colour profiles, metadata) are passed over unread. Image data that goes on
+// after the last row is passed over too, not inflated. Throws PictureFileError naming the file by
+// name: empty, not a PNG, larger than the limits above, truncated or damaged; PictureMemoryError
+// when its pixels do not fit in the memory left.
 PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name);
 
 // The same for the PNG file a stream holds, read as the decoder goes and no further than the file's
@@ -66,8 +68,24 @@ PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name
 // cannot be read and for one that goes on past kMaxPictureFileBytes.
 PngPicture ReadPng(std::istream& stream, const std::string& name);
 
-// The same for the file at path, a device or FIFO included; also refuses a path that does not exist
-// or is a folder.
+// A PNG file opened for reading, a device or FIFO included, so that what was opened can be checked
+// before anything is read from it. Throws PictureFileError for a path that does not exist, is a
+// folder or cannot be opened.
+class PngFile {
+public:
+    explicit PngFile(const std::filesystem::path& path);
+
+    // A terminal, from which a read waits for what is typed.
+    bool IsTerminal() const { return mFile.IsTerminal(); }
+    // Reads the picture as ReadPng does, naming the file by its path.
+    PngPicture Read();
+
+private:
+    std::string mName;
+    InputFile mFile;
+};
+
+// Reads the PNG file at path, whatever it is.
 PngPicture ReadPngFile(const std::filesystem::path& path);
 
 } // namespace host

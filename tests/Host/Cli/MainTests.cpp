@@ -411,5 +411,80 @@ TEST_F(MainTest, RunningOutOfMemorySaysWhatWasBeingDone)
     EXPECT_THAT(FilesLeft(), ElementsAre("large.png", "medium.png"));
 }
 
+// A file named on the command line is asked what it is once opened, so a terminal is one by any name:
+// reading it would wait for what is typed.
+TEST_F(MainTest, ATerminalIsRefusedByWhateverNameItIsOpened)
+{
+    const std::filesystem::path good = mFolder.Path() / "good.png";
+    WriteFile(good, ko::test::EncodePng({1, 1, 8, PNG_COLOR_TYPE_RGBA, false, {1, 2, 3, 4}, {}, {}, {}}));
+    const std::filesystem::path link = mFolder.Path() / "link.png";
+    std::filesystem::create_symlink("/dev/tty", link);
+    const std::string out = (mFolder.Path() / "out.png").string();
+    const std::string module = GLIMMERHOLD_LEAKING_MODULE_PATH;
+    const std::string picture = " is a terminal: give the picture in a file or through a pipe, or --force to read it "
+                                "from the terminal\r\nRun 'glimmerhold render --help' for its options.";
+    const std::string values = " is a terminal: give the values in a file or through a pipe, or --force to read them "
+                               "from the terminal\r\nRun 'glimmerhold render --help' for its options.";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"render", "/dev/tty", "-o", out}, "the input image /dev/tty" + picture},
+        {{"render", "/dev/stdin", "-o", out}, "the input image /dev/stdin" + picture},
+        {{"render", "/proc/self/fd/0", "-o", out}, "the input image /proc/self/fd/0" + picture},
+        {{"render", link.string(), "-o", out}, "the input image " + link.string() + picture},
+        {{"render", good.string(), "-o", out, "--occlusion", "/dev/tty"}, "the occlusion image /dev/tty" + picture},
+        {{"render", good.string(), "-o", out, "--module", module, "--params", "/dev/tty"},
+         "the parameters file /dev/tty" + values},
+    };
+    for (const auto& c : cases) {
+        // The end of input is typed, so that a program that reads the terminal ends too.
+        const TerminalRun run = RunOnTerminal(c.arguments, "\x04");
+        EXPECT_EQ(run.mExitCode, 2) << c.error;
+        EXPECT_THAT(run.mText, HasSubstr("glimmerhold render: " + c.error));
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.error;
+    }
+
+    // Forced, the program reads what is typed (here the end of input).
+    TerminalRun run = RunOnTerminal({"render", link.string(), "-o", out, "--force"}, "\x04");
+    EXPECT_EQ(run.mExitCode, 2);
+    EXPECT_THAT(run.mText, HasSubstr("glimmerhold: The input image " + link.string() + " is empty"));
+    run = RunOnTerminal({"render", good.string(), "-o", out, "--module", module, "--params", "/dev/tty", "--force"},
+                        "\x04");
+    EXPECT_EQ(run.mExitCode, 2);
+    EXPECT_THAT(run.mText, HasSubstr("glimmerhold: The parameters file /dev/tty is not valid JSON"));
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A picture whose image data goes on after its last row, 2 MiB that would inflate to 2 GiB, is read
+// as its rows; it must still end with its end chunk.
+TEST_F(MainTest, ImageDataAfterTheLastRowIsPassedOver)
+{
+    const std::vector<std::uint8_t> plain = ko::test::EncodePng(
+        {16, 16, 8, PNG_COLOR_TYPE_RGBA, false, std::vector<std::uint8_t>(16 * 16 * 4, 200), {}, {}, {}});
+    const std::vector<std::uint8_t> goingOn = ko::test::WithZerosAfterTheRows(plain, 2 << 20);
+    const std::filesystem::path plainFile = mFolder.Path() / "plain.png";
+    const std::filesystem::path goingOnFile = mFolder.Path() / "going-on.png";
+    const std::filesystem::path unended = mFolder.Path() / "unended.png";
+    WriteFile(plainFile, plain);
+    WriteFile(goingOnFile, goingOn);
+    WriteFile(unended, {goingOn.begin(), goingOn.end() - 12});
+    const std::string module = " --module " + Quoted(GLIMMERHOLD_LEAKING_MODULE_PATH);
+    const std::filesystem::path out = mFolder.Path() / "out.png";
+
+    ASSERT_EQ(Run("render " + Quoted(plainFile) + " -o " + Quoted(out) + module), 0) << Err();
+    const std::string fromPlain = Read(out);
+    std::filesystem::remove(out);
+    EXPECT_EQ(Run("render " + Quoted(goingOnFile) + " -o " + Quoted(out) + module), 0) << Err();
+    EXPECT_THAT(Err(), IsEmpty());
+    EXPECT_EQ(Read(out), fromPlain);
+    std::filesystem::remove(out);
+
+    EXPECT_EQ(Run("render " + Quoted(unended) + " -o " + Quoted(out) + module), 2);
+    EXPECT_EQ(Err(), "glimmerhold: The input image " + unended.string() +
+                         " is truncated: the file ends before its picture does\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 } // namespace
 } // namespace host::cli

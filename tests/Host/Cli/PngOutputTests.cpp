@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -98,7 +100,7 @@ TEST(WriteFileReplacingTest, AFailedReplacementRemovesTheTemporaryFile)
     EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
 }
 
-TEST(WriteFileReplacingTest, TheReplacementKeepsThePermissionsOwnerAndGroup)
+TEST(WriteFileReplacingTest, TheReplacementKeepsThePermissions)
 {
     ko::test::TempDir folder;
     const std::filesystem::path path = folder.Path() / "out.png";
@@ -107,19 +109,34 @@ TEST(WriteFileReplacingTest, TheReplacementKeepsThePermissionsOwnerAndGroup)
         std::filesystem::remove(path);
         std::ofstream(path) << "older picture";
         ASSERT_EQ(::chmod(path.c_str(), permissions), 0);
-        // Another owner and group where the process may give the file away; its own where not.
-        const bool givenAway = ::chown(path.c_str(), 4242, 4343) == 0;
-        struct stat before {};
-        ASSERT_EQ(::stat(path.c_str(), &before), 0);
         WriteFileReplacing(path, bytes);
         struct stat after {};
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, permissions) << std::oct << permissions;
-        EXPECT_EQ(after.st_uid, before.st_uid) << "given away: " << givenAway;
-        EXPECT_EQ(after.st_gid, before.st_gid) << "given away: " << givenAway;
         EXPECT_EQ(Read(path), "new");
     }
     EXPECT_THAT(FilesIn(folder.Path()), ElementsAre("out.png"));
+}
+
+TEST(WriteFileReplacingTest, TheReplacementKeepsTheOwnerAndGroup)
+{
+    constexpr uid_t kOwner = 4242;
+    constexpr gid_t kGroup = 4343;
+    ko::test::TempDir folder;
+    const std::filesystem::path path = folder.Path() / "out.png";
+    std::ofstream(path) << "older picture";
+    // The new file is the process's own until given away: only another owner and group show that it is.
+    if (::chown(path.c_str(), kOwner, kGroup) != 0) {
+        GTEST_SKIP() << "this process cannot give a file to another owner and group (it is not root): "
+                     << std::strerror(errno);
+    }
+    const std::vector<uint8_t> bytes{'n', 'e', 'w'};
+    WriteFileReplacing(path, bytes);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, kOwner);
+    EXPECT_EQ(after.st_gid, kGroup);
+    EXPECT_EQ(Read(path), "new");
 }
 
 TEST(WriteFileReplacingTest, TheTemporaryNameFitsWheneverTheNameDoes)

@@ -17,8 +17,9 @@ namespace host::cli {
 // command line, a button, a group); an id given twice is warned about too. Throws InputError for a
 // file that cannot be read, is a folder, goes on past 4 MiB or is no JSON array, or holds an
 // element that is no object, has no whole-number id, has no value for a parameter that takes one,
-// or has a value that does not fit its parameter (quoted in part when long).
+// or has a value that does not fit its parameter (quoted in part when long). A file that is a
+// terminal once opened, where nothing may ever come, is refused with UsageError unless readTerminal.
 std::vector<ValueChange> ReadParamsFile(const ParameterTable& table, const std::filesystem::path& file,
-                                        const Warn& warn = {});
+                                        const Warn& warn = {}, bool readTerminal = false);
 
 } // namespace host::cli
