@@ -1,6 +1,8 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Log.h>
 
+#include "Misc/FileTestUtil.h"
+
 #include "Support/LogCapture.h"
 #include "Support/TempDir.h"
 
@@ -11,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <unistd.h>
 
 namespace ko {
@@ -123,12 +126,14 @@ TEST(LogTest, UnwritableParentFailsWithFilesystemError)
 TEST(LogTest, AFolderThatTakesNoFileIsNamedWithTheReason)
 {
     ASSERT_TRUE(std::filesystem::is_directory("/sys/kernel")) << "the kernel's folders are not mounted at /sys";
+    const int refusal = test::NewFileRefusal("/sys/kernel");
+    ASSERT_NE(refusal, 0) << "/sys/kernel takes files here";
     try {
         CreateLogger("/sys/kernel", "AfterEffects", "Glimmerhold");
         FAIL();
     } catch (const std::filesystem::filesystem_error& e) {
         EXPECT_EQ(e.path1(), "/sys/kernel");
-        EXPECT_EQ(e.code(), std::errc::permission_denied);
+        EXPECT_EQ(e.code(), std::error_code(refusal, std::generic_category()));
         EXPECT_THAT(e.what(), HasSubstr("cannot open a log file in the per-user folder (set XDG_CONFIG_HOME to the "
                                         "absolute path of another folder)"));
     }

@@ -1,4 +1,5 @@
 #include "Host/Cli/ShellRun.h"
+#include "Misc/FileTestUtil.h"
 #include "Support/ImageEncoders.h"
 #include "Support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <pty.h>
@@ -348,6 +350,8 @@ TEST_F(MainTest, APerUserFolderTheEffectCannotUseSaysWhatToSet)
     std::filesystem::create_directories(folder.parent_path());
     // A folder of the kernel's: it exists and takes no file from anyone, root included.
     ASSERT_TRUE(std::filesystem::is_directory("/sys/kernel")) << "the kernel's folders are not mounted at /sys";
+    const int refusal = ko::test::NewFileRefusal("/sys/kernel");
+    ASSERT_NE(refusal, 0) << "/sys/kernel takes files here";
     std::filesystem::create_directory_symlink("/sys/kernel", folder);
     const std::filesystem::path file = mFolder.Path() / "file";
     std::ofstream(file) << "a file where a folder belongs";
@@ -361,8 +365,8 @@ TEST_F(MainTest, APerUserFolderTheEffectCannotUseSaysWhatToSet)
         {"env -u HOME XDG_CONFIG_HOME=relative ", unset},
         {"XDG_CONFIG_HOME=" + Quoted(config) + " ",
          "glimmerhold: Global set-up failed: filesystem error: cannot open a log file in the per-user folder (set "
-         "XDG_CONFIG_HOME to the absolute path of another folder): Permission denied [" +
-             folder.string() + "]\n"},
+         "XDG_CONFIG_HOME to the absolute path of another folder): " +
+             std::generic_category().message(refusal) + " [" + folder.string() + "]\n"},
         {"XDG_CONFIG_HOME=" + Quoted(file) + " ",
          "glimmerhold: Global set-up failed: filesystem error: cannot create the per-user folder (set XDG_CONFIG_HOME "
          "to the absolute path of another folder): Not a directory [" +
