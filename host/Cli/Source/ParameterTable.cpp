@@ -69,6 +69,12 @@ std::vector<std::string> SplitItems(const char* names)
     return items;
 }
 
+// The names of the groups a parameter is in, outermost first, as "Outer/Inner".
+std::string GroupPath(const std::vector<std::string>& groups)
+{
+    return fmt::format("{}", fmt::join(groups, "/"));
+}
+
 Parameter MakeParameter(const PF_ParamDef& def, PF_ParamIndex index, const std::vector<std::string>& groups)
 {
     Parameter parameter;
@@ -79,7 +85,7 @@ Parameter MakeParameter(const PF_ParamDef& def, PF_ParamIndex index, const std::
     if (parameter.mName.empty() && def.param_type == PF_Param_BUTTON && def.u.button_d.name) {
         parameter.mName = def.u.button_d.name;
     }
-    parameter.mGroup = fmt::format("{}", fmt::join(groups, "/"));
+    parameter.mGroup = GroupPath(groups);
     parameter.mType = def.param_type;
     parameter.mKind = KindOf(def.param_type);
     parameter.mPercent =
@@ -209,10 +215,10 @@ ParameterTable::ParameterTable(const std::vector<PF_ParamDef>& definitions)
         const PF_ParamDef& def = definitions[i];
         if (def.param_type == PF_Param_GROUP_START) {
             groups.emplace_back(def.name, strnlen(def.name, sizeof(def.name)));
-            mGroupMarks.push_back({def.uu.id, fmt::format("{}", fmt::join(groups, "/"))});
+            mGroupMarks.push_back({def.uu.id, GroupPath(groups)});
         } else if (def.param_type == PF_Param_GROUP_END) {
             if (!groups.empty()) {
-                mGroupMarks.push_back({def.uu.id, fmt::format("{}", fmt::join(groups, "/"))});
+                mGroupMarks.push_back({def.uu.id, GroupPath(groups)});
                 groups.pop_back();
             }
         } else {

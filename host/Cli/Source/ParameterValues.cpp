@@ -3,6 +3,7 @@
 #include <GlimmerholdCli/CliError.h>
 
 #include <PluginBase/Misc/JSONInput.h>
+#include <PluginBase/Misc/Utf8Prefix.h>
 #include <PluginBase/Parameters/HostValueConversions.h>
 
 #include <fmt/format.h>
@@ -342,11 +343,7 @@ std::string QuoteFileValue(const json& value)
     if (text.size() <= kLongest) {
         return text;
     }
-    std::size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return fmt::format("{}... ({} bytes in all)", std::string_view(text).substr(0, cut), text.size());
+    return fmt::format("{}... ({} bytes in all)", ko::Utf8Prefix(text, kLongest), text.size());
 }
 
 // What a parameters file holds for the parameter, in the words of an error message.

@@ -3,6 +3,7 @@
 #include <PluginBase/AE/AllocatorAE.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Misc/Utf8Prefix.h>
 #include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 
@@ -28,21 +29,9 @@ PF_Fixed ToFixed(double value)
     return *fixed;
 }
 
-std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit) {
-        return text.size();
-    }
-    std::size_t length = limit;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-        --length;
-    }
-    return length;
-}
-
 std::string_view ParamNamePrefix(std::string_view text)
 {
-    return text.substr(0, Utf8PrefixLength(text, host::kMaxParamName));
+    return Utf8Prefix(text, host::kMaxParamName);
 }
 
 void CopyParamName(A_char (&name)[host::kMaxParamName + 1], std::string_view text)

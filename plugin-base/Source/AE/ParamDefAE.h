@@ -21,9 +21,6 @@ class ParameterDescription;
 // ToFixedPoint, throwing ko::Exception (512) for a value the fixed point does not hold.
 PF_Fixed ToFixed(double value);
 
-// The longest prefix of text that fits limit bytes without splitting a UTF-8 sequence.
-std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit);
-
 // text cut to the host's longest parameter name on a UTF-8 boundary.
 std::string_view ParamNamePrefix(std::string_view text);
 // Writes ParamNamePrefix(text) and a terminating zero into name.

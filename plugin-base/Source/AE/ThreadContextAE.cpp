@@ -6,6 +6,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/HostBinding.h>
 #include <PluginBase/Misc/AE/FileDialogAE.h>
+#include <PluginBase/Misc/Utf8Prefix.h>
 #include <PluginBase/OwningPtr.h>
 #include <PluginBase/Parameters/Custom/AE/ArbHandlerAE.h>
 
@@ -216,7 +217,7 @@ PF_OutData* SetReturnMessage(std::string_view message) noexcept
         if (outData->return_msg[0] != '\0') {
             return nullptr;
         }
-        const std::size_t length = Utf8PrefixLength(message, host::kMaxReturnMessage);
+        const std::size_t length = Utf8Prefix(message, host::kMaxReturnMessage).size();
         std::copy_n(message.data(), length, outData->return_msg);
         outData->return_msg[length] = '\0';
         return outData;

@@ -1,4 +1,5 @@
 #include <PluginBase/Misc/FileReplacement.h>
+#include <PluginBase/Misc/Utf8Prefix.h>
 
 #include "RemoveOnSignal.h"
 
@@ -57,18 +58,6 @@ std::size_t LongestName(const FileDescriptor& folder)
     return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
 }
 
-// The start of name, at most size bytes, not cut inside a UTF-8 character.
-std::string_view Prefix(std::string_view name, std::size_t size)
-{
-    if (name.size() <= size) {
-        return name;
-    }
-    while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) {
-        --size;
-    }
-    return name.substr(0, size);
-}
-
 // The owner, group and permission bits a file replacing an existing one takes over; none for a new
 // file.
 struct Replaced {
@@ -119,7 +108,7 @@ public:
         for (int attempt = 0; attempt < kMaxTemporaryNames; ++attempt) {
             const std::string tail = fmt::format(".{}-{}.tmp", ::getpid(), counter++);
             const std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
-            mName = fmt::format(".{}{}", Prefix(name, room), tail);
+            mName = fmt::format(".{}{}", Utf8Prefix(name, room), tail);
             mRemoval.emplace(folder.Get(), mName);
             const int fd =
                 ::openat(folder.Get(), mName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
