@@ -122,8 +122,8 @@ TEST(LogTest, UnwritableParentFailsWithFilesystemError)
 }
 
 // A folder that exists but takes no file (here one of the kernel's, which refuses root too, as a
-// read-only mount does) is named with the reason and how to choose another.
-TEST(LogTest, AFolderThatTakesNoFileIsNamedWithTheReason)
+// read-only mount does) fails in spdlog's own words, which name the file and the reason.
+TEST(LogTest, AFolderThatTakesNoFileFailsWithSpdlogsException)
 {
     ASSERT_TRUE(std::filesystem::is_directory("/sys/kernel")) << "the kernel's folders are not mounted at /sys";
     const int refusal = test::NewFileRefusal("/sys/kernel");
@@ -131,11 +131,9 @@ TEST(LogTest, AFolderThatTakesNoFileIsNamedWithTheReason)
     try {
         CreateLogger("/sys/kernel", "AfterEffects", "Glimmerhold");
         FAIL();
-    } catch (const std::filesystem::filesystem_error& e) {
-        EXPECT_EQ(e.path1(), "/sys/kernel");
-        EXPECT_EQ(e.code(), std::error_code(refusal, std::generic_category()));
-        EXPECT_THAT(e.what(), HasSubstr("cannot open a log file in the per-user folder (set XDG_CONFIG_HOME to the "
-                                        "absolute path of another folder)"));
+    } catch (const spdlog::spdlog_ex& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Failed opening file /sys/kernel/Glimmerhold_AfterEffects_"));
+        EXPECT_THAT(e.what(), HasSubstr(std::generic_category().message(refusal)));
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <GlimmerholdCli/CliError.h>
 #include <GlimmerholdCli/EffectMessage.h>
+#include <GlimmerholdCli/UserFolder.h>
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -36,7 +38,7 @@ EffectSession::EffectSession(Module module)
     } catch (const std::exception& error) {
         throw HostError(error.what());
     }
-    Send(PF_Cmd_GLOBAL_SETUP, "Global set-up");
+    SetUpGlobally();
     mGlobal = true;
     try {
         Send(PF_Cmd_PARAMS_SETUP, "Parameter set-up");
@@ -77,6 +79,20 @@ void EffectSession::ResizeComposition(A_long width, A_long height)
     }
     mComp->mItem->mWidth = width;
     mComp->mItem->mHeight = height;
+}
+
+void EffectSession::SetUpGlobally()
+{
+    const PF_Err result = mHost->Send(PF_Cmd_GLOBAL_SETUP);
+    if (result == PF_Err_NONE) {
+        return;
+    }
+    // The effect's message names the call that failed in its per-user folder; the user is told what
+    // to change.
+    if (const std::optional<std::string> problem = PerUserFolderProblem()) {
+        throw HostError("Global set-up failed: " + *problem);
+    }
+    Check(result, "Global set-up");
 }
 
 void EffectSession::SetUpSequence()

@@ -11,7 +11,8 @@ namespace ko {
 
 // Creates the per-process plug-in log in folder (created if missing) and keeps the five newest
 // logs of this product and host there. Throws std::filesystem::filesystem_error when the folder
-// cannot be created or no log file can be opened in it.
+// cannot be created, and spdlog::spdlog_ex, naming the file and the system's reason, when the log
+// file cannot be opened in it.
 std::shared_ptr<spdlog::logger> CreateLogger(const std::filesystem::path& folder, const std::string& host,
                                               const std::string& product);
 

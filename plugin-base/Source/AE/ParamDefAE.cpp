@@ -7,8 +7,10 @@
 #include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 
+#include <PluginBase/Parameters/ParameterValueSetter.h>
+
+#include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace ko {
 namespace {
@@ -19,15 +21,6 @@ namespace {
 }
 
 } // namespace
-
-PF_Fixed ToFixed(double value)
-{
-    const std::optional<int32_t> fixed = ToFixedPoint(value);
-    if (!fixed) {
-        KO_FAIL("{} is outside the range of the host's 16.16 fixed-point values", value);
-    }
-    return *fixed;
-}
 
 std::string_view ParamNamePrefix(std::string_view text)
 {
@@ -117,14 +110,63 @@ void WriteInt(PF_ParamDef& def, int32_t value)
     MarkChanged(def);
 }
 
-void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value)
+PF_Fixed AngleToFixed(double radians)
+{
+    return ToHostFixedPoint(AngleToDegrees(radians));
+}
+
+std::array<PF_Fixed, 2> PointToFixed(const glm::vec2& value)
+{
+    const auto [sx, sy] = AEGetDVecParamInvScale();
+    return {ToHostFixedPoint(double(value.x) / sx), ToHostFixedPoint(double(value.y) / sy)};
+}
+
+std::array<PF_Fixed, 3> AnglesToFixed(const glm::vec3& radians)
+{
+    return {ToHostFixedPoint(Angle3DToDegrees(radians.x)), ToHostFixedPoint(Angle3DToDegrees(radians.y)),
+            ToHostFixedPoint(Angle3DToDegrees(radians.z))};
+}
+
+void CheckDouble(const ParameterDescription& description, double value)
 {
     switch (description.controlType) {
     case ParameterControlType::FloatSlider:
-        def.u.fs_d.value = description.HasFlag(ParameterFlag::DisplayPercent) ? value * 100.0 : value;
         break;
     case ParameterControlType::Angle:
-        def.u.ad.value = ToFixed(AngleToDegrees(value));
+        AngleToFixed(value);
+        break;
+    default:
+        ThrowUnsupported(description);
+    }
+}
+
+void CheckVec3(const ParameterDescription& description, const glm::vec3& value)
+{
+    switch (description.controlType) {
+    case ParameterControlType::Angle3D:
+        AnglesToFixed(value);
+        break;
+    case ParameterControlType::Color:
+    case ParameterControlType::Point3:
+        break;
+    default:
+        ThrowUnsupported(description);
+    }
+}
+
+void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value)
+{
+    switch (description.controlType) {
+    case ParameterControlType::FloatSlider: {
+        PF_FloatSliderDef& slider = def.u.fs_d;
+        const double stored = description.HasFlag(ParameterFlag::DisplayPercent) ? value * 100.0 : value;
+        // Held within the valid range: a value read at a limit and converted back lands within
+        // rounding of it, on either side.
+        slider.value = std::min<double>(std::max<double>(stored, slider.valid_min), slider.valid_max);
+        break;
+    }
+    case ParameterControlType::Angle:
+        def.u.ad.value = AngleToFixed(value);
         break;
     default:
         ThrowUnsupported(description);
@@ -134,9 +176,7 @@ void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, doub
 
 void WritePoint(PF_ParamDef& def, const glm::vec2& value)
 {
-    const auto [sx, sy] = AEGetDVecParamInvScale();
-    const PF_Fixed x = ToFixed(double(value.x) / sx);
-    const PF_Fixed y = ToFixed(double(value.y) / sy);
+    const auto [x, y] = PointToFixed(value);
     def.u.td.x_value = x;
     def.u.td.y_value = y;
     MarkChanged(def);
@@ -165,9 +205,7 @@ void WriteColorOrPoint3(const ParameterDescription& description, PF_ParamDef& de
 
 void WriteAngles(PF_ParamDef& x, PF_ParamDef& y, PF_ParamDef& z, const glm::vec3& radians)
 {
-    const PF_Fixed fixedX = ToFixed(Angle3DToDegrees(radians.x));
-    const PF_Fixed fixedY = ToFixed(Angle3DToDegrees(radians.y));
-    const PF_Fixed fixedZ = ToFixed(Angle3DToDegrees(radians.z));
+    const auto [fixedX, fixedY, fixedZ] = AnglesToFixed(radians);
     x.u.ad.value = fixedX;
     y.u.ad.value = fixedY;
     z.u.ad.value = fixedZ;

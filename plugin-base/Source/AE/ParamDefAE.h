@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,9 +18,6 @@
 namespace ko {
 
 class ParameterDescription;
-
-// ToFixedPoint, throwing ko::Exception (512) for a value the fixed point does not hold.
-PF_Fixed ToFixed(double value);
 
 // text cut to the host's longest parameter name on a UTF-8 boundary.
 std::string_view ParamNamePrefix(std::string_view text);
@@ -41,8 +39,19 @@ int32_t ReadPopup(const PF_ParamDef& def);
 // The JSON text of the custom value in the arbitrary-data handle.
 std::string ReadCustom(const PF_ParamDef& def);
 
+// The host's fixed point of an Angle's value, of a Point2's (scaled by AEGetDVecParamInvScale) and of
+// a one-control Angle3D's (converted in single precision); each throws as ToHostFixedPoint does.
+PF_Fixed AngleToFixed(double radians);
+std::array<PF_Fixed, 2> PointToFixed(const glm::vec2& value);
+std::array<PF_Fixed, 3> AnglesToFixed(const glm::vec3& radians);
+
+// Throw what WriteDouble and WriteColorOrPoint3 or WriteAngles throw for value, converting it as they
+// do, and write nothing.
+void CheckDouble(const ParameterDescription& description, double value);
+void CheckVec3(const ParameterDescription& description, const glm::vec3& value);
+
 // The inverse writes, into def; each marks def changed. WriteDouble and WriteVec3 throw as the
-// reads do, and every write as ToFixed does, and then write nothing.
+// reads do, and every write as ToHostFixedPoint does, and then write nothing.
 void WriteInt(PF_ParamDef& def, int32_t value);
 void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value);
 void WritePoint(PF_ParamDef& def, const glm::vec2& value);

@@ -7,6 +7,7 @@
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterInitialProperties.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
+#include <PluginBase/Parameters/ParameterValueSetter.h>
 #include <PluginBase/Parameters/ParametersManagerBase.h>
 #include <PluginBase/PluginBase.h>
 #include <PluginBase/ScopeExit.h>
@@ -140,8 +141,8 @@ void ParameterDefinerAE::DefineFloatSlider(const ParameterDescription& descripti
     PF_ParamDef def = MakeHeader(PF_Param_FLOAT_SLIDER, description);
     PF_FloatSliderDef& slider = def.u.fs_d;
     slider.display_flags = percent ? PF_ValueDisplayFlag_PERCENT : PF_ValueDisplayFlag_NONE;
-    slider.valid_min = static_cast<PF_FpShort>(validMin);
-    slider.valid_max = static_cast<PF_FpShort>(validMax);
+    slider.valid_min = ToSliderLimit(validMin);
+    slider.valid_max = ToSliderLimit(validMax);
     slider.slider_min = static_cast<PF_FpShort>(sliderMin);
     slider.slider_max = static_cast<PF_FpShort>(sliderMax);
     slider.precision = static_cast<A_short>(precision);
@@ -154,7 +155,7 @@ void ParameterDefinerAE::DefineFloatSlider(const ParameterDescription& descripti
 void ParameterDefinerAE::DefineAngle(const ParameterDescription& description, double, double, double defaultValue)
 {
     PF_ParamDef def = MakeHeader(PF_Param_ANGLE, description);
-    def.u.ad.value = def.u.ad.dephault = ToFixed(defaultValue);
+    def.u.ad.value = def.u.ad.dephault = ToHostFixedPoint(defaultValue);
     Add(def);
 }
 
@@ -175,8 +176,8 @@ void ParameterDefinerAE::DefineColor(const ParameterDescription& description)
 void ParameterDefinerAE::DefinePoint2(const ParameterDescription& description, const glm::vec2& defaultValue)
 {
     PF_ParamDef def = MakeHeader(PF_Param_POINT, description);
-    def.u.td.x_value = def.u.td.x_dephault = ToFixed(double(defaultValue.x) * 100.0);
-    def.u.td.y_value = def.u.td.y_dephault = ToFixed(double(defaultValue.y) * 100.0);
+    def.u.td.x_value = def.u.td.x_dephault = ToHostFixedPoint(double(defaultValue.x) * 100.0);
+    def.u.td.y_value = def.u.td.y_dephault = ToHostFixedPoint(double(defaultValue.y) * 100.0);
     Add(def);
 }
 

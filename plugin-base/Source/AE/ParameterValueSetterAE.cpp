@@ -79,4 +79,19 @@ void ParameterValueSetterAE::DoSetCustom(const ParameterDescription& description
     WriteCustom(Def(description), json);
 }
 
+void ParameterValueSetterAE::DoCheckDouble(const ParameterDescription& description, double value) const
+{
+    CheckDouble(description, value);
+}
+
+void ParameterValueSetterAE::DoCheckVec2(const ParameterDescription&, const glm::vec2& value) const
+{
+    PointToFixed(value);
+}
+
+void ParameterValueSetterAE::DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const
+{
+    CheckVec3(description, value);
+}
+
 } // namespace ko

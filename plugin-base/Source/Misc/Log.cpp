@@ -1,7 +1,6 @@
 #include <PluginBase/Log.h>
 
 #include "../Platform/Process.h"
-#include "../Platform/UserFolder.h"
 #include "ThrowTrace.h"
 
 #include <fmt/chrono.h>
@@ -9,10 +8,8 @@
 #include <spdlog/sinks/dist_sink.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -122,18 +119,6 @@ std::string LogFileName(const std::string& prefix)
     return fmt::format("{}{:%Y-%m-%d_%H-%M-%S}_{}.log", prefix, local, platform::GetProcessId());
 }
 
-// spdlog's failure to open the file keeps the system's reason only in its text and says nothing of
-// where the file goes: the file is opened here first, so that a folder that exists but takes no file
-// (a read-only mount, an unwritable folder) is named with the reason and how to choose another.
-void RequireOpens(const std::filesystem::path& folder, const std::filesystem::path& file)
-{
-    const std::ofstream stream(file, std::ios::app);
-    if (!stream.is_open()) {
-        throw platform::UserDataFolderError("cannot open a log file in the per-user folder", folder,
-                                            std::error_code(errno, std::generic_category()));
-    }
-}
-
 } // namespace
 
 std::shared_ptr<spdlog::logger> CreateLogger(const std::filesystem::path& folder, const std::string& host,
@@ -146,7 +131,6 @@ std::shared_ptr<spdlog::logger> CreateLogger(const std::filesystem::path& folder
     }
     const std::string prefix = fmt::format("{}_{}_", product, host);
     const std::filesystem::path file = folder / LogFileName(prefix);
-    RequireOpens(folder, file);
     auto fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), true);
     auto distSink = std::make_shared<spdlog::sinks::dist_sink_mt>();
     distSink->add_sink(fileSink);

@@ -1,7 +1,10 @@
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
+
+#include <optional>
 
 namespace ko {
 namespace {
@@ -12,6 +15,15 @@ bool HasHostSlot(const ParameterDescription& description)
 }
 
 } // namespace
+
+int32_t ToHostFixedPoint(double value)
+{
+    const std::optional<int32_t> fixed = ToFixedPoint(value);
+    if (!fixed) {
+        KO_FAIL("{} is outside the range of the host's 16.16 fixed-point values", value);
+    }
+    return *fixed;
+}
 
 ParameterValueSetter::ParameterValueSetter(const ParametersManagerBase& manager, const SpatialValues& spatialValues)
     : ParameterDescriptionGetter(manager)
@@ -131,9 +143,7 @@ void ParameterValueSetter::SetAngle3(const ParameterDescription& description, co
         DoSetVec3(description, value);
         break;
     case ParameterAngle3DSettings::kThreeAngles:
-        DoSetDouble(settings.x, value.x);
-        DoSetDouble(settings.y, value.y);
-        DoSetDouble(settings.z, value.z);
+        SetDoubles({{{settings.x, value.x}, {settings.y, value.y}, {settings.z, value.z}}});
         break;
     default:
         KO_FAIL("Unexpected Angle3 config.");
@@ -151,16 +161,48 @@ void ParameterValueSetter::SetPoint3(const ParameterDescription& description, co
         DoSetVec3(description, value);
         break;
     case ParameterPoint3Settings::kPoint2DFloatZ:
+        DoCheckVec2(settings.xy, {value.x, value.y});
+        DoCheckDouble(settings.z, value.z);
         DoSetVec2(settings.xy, {value.x, value.y});
         DoSetDouble(settings.z, value.z);
         break;
     case ParameterPoint3Settings::kFloatXYZ:
-        DoSetDouble(settings.x, value.x);
-        DoSetDouble(settings.y, value.y);
-        DoSetDouble(settings.z, value.z);
+        SetDoubles({{{settings.x, value.x}, {settings.y, value.y}, {settings.z, value.z}}});
         break;
     default:
         KO_FAIL("Unexpected Point3 config.");
+    }
+}
+
+void ParameterValueSetter::SetDoubles(const std::array<DoublePart, 3>& parts) const
+{
+    for (const auto& [description, value] : parts) {
+        DoCheckDouble(description, value);
+    }
+    for (const auto& [description, value] : parts) {
+        DoSetDouble(description, value);
+    }
+}
+
+void ParameterValueSetter::DoCheckDouble(const ParameterDescription& description, double value) const
+{
+    if (description.controlType == ParameterControlType::Angle) {
+        ToHostFixedPoint(AngleToDegrees(value));
+    }
+}
+
+void ParameterValueSetter::DoCheckVec2(const ParameterDescription&, const glm::vec2& value) const
+{
+    ToHostFixedPoint(value.x);
+    ToHostFixedPoint(value.y);
+}
+
+void ParameterValueSetter::DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const
+{
+    if (description.controlType == ParameterControlType::Angle3D) {
+        for (int i = 0; i < 3; ++i) {
+            ToHostFixedPoint(Angle3DToDegrees(value[i]));
+        }
     }
 }
 

@@ -141,32 +141,18 @@ ValueRange InRadians(ValueRange degrees)
     return {degrees.mMin * kRadiansPerDegree, degrees.mMax * kRadiansPerDegree};
 }
 
-// An angle's valid range is compared in the degrees the host stores, converted as the setter
-// converts them; what the fixed point holds is left to ConversionCheck. A refusal names the range
-// that both allow.
-double ReadAngleValue(const json& value, std::size_t element, const ParameterDescription& description)
-{
-    const auto radians = value.get<double>();
-    const auto& settings = description.GetSettings<ParameterAngleSettings>();
-    const double stored = AngleToDegrees(radians);
-    if (!(stored >= settings.validMin && stored <= settings.validMax)) {
-        const ValueRange allowed{std::max(settings.validMin, kFixedPointMin),
-                                 std::min(settings.validMax, kFixedPointMax)};
-        ThrowOutOfRange(fmt::format("{}", radians), InRadians(allowed), element, description);
-    }
-    return radians;
-}
-
-// A slider's valid range as the getters convert the host's values, so that every value saved loads
-// back.
+// A slider's valid range as the description gives it and as the host holds it, in floats, whichever
+// is wider at each end, converted as the getters convert the host's values: every value saved at a
+// limit loads back, and the setter keeps what it writes within the host's range.
 double ReadSliderValue(const json& value, std::size_t element, const ParameterDescription& description,
                        const SpatialValues& spatialValues)
 {
     const auto number = value.get<double>();
     const auto& settings = description.GetSettings<ParameterFloatSliderSettings>();
     const double unit = description.HasFlag(ParameterFlag::DisplayPercent) ? 0.01 : 1.0;
-    const double min = spatialValues.ScaleCoordinate(description, settings.validMin * unit);
-    const double max = spatialValues.ScaleCoordinate(description, settings.validMax * unit);
+    const auto inValueUnits = [&](double limit) { return spatialValues.ScaleCoordinate(description, limit * unit); };
+    const double min = inValueUnits(std::min<double>(settings.validMin, ToSliderLimit(settings.validMin)));
+    const double max = inValueUnits(std::max<double>(settings.validMax, ToSliderLimit(settings.validMax)));
     CheckValueInRange(number, {std::min(min, max), std::max(min, max)}, element, description);
     return number;
 }
@@ -175,7 +161,7 @@ double ReadDoubleValue(const json& value, std::size_t element, const ParameterDe
                        const SpatialValues& spatialValues)
 {
     return description.controlType == ParameterControlType::Angle
-               ? ReadAngleValue(value, element, description)
+               ? value.get<double>()
                : ReadSliderValue(value, element, description, spatialValues);
 }
 
@@ -184,39 +170,46 @@ struct Unconvertible {
     ValueRange mRange;
 };
 
-// Takes a load's writes as the host's setter does, through the framework's routing (spatial
-// scaling, the parts of a composite control), and writes nothing: it throws Unconvertible for any
-// value the host's conversions would refuse. A load goes through it before the host's setter sees
-// anything, so that a file is refused whole and what passes converts.
+// The range a parameter's values are held to by the host's conversions, in the setter's units; none
+// for a kind whose conversions hold every value the load reads.
+std::optional<ValueRange> ConvertibleRange(const ParameterDescription& description)
+{
+    switch (description.controlType) {
+    case ParameterControlType::Angle:
+    case ParameterControlType::Angle3D:
+        return InRadians(kFixedPointRange);
+    case ParameterControlType::Point2:
+        return kFixedPointRange;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Takes a load's writes through the framework's routing (spatial scaling, the parts of a composite
+// control) to the setter's checks, and writes nothing: a value the setter would refuse is thrown as
+// Unconvertible, and so is one that is not finite (a number beyond a float's range, or scaled beyond
+// it), which a colour would clamp and a 3-D point or slider hold. A load goes through it before the
+// setter writes anything, so that a file is refused whole and what passes converts as it is written.
 class ConversionCheck final : public ParameterValueSetter {
 public:
-    using ParameterValueSetter::ParameterValueSetter;
+    ConversionCheck(const ParametersManagerBase& manager, const ParameterValueSetter& setter)
+        : ParameterValueSetter(manager, setter.GetSpatialValues())
+        , mSetter(setter)
+    {
+    }
 
     void DoSetInt(const ParameterDescription&, int32_t) const override { }
     void DoSetDouble(const ParameterDescription& description, double value) const override
     {
-        if (description.controlType == ParameterControlType::Angle) {
-            RequireFixedPoint(AngleToDegrees(value), InRadians(kFixedPointRange));
-        } else {
-            RequireFinite(value);
-        }
+        DoCheckDouble(description, value);
     }
-    void DoSetVec2(const ParameterDescription&, const glm::vec2& value) const override
+    void DoSetVec2(const ParameterDescription& description, const glm::vec2& value) const override
     {
-        RequireFixedPoint(value.x, kFixedPointRange);
-        RequireFixedPoint(value.y, kFixedPointRange);
+        DoCheckVec2(description, value);
     }
-    // A one-control Angle3D converts in single precision; a colour clamps, and a 3-D point is held
-    // as doubles: any finite value will do.
     void DoSetVec3(const ParameterDescription& description, const glm::vec3& value) const override
     {
-        for (int i = 0; i < 3; ++i) {
-            if (description.controlType == ParameterControlType::Angle3D) {
-                RequireFixedPoint(Angle3DToDegrees(value[i]), InRadians(kFixedPointRange));
-            } else {
-                RequireFinite(value[i]);
-            }
-        }
+        DoCheckVec3(description, value);
     }
     void DoSetBool(const ParameterDescription&, bool) const override { }
     void DoSetFilePath(const ParameterDescription&, const std::filesystem::path&) const override { }
@@ -225,20 +218,50 @@ public:
     void DoSetPopup(const ParameterDescription&, int32_t) const override { }
     void DoSetCustom(const ParameterDescription&, const std::string&, const std::string&) const override { }
 
-private:
-    static void RequireFixedPoint(double value, ValueRange range)
+    void DoCheckDouble(const ParameterDescription& description, double value) const override
     {
-        if (!ToFixedPoint(value)) {
-            throw Unconvertible{range};
+        if (description.controlType != ParameterControlType::Angle) {
+            RequireFinite(value);
         }
+        Check(description, [&] { mSetter.DoCheckDouble(description, value); });
     }
-    // Components arrive as floats: a number beyond a float's range is infinite by now.
+    void DoCheckVec2(const ParameterDescription& description, const glm::vec2& value) const override
+    {
+        Check(description, [&] { mSetter.DoCheckVec2(description, value); });
+    }
+    void DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const override
+    {
+        if (description.controlType != ParameterControlType::Angle3D) {
+            for (int i = 0; i < 3; ++i) {
+                RequireFinite(value[i]);
+            }
+        }
+        Check(description, [&] { mSetter.DoCheckVec3(description, value); });
+    }
+
+private:
     static void RequireFinite(double value)
     {
         if (!std::isfinite(value)) {
             throw Unconvertible{kFloatRange};
         }
     }
+
+    template <typename SetterCheck>
+    static void Check(const ParameterDescription& description, const SetterCheck& check)
+    {
+        try {
+            check();
+        } catch (const Exception&) {
+            const std::optional<ValueRange> range = ConvertibleRange(description);
+            if (!range) {
+                throw;
+            }
+            throw Unconvertible{*range};
+        }
+    }
+
+    const ParameterValueSetter& mSetter;
 };
 
 using ValueWrite = std::function<void(const ParameterValueSetter& setter)>;
@@ -368,7 +391,7 @@ void ParametersManagerBase::LoadValuesFromJSON(const ParameterValueSetter& sette
             writes.push_back({i, &*value, &description, std::move(write)});
         }
     }
-    const ConversionCheck check(*this, setter.GetSpatialValues());
+    const ConversionCheck check(*this, setter);
     for (const ElementWrite& write : writes) {
         try {
             write.mWrite(check);

@@ -2,8 +2,6 @@
 
 #include <PluginBase/Exception.h>
 
-#include <fmt/format.h>
-
 #ifdef _WIN32
 #include <windows.h>
 
@@ -23,11 +21,6 @@ std::filesystem::path GetUserDataFolder()
         KO_FAIL("Failed to get CSIDL_APPDATA directory.");
     }
     return std::filesystem::path(folder);
-}
-
-std::string_view UserDataFolderChoice()
-{
-    return {};
 }
 
 #else
@@ -55,20 +48,6 @@ std::filesystem::path GetUserDataFolder()
     KO_FAIL("Failed to get the user configuration directory: set XDG_CONFIG_HOME or HOME to an absolute path");
 }
 
-std::string_view UserDataFolderChoice()
-{
-    return "set XDG_CONFIG_HOME to the absolute path of another folder";
-}
-
 #endif
-
-std::filesystem::filesystem_error UserDataFolderError(std::string_view failure, const std::filesystem::path& folder,
-                                                      std::error_code reason)
-{
-    const std::string_view choice = UserDataFolderChoice();
-    return std::filesystem::filesystem_error(
-        fmt::format("{}{}{}{}", failure, choice.empty() ? "" : " (", choice, choice.empty() ? "" : ")"), folder,
-        reason);
-}
 
 } // namespace ko::platform

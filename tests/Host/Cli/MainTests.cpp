@@ -342,7 +342,8 @@ TEST_F(MainTest, OutputThatCannotBeWrittenFailsWithTheReason)
 }
 
 // The effect cannot start without a per-user folder for its log and settings: the message says what
-// to set, in the effect's words without the place in its code that threw.
+// fails and what to set, the effect's words without the place in its code that threw where the
+// effect says it.
 TEST_F(MainTest, APerUserFolderTheEffectCannotUseSaysWhatToSet)
 {
     const std::filesystem::path config = mFolder.Path() / "config";
@@ -364,11 +365,11 @@ TEST_F(MainTest, APerUserFolderTheEffectCannotUseSaysWhatToSet)
         {"env -u HOME -u XDG_CONFIG_HOME ", unset},
         {"env -u HOME XDG_CONFIG_HOME=relative ", unset},
         {"XDG_CONFIG_HOME=" + Quoted(config) + " ",
-         "glimmerhold: Global set-up failed: filesystem error: cannot open a log file in the per-user folder (set "
+         "glimmerhold: Global set-up failed: cannot open a log file in the per-user folder (set "
          "XDG_CONFIG_HOME to the absolute path of another folder): " +
              std::generic_category().message(refusal) + " [" + folder.string() + "]\n"},
         {"XDG_CONFIG_HOME=" + Quoted(file) + " ",
-         "glimmerhold: Global set-up failed: filesystem error: cannot create the per-user folder (set XDG_CONFIG_HOME "
+         "glimmerhold: Global set-up failed: cannot create the per-user folder (set XDG_CONFIG_HOME "
          "to the absolute path of another folder): Not a directory [" +
              (file / "Veltrano" / "Plugins" / "GlimmerholdAE").string() + "]\n"},
     };

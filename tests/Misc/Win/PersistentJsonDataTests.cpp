@@ -379,7 +379,7 @@ TEST_F(PersistentJsonDataTest, TheDeleterLogsAFailedSaveInsteadOfThrowing)
         << "the unfinished file is removed";
 }
 
-TEST_F(PersistentJsonDataTest, AFolderThatCannotBeCreatedFailsTheLoadAndSaysHowToChooseAnother)
+TEST_F(PersistentJsonDataTest, AFolderThatCannotBeCreatedFailsTheLoad)
 {
     std::filesystem::remove_all(mConfig.Path() / "Veltrano");
     WriteBytes(mConfig.Path() / "Veltrano", "a file where the folder belongs");
@@ -388,9 +388,8 @@ TEST_F(PersistentJsonDataTest, AFolderThatCannotBeCreatedFailsTheLoadAndSaysHowT
         ADD_FAILURE() << "loaded without a folder";
     } catch (const std::filesystem::filesystem_error& e) {
         EXPECT_EQ(e.path1(), mFolder);
-        EXPECT_THAT(e.what(), HasSubstr("cannot create the per-user folder (set XDG_CONFIG_HOME to the absolute path "
-                                        "of another folder): Not a directory [" +
-                                        mFolder.string() + "]"));
+        EXPECT_EQ(e.code(), std::make_error_code(std::errc::not_a_directory));
+        EXPECT_EQ(e.what(), "filesystem error: create_directories: Not a directory [" + mFolder.string() + "]");
     }
 }
 

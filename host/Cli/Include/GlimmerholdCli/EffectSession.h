@@ -54,6 +54,8 @@ public:
     std::vector<std::string> Close();
 
 private:
+    // GLOBAL_SETUP; its failure on the per-user folder says how to choose another.
+    void SetUpGlobally();
     void Send(PF_Cmd cmd, std::string_view name);
     // The set-downs of what is set up, their failures ignored: the program is failing already.
     void SetDownQuietly();

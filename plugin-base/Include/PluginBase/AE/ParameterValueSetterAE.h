@@ -24,6 +24,10 @@ public:
     void DoSetPopup(const ParameterDescription& description, int32_t item) const override;
     void DoSetCustom(const ParameterDescription& description, const std::string& typeName,
                      const std::string& json) const override;
+    // Convert as the writes do, with the host's scale of points.
+    void DoCheckDouble(const ParameterDescription& description, double value) const override;
+    void DoCheckVec2(const ParameterDescription& description, const glm::vec2& value) const override;
+    void DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const override;
 
 private:
     PF_ParamDef& Def(const ParameterDescription& description, int32_t offset = 0) const;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 // How the host holds the values the framework writes: angles, in degrees, and 2-D points as signed
-// 16.16 fixed point, colour channels as bytes (sliders and 3-D points as doubles, unconverted). The
+// 16.16 fixed point, colour channels as bytes (sliders and 3-D points as doubles, unconverted, a
+// slider's valid range as floats). The
 // host's value setter converts with these, and every reader that must take exactly what the setter
 // can write (a values file, the command-line host's values) checks with the same functions, so that
 // what passes a check always converts. Header-only: the command-line host uses it without linking
@@ -58,6 +60,17 @@ inline float Angle3DToDegrees(float radians)
 inline uint8_t ToColorChannel(float value)
 {
     return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, value * 255.0f)));
+}
+
+// A float slider's valid limit as the host holds it: in single precision, and a limit beyond a
+// float's range as an infinity of its sign.
+inline float ToSliderLimit(double limit)
+{
+    if (std::abs(limit) <= std::numeric_limits<float>::max()) {
+        return static_cast<float>(limit);
+    }
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    return limit > 0.0 ? kInfinity : -kInfinity;
 }
 
 } // namespace ko

@@ -6,15 +6,21 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace ko {
 
+// value in the host's 16.16 fixed point (ToFixedPoint); throws ko::Exception (512) for a value the
+// fixed point does not hold.
+int32_t ToHostFixedPoint(double value);
+
 // Writes parameter values, in the units the getters answer. Callers use the wrappers, which take
 // positions, undo spatial scaling, expand composite controls and write nothing at all for a
-// parameter without a host slot.
+// parameter without a host slot. A composite control is written whole or not at all: every part is
+// checked before one is written.
 class ParameterValueSetter : public ParameterDescriptionGetter {
 public:
     ParameterValueSetter(const ParametersManagerBase& manager, const SpatialValues& spatialValues);
@@ -32,6 +38,14 @@ public:
     // typeName is the custom type's name, json the value as JSON text.
     virtual void DoSetCustom(const ParameterDescription& description, const std::string& typeName,
                              const std::string& json) const = 0;
+
+    // Throw what the Do operation of the same kind throws for a value the host cannot hold, and write
+    // nothing. These hold angles and 2-D points to the host's fixed point as HostValueConversions.h
+    // converts them; a setter that converts otherwise (with a scale of the host's) checks as it
+    // converts.
+    virtual void DoCheckDouble(const ParameterDescription& description, double value) const;
+    virtual void DoCheckVec2(const ParameterDescription& description, const glm::vec2& value) const;
+    virtual void DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const;
 
     void SetInt(int32_t position, int32_t value) const;
     void SetDouble(int32_t position, double value) const;
@@ -52,7 +66,14 @@ public:
     const SpatialValues& GetSpatialValues() const { return mSpatialValues; }
 
 private:
+    // A part of a composite control and its value.
+    struct DoublePart {
+        const ParameterDescription& mDescription;
+        double mValue;
+    };
+
     void SetVec3(int32_t position, const glm::vec3& value, bool absoluteOnly) const;
+    void SetDoubles(const std::array<DoublePart, 3>& parts) const;
 
     SpatialValues mSpatialValues;
 };

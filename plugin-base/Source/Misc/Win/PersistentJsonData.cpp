@@ -36,7 +36,7 @@ void CreateFolder(const std::filesystem::path& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        throw platform::UserDataFolderError("cannot create the per-user folder", folder, error);
+        throw std::filesystem::filesystem_error("create_directories", folder, error);
     }
 }
 
