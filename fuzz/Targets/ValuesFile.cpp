@@ -31,14 +31,16 @@ using ko::ParameterControlType;
 using ko::ParameterDescription;
 using ko::ParameterValueType;
 
-// Whether a slider's value lies within its range, give or take the rounding of the percentage.
+// Whether a slider's value lies within its range, as the description gives it or the host holds it
+// in floats, give or take the rounding of the percentage.
 bool InSliderRange(const ParameterDescription& description, double value)
 {
     const auto& settings = description.GetSettings<ko::ParameterFloatSliderSettings>();
     const double stored = description.HasFlag(ko::ParameterFlag::DisplayPercent) ? value * 100.0 : value;
+    const double min = std::min<double>(settings.validMin, ko::ToSliderLimit(settings.validMin));
+    const double max = std::max<double>(settings.validMax, ko::ToSliderLimit(settings.validMax));
     const auto slack = [](double limit) { return 1e-12 * std::max(1.0, std::abs(limit)); };
-    return stored >= settings.validMin - slack(settings.validMin) &&
-           stored <= settings.validMax + slack(settings.validMax);
+    return stored >= min - slack(min) && stored <= max + slack(max);
 }
 
 // A host that notes the parameters it is given values of, converting each as the host's setter does

@@ -10,7 +10,9 @@
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ko {
 namespace {
@@ -18,6 +20,26 @@ namespace {
 [[noreturn]] void ThrowUnsupported(const ParameterDescription& description)
 {
     KO_FAIL("Unsupported control type {}", static_cast<int32_t>(description.controlType));
+}
+
+constexpr double kPercentUnit = 0.01;
+
+// The percentage that ReadDouble reads as fraction: fraction x 100, or the double beside it whose
+// hundredth is fraction, so that a value read and written back reads as it did (x 0.01 and x 100
+// are not each other's inverse by an ulp).
+double PercentOf(double fraction)
+{
+    const double percent = fraction * 100.0;
+    if (percent * kPercentUnit == fraction) {
+        return percent;
+    }
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    for (const double neighbour : {std::nextafter(percent, -kInfinity), std::nextafter(percent, kInfinity)}) {
+        if (neighbour * kPercentUnit == fraction) {
+            return neighbour;
+        }
+    }
+    return percent;
 }
 
 } // namespace
@@ -43,7 +65,8 @@ double ReadDouble(const ParameterDescription& description, const PF_ParamDef& de
 {
     switch (description.controlType) {
     case ParameterControlType::FloatSlider:
-        return description.HasFlag(ParameterFlag::DisplayPercent) ? def.u.fs_d.value * 0.01 : def.u.fs_d.value;
+        return description.HasFlag(ParameterFlag::DisplayPercent) ? def.u.fs_d.value * kPercentUnit
+                                                                  : def.u.fs_d.value;
     case ParameterControlType::Angle:
         return FromFixedPoint(def.u.ad.value) * kRadiansPerDegree;
     default:
@@ -159,9 +182,9 @@ void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, doub
     switch (description.controlType) {
     case ParameterControlType::FloatSlider: {
         PF_FloatSliderDef& slider = def.u.fs_d;
-        const double stored = description.HasFlag(ParameterFlag::DisplayPercent) ? value * 100.0 : value;
-        // Held within the valid range: a value read at a limit and converted back lands within
-        // rounding of it, on either side.
+        const double stored = description.HasFlag(ParameterFlag::DisplayPercent) ? PercentOf(value) : value;
+        // Held within the valid range: a value read at a limit and converted back (unscaled, for one)
+        // lands within rounding of it, on either side.
         slider.value = std::min<double>(std::max<double>(stored, slider.valid_min), slider.valid_max);
         break;
     }

@@ -139,6 +139,33 @@ TEST_F(ParameterValueSetterAETest, ValuesTheFixedPointCannotHoldAreRefusedAndWri
     EXPECT_EQ(Stored(6).u.td.y_value, 2147483520);
 }
 
+// An Angle3D of three angles is written whole or not at all: a component the fixed point does not
+// hold leaves all three as they were, the ones before it too, although the command goes on and the
+// host takes what it marked changed.
+TEST_F(ParameterValueSetterAETest, AnAngle3DWithOneComponentBeyondTheHostsRangeWritesNone)
+{
+    for (const glm::vec3& radians : {glm::vec3(0.5f, 0.5f, 1000.0f), glm::vec3(0.5f, -1000.0f, 0.5f)}) {
+        Stored(7).u.ad.value = 1;
+        Stored(8).u.ad.value = 2;
+        Stored(9).u.ad.value = 3;
+        ASSERT_EQ(Write([&](const ParameterValueSetter& setter) {
+                      EXPECT_THAT([&] { setter.SetVec3(7, radians); },
+                                  ThrowsMessage<Exception>(
+                                      HasSubstr("is outside the range of the host's 16.16 fixed-point values")));
+                  }),
+                  PF_Err_NONE);
+        for (int slot = 7; slot <= 9; ++slot) {
+            EXPECT_EQ(Stored(slot).u.ad.value, slot - 6) << slot;
+        }
+    }
+    ASSERT_EQ(Write([](const ParameterValueSetter& setter) { setter.SetVec3(7, {0.5f, -0.5f, 0.25f}); }), PF_Err_NONE)
+        << mHost.LastMessage();
+    // 28.64789 and 14.323945 degrees.
+    EXPECT_EQ(Stored(7).u.ad.value, 1877468);
+    EXPECT_EQ(Stored(8).u.ad.value, -1877468);
+    EXPECT_EQ(Stored(9).u.ad.value, 938734);
+}
+
 TEST_F(ParameterValueSetterAETest, PointsAreDividedByTheRenderScale)
 {
     mHost.InData().downsample_x = {1, 2};

@@ -10,7 +10,9 @@
 
 #include "AE/ParamDefAE.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -214,6 +216,41 @@ TEST_F(ValuesFileAETest, SavedValuesLoadBackAsTheyWere)
     EXPECT_EQ(Stored(6).u.point3d_d.x_value, 50000.0);
 }
 
+// A point is held divided by the host's render scale, and is checked as it will be divided: a point
+// that fits the fixed point only once divided loads, and one that leaves it once divided is refused
+// before anything is written.
+TEST_F(ValuesFileAETest, PointsAreCheckedAsTheRenderScaleDividesThem)
+{
+    const double w = mHost.InData().width;
+    const struct {
+        PF_RationalScale downsample;
+        double x; // in the host's units before the render scale divides it
+        std::optional<PF_Fixed> written; // none: refused
+    } cases[] = {
+        {{1, 2}, 40000, 20000 << 16},
+        {{1, 2}, -65536, std::numeric_limits<PF_Fixed>::min()},
+        {{2, 1}, 20000, std::nullopt},
+        {{2, 1}, -16384, std::numeric_limits<PF_Fixed>::min()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} at {}/{}", c.x, c.downsample.num, c.downsample.den));
+        mHost.InData().downsample_x = c.downsample;
+        mHost.InData().downsample_y = c.downsample;
+        ASSERT_EQ(Load(json::array({{{"id", 2}, {"value", 1.0}}, {{"id", 7}, {"value", {0, 0}}}})), std::nullopt);
+        const std::vector<PF_ParamDefUnion> before = Values();
+        const std::optional<std::string> error =
+            Load(json::array({{{"id", 2}, {"value", 0.25}}, {{"id", 7}, {"value", {c.x / w, 0}}}}));
+        if (!c.written) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_THAT(*error, HasSubstr("Element 1 of the parameter values has"));
+            EXPECT_TRUE(Same(Values(), before)) << "a refused file changed a value";
+            continue;
+        }
+        ASSERT_EQ(error, std::nullopt);
+        EXPECT_EQ(Stored(5).u.td.x_value, *c.written);
+    }
+}
+
 // Where an Angle3D is one control, its components convert in single precision, in which
 // 571.9094848632812 radians is 32768 degrees, beyond the fixed point: a file with such a component
 // is refused before anything is written.
@@ -274,6 +311,180 @@ TEST(SingleControlAngle3DTest, ComponentsAreHeldToTheirSinglePrecisionConversion
         EXPECT_EQ(setter.mDefs[0].u.ad.value, 938734); // 0.25 radians
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(setter.mDefs[i + 1].u.ad.value, (*c.written)[i]);
+        }
+    }
+}
+
+// Valid ranges in degrees, most of whose limits come back from the host's radians a hair beyond
+// themselves (30 as 29.999999999999996), some exactly.
+constexpr std::array<std::array<double, 2>, 11> kAngleRanges{{{30, 57},
+                                                              {15, 120},
+                                                              {60, 90},
+                                                              {3, 6},
+                                                              {12, 24},
+                                                              {29, 48},
+                                                              {-120, -15},
+                                                              {-57, -30},
+                                                              {0, 90},
+                                                              {45, 135},
+                                                              {-180, 180}}};
+constexpr int kFirstAngleId = 10;
+
+// Sliders whose limits come back from the getter's conversion, or the host's floats, a hair beyond
+// themselves: percentages (7 % as 7.000000000000001), a limit a float holds below itself (0.7), and
+// X and Y coordinates scaled by the composition.
+struct SliderCase {
+    std::array<double, 2> mRange;
+    std::vector<std::string> mFlags;
+};
+const std::vector<SliderCase>& SliderCases()
+{
+    static const std::vector<SliderCase> cases{
+        {{0.7, 7}, {}},
+        {{3, 7}, {"DisplayPercent"}},
+        {{0.1, 57}, {"DisplayPercent"}},
+        {{-0.7, 0.3}, {}},
+        {{3, 57}, {"DisplayPercent", "XCoordinate"}},
+        {{0.7, 1000}, {"XCoordinate"}},
+        {{-120, -15}, {"DisplayPercent", "YCoordinate"}},
+    };
+    return cases;
+}
+constexpr int kFirstSliderId = 40;
+
+std::vector<json> LimitControls()
+{
+    std::vector<json> controls{Param("SourceClip", 1)};
+    for (std::size_t i = 0; i < kAngleRanges.size(); ++i) {
+        controls.push_back(Param("Angle", kFirstAngleId + int(i),
+                                 {{"validMin", Value(kAngleRanges[i][0])}, {"validMax", Value(kAngleRanges[i][1])}}));
+    }
+    for (std::size_t i = 0; i < SliderCases().size(); ++i) {
+        const SliderCase& slider = SliderCases()[i];
+        controls.push_back(Slider(kFirstSliderId + int(i), {{"validMin", Value(slider.mRange[0])},
+                                                             {"validMax", Value(slider.mRange[1])},
+                                                             {"default", Value(slider.mRange[1])},
+                                                             {"flags", slider.mFlags}}));
+    }
+    return controls;
+}
+
+// Values saved and loaded through the host's getter and setter with the values of X and Y
+// coordinates scaled, as a host that scales them does.
+class LimitsAETest : public ParamsHostTest {
+protected:
+    void SetUp() override { ASSERT_EQ(SetUpParameters(LimitControls()), PF_Err_NONE) << mHost.LastMessage(); }
+
+    SpatialValues Scaled(ParamsPlugin& plugin)
+    {
+        SpatialValues values = plugin.GetSpatialValues();
+        values.mAbsoluteScale = {true, {1.0f / 3.0f, 0.7f, 1.0f / 7.0f}};
+        return values;
+    }
+
+    json Save()
+    {
+        json saved;
+        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
+                      const ParameterCurrentValueGetterAE getter(Manager(plugin), Scaled(plugin), GetParamsArray());
+                      saved = Manager(plugin).SaveValuesToJSON(getter, -1);
+                  }),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+        return saved;
+    }
+
+    std::optional<std::string> Load(const json& values)
+    {
+        std::optional<std::string> error;
+        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
+                      const ParameterValueSetterAE setter(Manager(plugin), Scaled(plugin));
+                      try {
+                          Manager(plugin).LoadValuesFromJSON(setter, values);
+                      } catch (const std::exception& e) {
+                          error = e.what();
+                      }
+                  }),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+        return error;
+    }
+
+    // The saved value of the parameter with this id.
+    static json SavedValue(const json& saved, int id)
+    {
+        for (const json& element : saved) {
+            if (element.at("id") == id) {
+                return element.at("value");
+            }
+        }
+        ADD_FAILURE() << "no value saved for " << id;
+        return {};
+    }
+
+    PF_ParamDef& Stored(int hostIndex) { return mHost.Params().Value(hostIndex); }
+};
+
+// The host holds an angle at either limit of its parameter's range, or between them: Save then Load
+// writes the very value back, although the limit, read in radians and converted back, lies beyond
+// the range. The host gives an angle no range: only its fixed point bounds what loads.
+TEST_F(LimitsAETest, AnglesHeldAtTheirLimitsLoadBack)
+{
+    for (std::size_t i = 0; i < kAngleRanges.size(); ++i) {
+        const auto [min, max] = kAngleRanges[i];
+        const int id = kFirstAngleId + int(i);
+        PF_ParamDef& def = Stored(id - kFirstAngleId + 1);
+        for (const double degrees : {min, max, (min + 2 * max) / 3}) {
+            SCOPED_TRACE(fmt::format("{} in {} to {}", degrees, min, max));
+            const PF_Fixed held = *ToFixedPoint(degrees);
+            def.u.ad.value = held;
+            const json saved = Save();
+            def.u.ad.value = 0;
+            ASSERT_EQ(Load(saved), std::nullopt);
+            EXPECT_EQ(def.u.ad.value, held);
+            EXPECT_EQ(SavedValue(Save(), id), SavedValue(saved, id));
+        }
+    }
+}
+
+// The host holds a slider at either limit of its valid range (as the host holds it, in floats, and
+// as the description gives it where the host's range takes that), or between them: Save then Load
+// keeps it within the range, and a slider whose value is not scaled reads back as it was saved. A
+// scaled one loads back again.
+TEST_F(LimitsAETest, SlidersHeldAtTheirLimitsLoadBack)
+{
+    const int firstSlot = 1 + int(kAngleRanges.size());
+    for (std::size_t i = 0; i < SliderCases().size(); ++i) {
+        const SliderCase& slider = SliderCases()[i];
+        const int id = kFirstSliderId + int(i);
+        PF_FloatSliderDef& def = Stored(firstSlot + int(i)).u.fs_d;
+        const double hostMin = def.valid_min;
+        const double hostMax = def.valid_max;
+        std::vector<double> held{hostMin, hostMax, (2 * hostMin + hostMax) / 3};
+        // Besides the described limits, values whose hundredth times 100 reads back as another
+        // hundredth (3.1 % as 3.1000000000000005 %).
+        for (const double value : {slider.mRange[0], slider.mRange[1], 3.1, 5.14, 9.67}) {
+            if (value >= hostMin && value <= hostMax) {
+                held.push_back(value);
+            }
+        }
+        const bool scaled = std::any_of(slider.mFlags.begin(), slider.mFlags.end(),
+                                        [](const std::string& flag) { return flag.ends_with("Coordinate"); });
+        for (const double value : held) {
+            SCOPED_TRACE(fmt::format("{} in {} to {} of {}", value, slider.mRange[0], slider.mRange[1], id));
+            def.value = value;
+            const json saved = Save();
+            def.value = value == hostMin ? hostMax : hostMin;
+            ASSERT_EQ(Load(saved), std::nullopt);
+            EXPECT_GE(def.value, hostMin);
+            EXPECT_LE(def.value, hostMax);
+            const json again = Save();
+            if (scaled) {
+                EXPECT_EQ(Load(again), std::nullopt);
+                EXPECT_NEAR(def.value, value, 1e-12 * std::abs(value));
+            } else {
+                EXPECT_EQ(SavedValue(again, id), SavedValue(saved, id));
+            }
         }
     }
 }
