@@ -44,10 +44,11 @@ std::vector<json> LoadControls()
 
 constexpr int kSlots = 7;
 
-// Values files loaded and saved through the host's value setter and getter on the host stand-in.
-class ValuesFileAETest : public ParamsHostTest {
+// Values files loaded and saved through the host's value setter and getter on the host stand-in,
+// with the plug-in's spatial values unless a test scales them otherwise.
+class ValuesHostTest : public ParamsHostTest {
 protected:
-    void SetUp() override { ASSERT_EQ(SetUpParameters(LoadControls()), PF_Err_NONE) << mHost.LastMessage(); }
+    virtual SpatialValues Spatial(ParamsPlugin& plugin) { return plugin.GetSpatialValues(); }
 
     PF_ParamDef& Stored(int hostIndex) { return mHost.Params().Value(hostIndex); }
 
@@ -56,7 +57,7 @@ protected:
     {
         std::optional<std::string> error;
         EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
-                      const ParameterValueSetterAE setter(Manager(plugin), plugin.GetSpatialValues());
+                      const ParameterValueSetterAE setter(Manager(plugin), Spatial(plugin));
                       try {
                           Manager(plugin).LoadValuesFromJSON(setter, values);
                       } catch (const std::exception& e) {
@@ -72,14 +73,18 @@ protected:
     {
         json saved;
         EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
-                      const ParameterCurrentValueGetterAE getter(Manager(plugin), plugin.GetSpatialValues(),
-                                                                 GetParamsArray());
+                      const ParameterCurrentValueGetterAE getter(Manager(plugin), Spatial(plugin), GetParamsArray());
                       saved = Manager(plugin).SaveValuesToJSON(getter, -1);
                   }),
                   PF_Err_NONE)
             << mHost.LastMessage();
         return saved;
     }
+};
+
+class ValuesFileAETest : public ValuesHostTest {
+protected:
+    void SetUp() override { ASSERT_EQ(SetUpParameters(LoadControls()), PF_Err_NONE) << mHost.LastMessage(); }
 
     std::vector<PF_ParamDefUnion> Values()
     {
@@ -369,45 +374,17 @@ std::vector<json> LimitControls()
     return controls;
 }
 
-// Values saved and loaded through the host's getter and setter with the values of X and Y
-// coordinates scaled, as a host that scales them does.
-class LimitsAETest : public ParamsHostTest {
+// Values saved and loaded with the values of X and Y coordinates scaled, as a host that scales them
+// does.
+class LimitsAETest : public ValuesHostTest {
 protected:
     void SetUp() override { ASSERT_EQ(SetUpParameters(LimitControls()), PF_Err_NONE) << mHost.LastMessage(); }
 
-    SpatialValues Scaled(ParamsPlugin& plugin)
+    SpatialValues Spatial(ParamsPlugin& plugin) override
     {
         SpatialValues values = plugin.GetSpatialValues();
         values.mAbsoluteScale = {true, {1.0f / 3.0f, 0.7f, 1.0f / 7.0f}};
         return values;
-    }
-
-    json Save()
-    {
-        json saved;
-        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
-                      const ParameterCurrentValueGetterAE getter(Manager(plugin), Scaled(plugin), GetParamsArray());
-                      saved = Manager(plugin).SaveValuesToJSON(getter, -1);
-                  }),
-                  PF_Err_NONE)
-            << mHost.LastMessage();
-        return saved;
-    }
-
-    std::optional<std::string> Load(const json& values)
-    {
-        std::optional<std::string> error;
-        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
-                      const ParameterValueSetterAE setter(Manager(plugin), Scaled(plugin));
-                      try {
-                          Manager(plugin).LoadValuesFromJSON(setter, values);
-                      } catch (const std::exception& e) {
-                          error = e.what();
-                      }
-                  }),
-                  PF_Err_NONE)
-            << mHost.LastMessage();
-        return error;
     }
 
     // The saved value of the parameter with this id.
@@ -421,8 +398,6 @@ protected:
         ADD_FAILURE() << "no value saved for " << id;
         return {};
     }
-
-    PF_ParamDef& Stored(int hostIndex) { return mHost.Params().Value(hostIndex); }
 };
 
 // The host holds an angle at either limit of its parameter's range, or between them: Save then Load
