@@ -629,7 +629,7 @@ TEST_F(MainTest, ImageDataAfterTheLastRowIsPassedOver)
 
     EXPECT_EQ(Run("render " + Quoted(unended) + " -o " + Quoted(out) + module), 2);
     EXPECT_EQ(Err(), "glimmerhold: The input image " + unended.string() +
-                         " is truncated: the file ends before its picture does\n");
+                         " has no end chunk (IEND): the file ends after its picture without one\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
