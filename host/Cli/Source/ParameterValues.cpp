@@ -374,7 +374,8 @@ std::string FileExpectation(const Parameter& parameter)
     case ParameterKind::Checkbox:
         return "true or false";
     case ParameterKind::Colour:
-        return "[red, green, blue] with channels from 0 to 1 (beyond them clamped)";
+        return "[red, green, blue]: three numbers, each within a float's range (a channel beyond 0 to 1 is "
+               "clamped)";
     case ParameterKind::Popup:
         return fmt::format("an item number from 0 to {} ({})", FormatNumber(range->mMax), FormatRange(parameter));
     case ParameterKind::Layer:

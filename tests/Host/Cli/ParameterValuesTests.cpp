@@ -200,7 +200,9 @@ TEST(ParameterValuesTest, FileValuesOfTheWrongTypeOrOutOfRangeAreRefused)
         {"Intensity", nullptr, "takes a number from 0 to 20"},
         {"Sun Angle", "10", "an angle in radians from -571.9094892935019 to 571.9094890271858"},
         {"Sun Angle", 1e300, "an angle in radians from"},
-        {"Sky Color", json::array({1e39, 0, 0}), "[red, green, blue] with channels from 0 to 1 (beyond them clamped)"},
+        {"Sky Color", json::array({1e39, 0, 0}),
+         "takes [red, green, blue]: three numbers, each within a float's range (a channel beyond 0 to 1 is clamped), "
+         "not [1e+39,0,0]"},
         {"Sky Color", json::array({0, 0}), "[red, green, blue]"},
         {"Sky Color", "#ffffff", "[red, green, blue]"},
         {"Lighting Mode", 2, "an item number from 0 to 1 (Alpha, Brightness)"},
