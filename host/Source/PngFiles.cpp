@@ -66,6 +66,15 @@ public:
         return piece;
     }
 
+    // Whether the file ends here, between two of its chunks. A stream is asked for its next byte.
+    bool AtEnd()
+    {
+        if (!mStream) {
+            return mOffset == mFile.size();
+        }
+        return mStream->peek() == std::istream::traits_type::eof() && !mStream->bad();
+    }
+
     // Passes count bytes over unread.
     void Skip(std::uint64_t count)
     {
@@ -332,6 +341,9 @@ PngPicture Decode(PngSource& source)
     Feed(decode, signature, name);
     std::unique_ptr<png_byte[]> pixels;
     for (bool end = false; !end;) {
+        if (decode.mPictureComplete && source.AtEnd()) {
+            throw PictureFileError(name, "has no end chunk (IEND): the file ends after its picture without one");
+        }
         ChunkHeader header = TakeChunkHeader(source);
         if (IsPassedOver(header)) {
             source.Skip(std::uint64_t{header.Length()} + kChunkCrcBytes);

@@ -68,6 +68,21 @@ std::string DecodeError(std::span<const std::uint8_t> file)
     return "no error";
 }
 
+constexpr std::string_view kTruncated = "is truncated: the file ends before its picture does";
+constexpr std::string_view kNoEndChunk = "has no end chunk (IEND): the file ends after its picture without one";
+
+// The reason the PNG file the stream holds is refused.
+std::string ReadError(const std::vector<std::uint8_t>& file)
+{
+    std::istringstream stream(std::string(file.begin(), file.end()));
+    try {
+        ReadPng(stream, "picture.png");
+    } catch (const PictureFileError& error) {
+        return error.Reason();
+    }
+    return "no error";
+}
+
 // A PNG whose header claims width x height, with a valid CRC and a few bytes of image data.
 std::vector<std::uint8_t> ClaimedSize(std::uint32_t width, std::uint32_t height)
 {
@@ -351,9 +366,38 @@ TEST(PngFilesTest, ImageDataAfterTheLastRowIsNotInflated)
     EXPECT_LE(gInflatedBytes, 2 * kRowsBytes);
 
     // The file must still go on to its end chunk.
-    EXPECT_EQ(DecodeError({file.begin(), file.end() - 12}), "is truncated: the file ends before its picture does");
-    EXPECT_EQ(DecodeError({file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)}),
-              "is truncated: the file ends before its picture does");
+    EXPECT_EQ(DecodeError({file.begin(), file.end() - 12}), kNoEndChunk);
+    EXPECT_EQ(DecodeError({file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)}), kTruncated);
+}
+
+// A file that ends between two chunks once its picture is whole lacks only its end chunk, and is
+// told so; one that ends inside a chunk, or between two before its picture is whole, is truncated.
+TEST(PngFilesTest, AFileThatEndsWithoutItsEndChunkIsToldApartFromATruncatedOne)
+{
+    const std::vector<std::uint8_t> plain = ko::test::EncodePng(
+        {4, 4, 8, PNG_COLOR_TYPE_RGBA, false, std::vector<std::uint8_t>(64, 200), {}, {}, {}});
+    constexpr std::ptrdiff_t kEndChunk = 12;
+    constexpr std::ptrdiff_t kHeaderEnd = 8 + 25;
+    const std::vector<std::uint8_t> unended(plain.begin(), plain.end() - kEndChunk);
+    // A text chunk after the image data, where the end chunk belongs; its checksum, never read, is 0.
+    std::vector<std::uint8_t> textAfter = unended;
+    const std::array<std::uint8_t, 14> text{0, 0, 0, 2, 't', 'E', 'X', 't', 'k', 0};
+    textAfter.insert(textAfter.end(), text.begin(), text.end());
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string_view reason;
+    } cases[] = {
+        {"no end chunk", unended, kNoEndChunk},
+        {"a text chunk in place of the end chunk", textAfter, kNoEndChunk},
+        {"half an end chunk", {plain.begin(), plain.end() - kEndChunk / 2}, kTruncated},
+        {"half a text chunk", {textAfter.begin(), textAfter.end() - 2}, kTruncated},
+        {"the header alone", {plain.begin(), plain.begin() + kHeaderEnd}, kTruncated},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeError(c.file), c.reason) << c.what;
+        EXPECT_EQ(ReadError(c.file), c.reason) << c.what;
+    }
 }
 
 TEST(PngFilesTest, AStreamIsReadAsFarAsItsPictureGoesAndNoFurther)

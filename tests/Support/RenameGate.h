@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/OwnedDescriptor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -28,33 +29,6 @@
 #include <unistd.h>
 
 namespace ko::test {
-
-// A file descriptor closed with its owner.
-class OwnedDescriptor {
-public:
-    explicit OwnedDescriptor(int descriptor = -1)
-        : mDescriptor(descriptor)
-    {
-    }
-    ~OwnedDescriptor()
-    {
-        if (mDescriptor >= 0) {
-            ::close(mDescriptor);
-        }
-    }
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept
-    {
-        std::swap(mDescriptor, other.mDescriptor);
-        return *this;
-    }
-
-    int Get() const { return mDescriptor; }
-
-private:
-    int mDescriptor;
-};
 
 // A child process whose every rename waits for the test: the test can stop the child just before a
 // finished file takes its place, and act while its temporary file exists (send a signal, fail the

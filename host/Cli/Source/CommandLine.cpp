@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -246,10 +247,12 @@ std::filesystem::path OutputPath(const std::string& text)
 
 int ParseDownsample(const std::string& text)
 {
+    constexpr int kMaxFactor = std::numeric_limits<int>::max();
     int factor = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
     if (error != std::errc() || end != text.data() + text.size() || factor < 1) {
-        throw UsageError("render", fmt::format("--downsample takes a whole number of at least 1, not \"{}\"", text));
+        throw UsageError("render", fmt::format("--downsample takes a whole number from 1 to {}, not \"{}\"",
+                                               kMaxFactor, text));
     }
     return factor;
 }

@@ -87,6 +87,30 @@ std::optional<T> ParseNumber(std::string_view text)
     return value;
 }
 
+// A whole number in any form, 3.0 as 3, as the effect reads one; nothing for a fraction or a number
+// beyond A_long.
+std::optional<A_long> WholeNumber(const json& number)
+{
+    return ko::JSONToInteger<A_long>(number);
+}
+
+// The same for a number typed: 3.0 and 3e0 are 3, as they are in a parameters file.
+std::optional<A_long> WholeNumber(std::string_view text)
+{
+    const std::optional<double> number = ParseNumber<double>(text);
+    return number ? WholeNumber(json(*number)) : std::nullopt;
+}
+
+// Sets the slider's value; false when number is no value within its limits.
+bool SetInteger(PF_SliderDef& slider, std::optional<A_long> number)
+{
+    if (!number || *number < slider.valid_min || *number > slider.valid_max) {
+        return false;
+    }
+    slider.value = *number;
+    return true;
+}
+
 // The shortest text that reads back as value.
 std::string FormatNumber(double value)
 {
@@ -208,14 +232,8 @@ bool ReadText(const Parameter& parameter, std::string_view text, PF_ParamDefUnio
         value.fs_d.value = *parsed;
         return true;
     }
-    case ParameterKind::IntSlider: {
-        const auto parsed = ParseNumber<A_long>(text);
-        if (!parsed || *parsed < value.sd.valid_min || *parsed > value.sd.valid_max) {
-            return false;
-        }
-        value.sd.value = *parsed;
-        return true;
-    }
+    case ParameterKind::IntSlider:
+        return SetInteger(value.sd, WholeNumber(text));
     case ParameterKind::Angle: {
         std::string_view number = text;
         if (!StripSuffix(number, kDegreeSign)) {
@@ -280,23 +298,13 @@ bool ReadJson(const Parameter& parameter, const json& file, PF_ParamDefUnion& va
         return true;
     }
     case ParameterKind::IntSlider:
+        return SetInteger(value.sd, WholeNumber(file));
     case ParameterKind::Popup: {
-        // A whole number in any form, 3.0 as 3, as the effect reads one.
-        const std::optional<A_long> number = ko::JSONToInteger<A_long>(file);
-        if (!number) {
+        const std::optional<A_long> number = WholeNumber(file);
+        if (!number || *number < 0 || static_cast<std::size_t>(*number) >= parameter.mItems.size()) {
             return false;
         }
-        if (parameter.mKind == ParameterKind::Popup) {
-            if (*number < 0 || static_cast<std::size_t>(*number) >= parameter.mItems.size()) {
-                return false;
-            }
-            value.pd.value = *number + 1;
-            return true;
-        }
-        if (*number < value.sd.valid_min || *number > value.sd.valid_max) {
-            return false;
-        }
-        value.sd.value = *number;
+        value.pd.value = *number + 1;
         return true;
     }
     case ParameterKind::Angle: {
@@ -366,7 +374,8 @@ std::string FileExpectation(const Parameter& parameter)
     case ParameterKind::Checkbox:
         return "true or false";
     case ParameterKind::Colour:
-        return "[red, green, blue] with channels from 0 to 1 (beyond them clamped)";
+        return "[red, green, blue]: three numbers, each within a float's range (a channel beyond 0 to 1 is "
+               "clamped)";
     case ParameterKind::Popup:
         return fmt::format("an item number from 0 to {} ({})", FormatNumber(range->mMax), FormatRange(parameter));
     case ParameterKind::Layer:

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace host::cli {
@@ -22,6 +23,22 @@ void OpenNullOn(int descriptor)
         ::dup2(opened, descriptor);
         ::close(opened);
     }
+}
+
+// Waits until the descriptor takes more: one the parent left non-blocking refuses a write while a
+// slow reader has not emptied the pipe. False, with errno set, when the wait itself fails.
+bool AwaitWritable(int descriptor)
+{
+    pollfd watched{descriptor, POLLOUT, 0};
+    int ready = 0;
+    while ((ready = ::poll(&watched, 1, -1)) < 0 && errno == EINTR) {
+    }
+    return ready >= 0;
+}
+
+bool IsWouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
 }
 
 } // namespace
@@ -70,7 +87,7 @@ bool DescriptorOutput::Drain()
     const char* next = pbase();
     while (next < pptr()) {
         const ssize_t written = ::write(mDescriptor, next, static_cast<std::size_t>(pptr() - next));
-        if (written < 0 && errno == EINTR) {
+        if (written < 0 && (errno == EINTR || (IsWouldBlock(errno) && AwaitWritable(mDescriptor)))) {
             continue;
         }
         if (written <= 0) {

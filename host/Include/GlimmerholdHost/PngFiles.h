@@ -59,8 +59,9 @@ struct PngPicture {
 // 16-bit samples whole. The samples are taken as stored, without gamma conversion, and the
 // ancillary chunks (text, colour profiles, metadata) are passed over unread. Image data that goes on
 // after the last row is passed over too, not inflated. Throws PictureFileError naming the file by
-// name: empty, not a PNG, larger than the limits above, truncated or damaged; PictureMemoryError
-// when its pixels do not fit in the memory left.
+// name: empty, not a PNG, larger than the limits above, truncated (ending inside its picture or a
+// chunk), whole but without its end chunk, or damaged; PictureMemoryError when its pixels do not fit
+// in the memory left.
 PngPicture DecodePng(std::span<const std::uint8_t> file, const std::string& name);
 
 // The same for the PNG file a stream holds, read as the decoder goes and no further than the file's

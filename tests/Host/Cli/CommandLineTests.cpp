@@ -34,6 +34,7 @@ TEST(CommandLineTest, RenderTakesItsOptionsInAnyOrderAndForm)
     EXPECT_EQ(render.mDepth, WorldDepth::Bits16);
     EXPECT_EQ(render.mDownsample, 4);
     EXPECT_TRUE(render.mProgress);
+    EXPECT_EQ(ParseRender({"in.png", "-o", "o.png", "--downsample", "2147483647"}).mDownsample, 2147483647);
 }
 
 TEST(CommandLineTest, RenderDefaults)
@@ -128,9 +129,12 @@ TEST(CommandLineTest, WrongUsageNamesWhatIsWrong)
         {{"render", "in.png", "-o", "o.png", "-o", "p.png"}, "render", "--output is given more than once"},
         {{"render", "in.png", "-o", "o.png", "--set", "Intensity"}, "render", "--set takes \"Name=value\""},
         {{"render", "in.png", "-o", "o.png", "--depth", "12"}, "render", "--depth takes 8, 16 or 32, not \"12\""},
-        {{"render", "in.png", "-o", "o.png", "--downsample", "0"}, "render", "--downsample takes a whole number"},
+        {{"render", "in.png", "-o", "o.png", "--downsample", "0"}, "render",
+         "--downsample takes a whole number from 1 to 2147483647, not \"0\""},
         {{"render", "in.png", "-o", "o.png", "--downsample", "2x"}, "render", "--downsample takes a whole number"},
-        {{"render", "in.png", "-o", "o.png", "--downsample", "99999999999"}, "render", "--downsample takes"},
+        {{"render", "in.png", "-o", "o.png", "--downsample", "2147483648"}, "render",
+         "--downsample takes a whole number from 1 to 2147483647, not \"2147483648\""},
+        {{"render", "in.png", "-o", "o.png", "--downsample", "99999999999"}, "render", "from 1 to 2147483647"},
         {{"render", "in.png", "-o", "o.png", "--progress=yes"}, "render", "--progress takes no value"},
         {{"render", "in.png", "-o", "out.jpg"}, "render",
          "-o takes a name ending in .png, or - for standard output, not \"out.jpg\""},

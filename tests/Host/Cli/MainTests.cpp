@@ -1,6 +1,7 @@
 #include "Host/Cli/ShellRun.h"
 #include "Misc/FileTestUtil.h"
 #include "Support/ImageEncoders.h"
+#include "Support/OwnedDescriptor.h"
 #include "Support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -9,14 +10,20 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,14 +60,21 @@ struct TerminalRun {
     std::string mText;
 };
 
-// Runs glimmerhold with its standard streams on a pseudo-terminal, on which typed is typed.
-TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::string& typed = {})
+// The argument vector of glimmerhold run with arguments, which it points into.
+std::vector<char*> ProgramArgv(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv{const_cast<char*>(GLIMMERHOLD_PROGRAM_PATH)};
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs glimmerhold with its standard streams on a pseudo-terminal, on which typed is typed.
+TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::string& typed = {})
+{
+    const std::vector<char*> argv = ProgramArgv(arguments);
     int terminal = -1;
     const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
@@ -83,6 +97,106 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::
     ::waitpid(pid, &status, 0);
     ::close(terminal);
     run.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// How glimmerhold ended with its standard output on a pipe, and what came through the pipe.
+struct PipeRun {
+    int mExitCode = -1;
+    std::string mOutput;
+};
+
+// Writes to the non-blocking pipe until it takes no more; what was written.
+std::string FillPipe(int writeEnd)
+{
+    const std::string piece(4096, 'f');
+    std::string written;
+    // A write of a page or less goes into a pipe whole or not at all.
+    while (::write(writeEnd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size())) {
+        written += piece;
+    }
+    return written;
+}
+
+// Whether the process waits in poll, as glimmerhold waits for its standard output to take more.
+bool WaitsInPoll(pid_t pid)
+{
+    std::ifstream calls("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    calls >> call;
+    return call == SYS_poll || call == SYS_ppoll;
+}
+
+// Reads what the pipe holds now, without waiting for more.
+void ReadWhatIsThere(int readEnd, std::string& output)
+{
+    int held = 0;
+    if (::ioctl(readEnd, FIONREAD, &held) != 0 || held <= 0) {
+        return;
+    }
+    std::string piece(static_cast<std::size_t>(held), '\0');
+    const ssize_t read = ::read(readEnd, piece.data(), piece.size());
+    output.append(piece, 0, static_cast<std::size_t>(std::max<ssize_t>(read, 0)));
+}
+
+// Reads the pipe only while the process waits for it to take more, so that each of the process's
+// writes finds it full, and to its end once the process has ended; the process's wait status.
+int ReadWhenWaitedFor(pid_t pid, int readEnd, std::string& output)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (WaitsInPoll(pid)) {
+            ReadWhatIsThere(readEnd, output);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::array<char, 4096> buffer;
+    for (ssize_t read; (read = ::read(readEnd, buffer.data(), buffer.size())) > 0;) {
+        output.append(buffer.data(), static_cast<std::size_t>(read));
+    }
+    return status;
+}
+
+// Runs glimmerhold with standard output on a pipe left non-blocking, as some parents leave it, and
+// full when the program starts; the pipe is read only while the program waits for it.
+PipeRun RunIntoSlowNonBlockingPipe(const std::vector<std::string>& arguments)
+{
+    const std::vector<char*> argv = ProgramArgv(arguments);
+    int ends[2] = {-1, -1};
+    PipeRun run;
+    if (!std::filesystem::exists("/proc/self/syscall")) {
+        ADD_FAILURE() << "no process shows here which call it waits in, and the pipe would never be read";
+        return run;
+    }
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot make a pipe";
+        return run;
+    }
+    const ko::test::OwnedDescriptor readEnd(ends[0]);
+    ko::test::OwnedDescriptor writeEnd(ends[1]);
+    if (::fcntl(writeEnd.Get(), F_SETFL, O_NONBLOCK) != 0) {
+        ADD_FAILURE() << "cannot make the pipe non-blocking";
+        return run;
+    }
+    const std::string filler = FillPipe(writeEnd.Get());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(writeEnd.Get(), STDOUT_FILENO);
+        ::execv(GLIMMERHOLD_PROGRAM_PATH, argv.data());
+        ::_exit(127);
+    }
+    writeEnd = ko::test::OwnedDescriptor();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start glimmerhold";
+        return run;
+    }
+    const int status = ReadWhenWaitedFor(pid, readEnd.Get(), run.mOutput);
+    run.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!run.mOutput.starts_with(filler)) {
+        ADD_FAILURE() << "what filled the pipe did not come out first";
+        return run;
+    }
+    run.mOutput.erase(0, filler.size());
     return run;
 }
 
@@ -341,6 +455,35 @@ TEST_F(MainTest, OutputThatCannotBeWrittenFailsWithTheReason)
     EXPECT_TRUE(std::filesystem::is_regular_file(out));
 }
 
+// Standard output left non-blocking by the parent, whose reader is slower than glimmerhold: each
+// write that finds the pipe full waits until it takes more, and everything comes through.
+TEST_F(MainTest, ANonBlockingStandardOutputThatIsReadSlowlyTakesEverything)
+{
+    // Noise, which compresses to a PNG several times larger than a pipe holds.
+    std::vector<std::uint8_t> noise(std::size_t{256} * 256 * 3);
+    std::mt19937 random(7);
+    std::generate(noise.begin(), noise.end(), [&] { return static_cast<std::uint8_t>(random()); });
+    const std::filesystem::path input = mFolder.Path() / "in.png";
+    WriteFile(input, ko::test::EncodePng({256, 256, 8, PNG_COLOR_TYPE_RGB, false, noise, {}, {}, {}}));
+    const std::string module = GLIMMERHOLD_LEAKING_MODULE_PATH;
+    const std::vector<std::string> commands[] = {
+        {"render", input.string(), "-o", "-", "--module", module},
+        {"params", "--module", module},
+        {"--help"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        std::string line;
+        for (const std::string& argument : command) {
+            line += " " + Quoted(argument);
+        }
+        ASSERT_EQ(Run(line), 0) << line << ": " << Err();
+        const PipeRun run = RunIntoSlowNonBlockingPipe(command);
+        EXPECT_EQ(run.mExitCode, 0) << line;
+        EXPECT_TRUE(run.mOutput == Out()) << line << ": " << run.mOutput.size() << " of " << Out().size()
+                                          << " bytes came through";
+    }
+}
+
 // The effect cannot start without a per-user folder for its log and settings: the message says what
 // fails and what to set, the effect's words without the place in its code that threw where the
 // effect says it.
@@ -487,7 +630,7 @@ TEST_F(MainTest, ImageDataAfterTheLastRowIsPassedOver)
 
     EXPECT_EQ(Run("render " + Quoted(unended) + " -o " + Quoted(out) + module), 2);
     EXPECT_EQ(Err(), "glimmerhold: The input image " + unended.string() +
-                         " is truncated: the file ends before its picture does\n");
+                         " has no end chunk (IEND): the file ends after its picture without one\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

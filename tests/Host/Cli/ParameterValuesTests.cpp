@@ -76,6 +76,8 @@ TEST(ParameterValuesTest, TextInTheHostsUnits)
         {"Lighting Mode", "brightness", "Brightness"},
         {"Working Resolution", "1/4", "1/4"},
         {"Probe Spacing", "8", "8"},
+        {"Probe Spacing", "2.0", "2"},
+        {"Probe Spacing", "+0.3e1", "3"},
         {"Sky & Sun/Enabled", "ON", "on"},
         {"Sky & Sun/Enabled", "no", "off"},
         {"Render Settings/Enabled", "0", "off"},
@@ -198,7 +200,9 @@ TEST(ParameterValuesTest, FileValuesOfTheWrongTypeOrOutOfRangeAreRefused)
         {"Intensity", nullptr, "takes a number from 0 to 20"},
         {"Sun Angle", "10", "an angle in radians from -571.9094892935019 to 571.9094890271858"},
         {"Sun Angle", 1e300, "an angle in radians from"},
-        {"Sky Color", json::array({1e39, 0, 0}), "[red, green, blue] with channels from 0 to 1 (beyond them clamped)"},
+        {"Sky Color", json::array({1e39, 0, 0}),
+         "takes [red, green, blue]: three numbers, each within a float's range (a channel beyond 0 to 1 is clamped), "
+         "not [1e+39,0,0]"},
         {"Sky Color", json::array({0, 0}), "[red, green, blue]"},
         {"Sky Color", "#ffffff", "[red, green, blue]"},
         {"Lighting Mode", 2, "an item number from 0 to 1 (Alpha, Brightness)"},
@@ -210,6 +214,27 @@ TEST(ParameterValuesTest, FileValuesOfTheWrongTypeOrOutOfRangeAreRefused)
     };
     for (const Case& c : cases) {
         EXPECT_THAT(FromFileError(c.name, c.value), HasSubstr(c.error)) << c.name << " = " << c.value.dump();
+    }
+}
+
+// An integer takes the same whole numbers typed as from a parameters file, in any form.
+TEST(ParameterValuesTest, AWholeNumberIsTakenInTheSameFormsTypedAsFromAFile)
+{
+    const Parameter& spacing = Named("Probe Spacing");
+    for (const char* number : {"2", "2.0", "2e0", "0.2e1", "8.000000000000001", "8.0000000000000001", "1.5", "-0",
+                               "9", "4294967298", "1e400"}) {
+        std::optional<A_long> typed;
+        std::optional<A_long> fromFile;
+        try {
+            typed = ParseValueText(spacing, number).mValue.sd.value;
+        } catch (const InputError&) {
+        }
+        try {
+            fromFile = ParseFileValue(spacing, json::parse(number)).mValue.sd.value;
+        } catch (const InputError&) {
+        } catch (const json::exception&) {
+        }
+        EXPECT_EQ(typed, fromFile) << number;
     }
 }
 

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -265,9 +267,10 @@ TEST_F(PersistentJsonDataTest, ASaveEndedByASignalLeavesEverySectionWhole)
 // owns it. A section loaded and saved keeps all of it.
 struct KeptSection {
     const char* name;
-    // Makes the section file at path, holding text, with any other file in elsewhere; false when
-    // this process cannot.
-    std::function<bool(const std::filesystem::path& path, const std::string& text,
+    // Makes the section file at path, holding text, with any other file in elsewhere. Skips the test,
+    // saying why, when this process cannot make such a file, and fails it when a step fails that
+    // must not.
+    std::function<void(const std::filesystem::path& path, const std::string& text,
                        const std::filesystem::path& elsewhere)>
         make;
 };
@@ -301,8 +304,9 @@ TEST_P(KeptSectionTest, ASavedSectionKeepsItsLinkPermissionsAndGroup)
     const std::filesystem::path path = mFolder / "Mine.json";
     const std::filesystem::path elsewhere = mConfig.Path() / "dotfiles";
     std::filesystem::create_directories(elsewhere);
-    if (!GetParam().make(path, "{\"a\":[1,{\"b\":\"c\"}]}", elsewhere)) {
-        GTEST_SKIP() << "the process belongs to no group but its own, so it cannot give a file another group";
+    GetParam().make(path, "{\"a\":[1,{\"b\":\"c\"}]}", elsewhere);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
     }
     const bool link = std::filesystem::is_symlink(path);
     const std::filesystem::path file = link ? std::filesystem::canonical(path) : path;
@@ -329,18 +333,23 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const auto& path, const std::string& text, const auto& elsewhere) {
                         WriteBytes(elsewhere / "Mine.json", text);
                         std::filesystem::create_symlink(elsewhere / "Mine.json", path);
-                        return true;
                     }},
         KeptSection{"OwnerOnly",
                     [](const auto& path, const std::string& text, const auto&) {
                         WriteBytes(path, text);
-                        return ::chmod(path.c_str(), 0600) == 0;
+                        ASSERT_EQ(::chmod(path.c_str(), 0600), 0) << std::strerror(errno);
                     }},
         KeptSection{"GroupReadableWithAnotherGroup",
                     [](const auto& path, const std::string& text, const auto&) {
                         const std::optional<gid_t> group = OtherGroup();
+                        if (!group) {
+                            GTEST_SKIP() << "the process belongs to no group but its own, so it cannot give a "
+                                            "file another group";
+                        }
                         WriteBytes(path, text);
-                        return group && ::chmod(path.c_str(), 0640) == 0 && ::chown(path.c_str(), -1, *group) == 0;
+                        ASSERT_EQ(::chmod(path.c_str(), 0640), 0) << std::strerror(errno);
+                        ASSERT_EQ(::chown(path.c_str(), -1, *group), 0) << "group " << *group << ": "
+                                                                         << std::strerror(errno);
                     }}),
     [](const ::testing::TestParamInfo<KeptSection>& info) { return std::string(info.param.name); });
 

@@ -21,7 +21,8 @@ ClosedStandardStreams OpenClosedStandardStreams();
 // Output to a file descriptor that keeps the reason of the first write that failed, which an
 // std::ostream over it loses: a full disk, a file grown to its size limit, a descriptor that cannot
 // be written. What is written waits in the buffer until it fills or is flushed; what still waits when
-// the buffer is destroyed is dropped, since no one could learn that it failed.
+// the buffer is destroyed is dropped, since no one could learn that it failed. A descriptor that is
+// non-blocking (a pipe its parent set so) is waited for while it is full, as a blocking one would be.
 class DescriptorOutput : public std::streambuf {
 public:
     explicit DescriptorOutput(int descriptor);
