@@ -453,7 +453,8 @@ TEST_F(FileReplacementTest, WhereTheOwnerOrGroupCannotBeGivenNobodyGetsMoreThanB
 
 // A module whose copy of the library installed its handlers stays loaded: a handler the process set
 // over them during a save, which passes signals on to them, never calls into unmapped code after the
-// module is closed.
+// module is closed (the host's unloading of a module is its dlclose). Without that, the signal after
+// the dlclose would end the process by SIGSEGV (under AddressSanitizer, with exit code 1).
 TEST_F(FileReplacementTest, AModuleWhoseHandlerIsChainedStaysLoadedWhenClosed)
 {
     static struct sigaction chainedTo {};
@@ -485,6 +486,11 @@ TEST_F(FileReplacementTest, AModuleWhoseHandlerIsChainedStaysLoadedWhenClosed)
             ::_exit(5);
         }
         ::dlclose(module);
+        Dl_info chained{};
+        if (::dladdr(reinterpret_cast<void*>(chainedTo.sa_sigaction), &chained) == 0 ||
+            std::strstr(chained.dli_fname, "FileReplacementModule") == nullptr) {
+            ::_exit(6);
+        }
         ::raise(SIGINT);
         ::_exit(gNoted == SIGINT ? 0 : 3);
     });
@@ -570,7 +576,8 @@ TEST_F(FileReplacementTest, LinksAreWrittenThroughToTheirTarget)
 
 TEST_F(FileReplacementTest, TheLongestFileNameIsTheFoldersOwn)
 {
-    EXPECT_EQ(LongestFileName(mFolder.Path()), static_cast<std::size_t>(::pathconf(mFolder.Path().c_str(), _PC_NAME_MAX)));
+    EXPECT_EQ(LongestFileName(mFolder.Path()),
+              static_cast<std::size_t>(::pathconf(mFolder.Path().c_str(), _PC_NAME_MAX)));
     EXPECT_EQ(LongestFileName(mFolder.Path() / "missing"), static_cast<std::size_t>(NAME_MAX));
 }
 

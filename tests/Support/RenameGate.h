@@ -80,8 +80,9 @@ public:
         std::string PathOf(std::size_t argument) const
         {
             const int descriptor = static_cast<int>(mArguments[argument]);
-            const std::string link = "/proc/" + std::to_string(mThread) +
-                                     (descriptor == AT_FDCWD ? std::string("/cwd") : "/fd/" + std::to_string(descriptor));
+            const std::string link =
+                "/proc/" + std::to_string(mThread) +
+                (descriptor == AT_FDCWD ? std::string("/cwd") : "/fd/" + std::to_string(descriptor));
             std::error_code error;
             return std::filesystem::read_symlink(link, error).string();
         }
@@ -212,7 +213,8 @@ private:
         for (std::size_t index = 0; index < calls.size(); ++index) {
             // Past the comparisons left and the instruction that allows the call, to the notification.
             const auto toNotify = static_cast<unsigned char>(calls.size() - index);
-            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(calls[index]), toNotify, 0));
+            const auto number = static_cast<std::uint32_t>(calls[index]);
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, toNotify, 0));
         }
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));

@@ -314,9 +314,10 @@ void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::
         }
         // A signal removed the file, and the process went on after it: so does the replacement.
         if (written == kMaxTemporaryWrites) {
-            throw std::system_error(EINTR, std::generic_category(),
-                                    fmt::format("writing the temporary file: {} removed it each of the {} times it was written",
-                                                SignalName(temporary.RemovedBy()), kMaxTemporaryWrites));
+            throw std::system_error(
+                EINTR, std::generic_category(),
+                fmt::format("writing the temporary file: {} removed it each of the {} times it was written",
+                            SignalName(temporary.RemovedBy()), kMaxTemporaryWrites));
         }
     }
     SyncFolder(folder);

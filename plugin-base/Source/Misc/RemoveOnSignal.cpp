@@ -40,6 +40,8 @@ struct Slot {
     std::atomic<int> mState{kFree};
     // The last signal that removed the file; 0 for none.
     std::atomic<int> mRemovedBy{0};
+    // The process that registered the file: a child forked meanwhile leaves it to that process.
+    std::atomic<pid_t> mProcess{-1};
     int mFolder = -1;
     std::array<char, NAME_MAX + 1> mName{};
 };
@@ -88,9 +90,13 @@ void RemoveRegisteredFiles(int signal)
 {
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const pid_t process = ::getpid();
     for (Slot& slot : gSlots) {
         for (;;) {
             int state = slot.mState.load(std::memory_order_acquire);
+            if (state == kFree || state == kFilling || slot.mProcess.load(std::memory_order_relaxed) != process) {
+                break;
+            }
             if (state == kRegistered) {
                 if (slot.mState.compare_exchange_weak(state, kRemoving, std::memory_order_acquire)) {
                     ::unlinkat(slot.mFolder, slot.mName.data(), 0);
@@ -102,11 +108,10 @@ void RemoveRegisteredFiles(int signal)
             }
             // Another thread is in the middle of creating or removing the file: never this one,
             // which blocks the signals meanwhile.
-            if ((state == kCreating || state == kRemoving) && NanosecondsSince(start) < kLongestWaitNs) {
-                ::sched_yield();
-                continue;
+            if (NanosecondsSince(start) >= kLongestWaitNs) {
+                break;
             }
-            break;
+            ::sched_yield();
         }
     }
 }
@@ -242,6 +247,7 @@ RemoveOnSignal::RemoveOnSignal(int folder, std::string_view name)
         Slot& slot = gSlots[index];
         int free = kFree;
         if (slot.mState.compare_exchange_strong(free, kFilling, std::memory_order_acquire)) {
+            slot.mProcess.store(::getpid(), std::memory_order_relaxed);
             slot.mFolder = folder;
             name.copy(slot.mName.data(), name.size());
             slot.mName[name.size()] = '\0';

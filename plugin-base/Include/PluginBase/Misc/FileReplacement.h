@@ -38,16 +38,17 @@ std::size_t LongestFileName(const std::filesystem::path& folder);
 // with no group or other bits, takes that file's owner and group as far as the process may set them,
 // and only then its permission bits, narrowed where the owner or group could not be given (without
 // the old group, the group's bits are off and the others' are those the old group and the others
-// had alike), all before anything is written. A new file gets 0666 less the umask. Being a new file, it
-// is no longer the file that other hard links name.
+// had alike), all before anything is written. A new file gets 0666 less the umask. Being a new
+// file, it is no longer the file that other hard links name.
 //
-// The temporary file is removed on every failure, and when a signal that ends the process by default
-// and can be caught arrives while it exists (SIGALRM, SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM,
-// SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPOLL): the signal then takes its
-// course, ending the process as it would have (a handler the process installed runs after the
-// removal; a signal the process ignores stays ignored and removes nothing). When the process goes on
-// after the signal (its handler returned), so does the replacement, with a new temporary file; after
-// kMaxTemporaryWrites files removed so, it fails with EINTR, naming the signal.
+// The temporary file is removed on every failure, and when a signal that ends the process by
+// default and can be caught arrives while it exists (SIGALRM, SIGHUP, SIGINT, SIGPIPE, SIGQUIT,
+// SIGTERM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPOLL): the signal then takes
+// its course, ending the process as it would have (a handler the process installed runs after the
+// removal, as the signal would have run it; a signal the process ignores stays ignored and removes
+// nothing). When the process goes on after the signal (its handler returned), so does the
+// replacement, with a new temporary file; after kMaxTemporaryWrites files removed so, it fails with
+// EINTR, naming the signal.
 //
 // Throws std::system_error with the errno of the step that failed, which what() names; the file
 // keeps what it held, unless only the sync of the folder failed ("syncing the folder"): the file
