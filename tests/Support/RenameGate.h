@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,42 @@
 
 namespace ko::test {
 
-// A child process whose every rename waits for the test: the test can stop the child just before a
-// finished file takes its place, and act while its temporary file exists (send a signal, fail the
-// rename, look at the folder). The child is held by the kernel in the call, not by timing.
-class RenameGate {
+// The signals whose default action ends the process and that a process can catch: those the file
+// replacement library removes its temporary file on.
+inline constexpr std::array kSignalsThatEndTheProcess{SIGALRM, SIGHUP,  SIGINT,    SIGPIPE, SIGQUIT,
+                                                      SIGTERM, SIGUSR1, SIGUSR2,   SIGPROF, SIGVTALRM,
+                                                      SIGXCPU, SIGXFSZ, SIGPOLL};
+
+// A child process whose chosen system calls each wait for the test: the test can stop the child in
+// one of them, look at what the child has done so far and at what the call is about to do, and act
+// there (send a signal, fail the call). The child is held by the kernel in the call, not by timing.
+class SyscallGate {
 public:
-    // Forks a child that runs body, which ends with _exit or an exec (the gate outlives an exec).
-    // The child starts with SIGINT, SIGTERM and SIGHUP at their defaults, whatever the test inherited.
-    explicit RenameGate(const std::function<void()>& body)
+    // A call the child is held in.
+    struct Call {
+        pid_t mThread = -1;
+        long mNumber = -1;
+        std::array<std::uint64_t, 6> mArguments{};
+
+        // The text the argument points to.
+        std::string Text(std::size_t argument) const { return ReadString(mThread, mArguments[argument]); }
+        // The file or folder that the argument, a file descriptor, stands for ("" when none).
+        std::string PathOf(std::size_t argument) const
+        {
+            const int descriptor = static_cast<int>(mArguments[argument]);
+            const std::string link =
+                "/proc/" + std::to_string(mThread) +
+                (descriptor == AT_FDCWD ? std::string("/cwd") : "/fd/" + std::to_string(descriptor));
+            std::error_code error;
+            return std::filesystem::read_symlink(link, error).string();
+        }
+    };
+
+    // Forks a child that runs body, which ends with _exit or an exec (the gate outlives an exec), and
+    // whose calls of the given numbers (those of every thread it starts) wait for the test. The child
+    // starts with kSignalsThatEndTheProcess at their defaults and unblocked, whatever the test
+    // inherited.
+    SyscallGate(const std::function<void()>& body, const std::vector<long>& calls)
     {
         int sockets[2] = {-1, -1};
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
@@ -49,10 +78,14 @@ public:
             const OwnedDescriptor childSide(sockets[1]);
             mChild = ::fork();
             if (mChild == 0) {
-                for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+                sigset_t signals;
+                sigemptyset(&signals);
+                for (const int signal : kSignalsThatEndTheProcess) {
                     std::signal(signal, SIG_DFL);
+                    sigaddset(&signals, signal);
                 }
-                const int listener = InstallFilter();
+                ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+                const int listener = InstallFilter(calls);
                 if (listener < 0 || !SendDescriptor(childSide.Get(), listener) || ::close(listener) != 0) {
                     ::_exit(126);
                 }
@@ -70,46 +103,21 @@ public:
         }
     }
 
-    ~RenameGate()
+    ~SyscallGate()
     {
         if (mChild > 0 && !mReaped) {
             ::kill(mChild, SIGKILL);
             Finish();
         }
     }
-    RenameGate(const RenameGate&) = delete;
-    RenameGate& operator=(const RenameGate&) = delete;
+    SyscallGate(const SyscallGate&) = delete;
+    SyscallGate& operator=(const SyscallGate&) = delete;
 
     pid_t Child() const { return mChild; }
 
-    // Lets every other rename through and returns once the child is about to rename a file to name
-    // (a file name, without its folder); false when the child ended first.
-    bool WaitForRenameTo(const std::string& name)
-    {
-        return PassRenamesUntil([&](const std::filesystem::path& newName) { return newName.filename() == name; });
-    }
-
-    // Lets the rename the child is stopped in go on.
-    void Release() { Respond(mStopped, 0); }
-
-    // Fails the rename the child is stopped in with error (an errno value).
-    void Fail(int error) { Respond(mStopped, error); }
-
-    // Lets every rename through until the child ends, and returns its wait status.
-    int Finish()
-    {
-        PassRenamesUntil([](const std::filesystem::path&) { return false; });
-        int status = 0;
-        while (::waitpid(mChild, &status, 0) < 0 && errno == EINTR) {
-        }
-        mReaped = true;
-        return status;
-    }
-
-private:
-    // Answers the child's renames, letting them through, until one goes to a name that stop accepts:
-    // true with the child stopped there, false once the child has ended.
-    bool PassRenamesUntil(const std::function<bool(const std::filesystem::path&)>& stop)
+    // Lets every call through until stop accepts one: true with the child held there, false once the
+    // child has ended.
+    bool PassUntil(const std::function<bool(const Call&)>& stop)
     {
         seccomp_notif_sizes sizes{};
         if (mListener.Get() < 0 || mChildEnd.Get() < 0 ||
@@ -133,8 +141,11 @@ private:
             if (::ioctl(mListener.Get(), SECCOMP_IOCTL_NOTIF_RECV, notification) != 0) {
                 continue;
             }
-            const bool plain = notification->data.nr == __NR_rename;
-            if (stop(ReadString(notification->pid, notification->data.args[plain ? 1 : 3]))) {
+            Call call;
+            call.mThread = static_cast<pid_t>(notification->pid);
+            call.mNumber = notification->data.nr;
+            std::copy(std::begin(notification->data.args), std::end(notification->data.args), call.mArguments.begin());
+            if (stop(call)) {
                 mStopped = notification->id;
                 return true;
             }
@@ -142,19 +153,46 @@ private:
         }
     }
 
-    // Every rename, renameat and renameat2 of this process and what it starts waits for the listener
-    // that is returned.
-    static int InstallFilter()
+    // Lets the call the child is held in go on.
+    void Release() { Respond(mStopped, 0); }
+
+    // Fails the call the child is held in with error (an errno value).
+    void Fail(int error) { Respond(mStopped, error); }
+
+    // Lets every call through until the child ends, and returns its wait status; observe, when given,
+    // sees each call before it goes on. A call the child is held in stays held until a signal
+    // interrupts it: Release or Fail it first.
+    int Finish(const std::function<void(const Call&)>& observe = {})
     {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        PassUntil([&](const Call& call) {
+            if (observe) {
+                observe(call);
+            }
+            return false;
+        });
+        int status = 0;
+        while (::waitpid(mChild, &status, 0) < 0 && errno == EINTR) {
+        }
+        mReaped = true;
+        return status;
+    }
+
+private:
+    // Every call of the given numbers of this process and what it starts waits for the listener that
+    // is returned.
+    static int InstallFilter(const std::vector<long>& calls)
+    {
+        std::vector<sock_filter> filter;
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        for (std::size_t index = 0; index < calls.size(); ++index) {
+            // Past the comparisons left and the instruction that allows the call, to the notification.
+            const auto toNotify = static_cast<unsigned char>(calls.size() - index);
+            const auto number = static_cast<std::uint32_t>(calls[index]);
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, toNotify, 0));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+        sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
             return -1;
         }
@@ -248,6 +286,26 @@ private:
     OwnedDescriptor mChildEnd;
     std::uint64_t mStopped = 0;
     bool mReaped = false;
+};
+
+// A child process whose every rename waits for the test: the test can stop the child just before a
+// finished file takes its place, and act while its temporary file exists (send a signal, fail the
+// rename, look at the folder).
+class RenameGate : public SyscallGate {
+public:
+    explicit RenameGate(const std::function<void()>& body)
+        : SyscallGate(body, {__NR_rename, __NR_renameat, __NR_renameat2})
+    {
+    }
+
+    // Lets every other rename through and returns once the child is about to rename a file to name
+    // (a file name, without its folder); false when the child ended first.
+    bool WaitForRenameTo(const std::string& name)
+    {
+        return PassUntil([&](const Call& call) {
+            return std::filesystem::path(call.Text(call.mNumber == __NR_rename ? 1 : 3)).filename() == name;
+        });
+    }
 };
 
 } // namespace ko::test

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -91,13 +90,6 @@ std::string_view SpecialFileKind(std::filesystem::file_type type)
     default:
         return "a special file";
     }
-}
-
-// The longest file name the folder can hold.
-std::size_t LongestName(const std::filesystem::path& folder)
-{
-    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
 }
 
 // The path that path's links lead to.
@@ -198,7 +190,7 @@ std::filesystem::path ResolveOutputPath(const std::filesystem::path& path)
         throw InputError(fmt::format("Cannot write into the output folder {}: {}", folder.string(), std::strerror(errno)));
     }
     const std::size_t nameSize = target.filename().native().size();
-    const std::size_t longest = LongestName(folder);
+    const std::size_t longest = ko::LongestFileName(folder);
     if (nameSize > longest) {
         throw InputError(fmt::format("The output name {} is {} bytes long, longer than the {} bytes a file name may "
                                      "have in {}",

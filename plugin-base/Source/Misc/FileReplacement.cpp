@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,11 +52,54 @@ private:
     int mFd;
 };
 
-// The longest file name the folder can hold.
+// The longest file name the folder held open can hold: the one query of it, which
+// LongestFileName serves too.
 std::size_t LongestName(const FileDescriptor& folder)
 {
     const long longest = ::fpathconf(folder.Get(), _PC_NAME_MAX);
     return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// The folder the file is replaced in, held open so that the file is created, moved and removed in
+// the same folder whatever happens to the path meanwhile. It is opened for reading, so that it can
+// be synced once the file has taken its place; a folder the process may not read (write and search
+// permission are enough to replace a file in it) is held for its path alone and cannot be synced.
+struct Folder {
+    FileDescriptor mDescriptor;
+    bool mSyncable;
+};
+
+Folder OpenFolder(const std::filesystem::path& path)
+{
+    const char* const name = path.empty() ? "." : path.c_str();
+    const int readable = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0) {
+        return {FileDescriptor(readable), true};
+    }
+    const int held = ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0) {
+        ThrowErrno("opening the folder");
+    }
+    return {FileDescriptor(held), false};
+}
+
+// Makes the folder's new entry last through a power loss, which the rename alone does not. A file
+// system that cannot sync a folder (it refuses with EINVAL, EROFS or as unsupported) keeps it as it
+// keeps its names; that is no failure.
+void SyncFolder(const Folder& folder)
+{
+    if (!folder.mSyncable) {
+        return;
+    }
+    while (::fsync(folder.mDescriptor.Get()) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EINVAL || errno == EROFS || errno == ENOTSUP || errno == ENOSYS) {
+            return;
+        }
+        ThrowErrno("syncing the folder");
+    }
 }
 
 // The owner, group and permission bits a file replacing an existing one takes over; none for a new
@@ -76,20 +120,50 @@ std::optional<Replaced> ReplacedFile(const FileDescriptor& folder, const std::fi
     return Replaced{status.st_uid, status.st_gid, status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)};
 }
 
-// Gives the new file the owner and group of the file it replaces as far as the process may (both,
-// else the group alone), then its permission bits, which the umask may have narrowed at creation.
+// The permission bits of the replaced file, narrowed where the new file could not take its owner or
+// group, so that nobody may do more with the new file than with the old one. Without the old group,
+// the group's bits are off, and the others', under which the old group's members now fall, are
+// those the old group and the others had alike. Without the old owner, who now falls under the
+// group's or the others' bits, those are no more than the owner had; the new owner, the process, may
+// set its own bits anyway.
+mode_t NarrowedPermissions(mode_t permissions, bool ownerTaken, bool groupTaken)
+{
+    const mode_t owner = (permissions >> 6) & 07;
+    mode_t group = (permissions >> 3) & 07;
+    mode_t other = permissions & 07;
+    if (!groupTaken) {
+        other &= group;
+        group = 0;
+    }
+    if (!ownerTaken) {
+        group &= owner;
+        other &= owner;
+    }
+    return (owner << 6) | (group << 3) | other;
+}
+
+// Gives the new file, created with no group or other bits, the owner and group of the file it
+// replaces as far as the process may (both, else the group alone), and only then its permission
+// bits: no one outside the old file's group has the group's bits on it at any moment. A system that
+// cannot name the old owner or group (EINVAL) is treated as one that refuses them.
 void TakeOver(const FileDescriptor& file, const Replaced& replaced)
 {
     constexpr const char* kStep = "giving the temporary file the owner and permissions of the file it replaces";
     if (::fchown(file.Get(), replaced.mOwner, replaced.mGroup) != 0) {
-        if (errno != EPERM) {
+        if (errno != EPERM && errno != EINVAL) {
             ThrowErrno(kStep);
         }
-        if (::fchown(file.Get(), static_cast<uid_t>(-1), replaced.mGroup) != 0 && errno != EPERM) {
+        if (::fchown(file.Get(), static_cast<uid_t>(-1), replaced.mGroup) != 0 && errno != EPERM && errno != EINVAL) {
             ThrowErrno(kStep);
         }
     }
-    if (::fchmod(file.Get(), replaced.mPermissions) != 0) {
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) {
+        ThrowErrno(kStep);
+    }
+    const mode_t permissions = NarrowedPermissions(replaced.mPermissions, status.st_uid == replaced.mOwner,
+                                                   status.st_gid == replaced.mGroup);
+    if (::fchmod(file.Get(), permissions) != 0) {
         ThrowErrno(kStep);
     }
 }
@@ -110,8 +184,9 @@ public:
             const std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
             mName = fmt::format(".{}{}", Utf8Prefix(name, room), tail);
             mRemoval.emplace(folder.Get(), mName);
-            const int fd =
-                ::openat(folder.Get(), mName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+            const int fd = mRemoval->Create([&] {
+                return ::openat(folder.Get(), mName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+            });
             if (fd >= 0) {
                 mFile.emplace(fd);
                 return;
@@ -139,6 +214,8 @@ public:
     FileDescriptor& File() { return *mFile; }
     // Once the file has taken the target's place, under its name.
     void Keep() { mKept = true; }
+    // The signal that removed the file while the process went on; 0 when none did.
+    int RemovedBy() const { return mRemoval ? mRemoval->RemovedBy() : 0; }
 
 private:
     const FileDescriptor& mFolder;
@@ -163,7 +240,37 @@ void WriteAll(const FileDescriptor& file, std::span<const std::byte> bytes)
     }
 }
 
+// Moves the finished temporary file into the target's place; false when a signal removed it first.
+bool MoveIntoPlace(const FileDescriptor& folder, const TemporaryFile& temporary, const std::filesystem::path& name)
+{
+    if (temporary.RemovedBy() != 0) {
+        return false;
+    }
+    while (::renameat(folder.Get(), temporary.Name().c_str(), folder.Get(), name.c_str()) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == ENOENT && temporary.RemovedBy() != 0) {
+            return false;
+        }
+        ThrowErrno("moving the temporary file into place");
+    }
+    return true;
+}
+
+std::string SignalName(int signal)
+{
+    const char* const abbreviation = ::sigabbrev_np(signal);
+    return abbreviation ? std::string("SIG") + abbreviation : fmt::format("signal {}", signal);
+}
+
 } // namespace
+
+std::size_t LongestFileName(const std::filesystem::path& folder)
+{
+    const FileDescriptor held(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return LongestName(held);
+}
 
 std::filesystem::path FollowLinks(const std::filesystem::path& path)
 {
@@ -186,27 +293,34 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path)
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::byte> bytes)
 {
     const std::filesystem::path target = FollowLinks(path);
-    const std::filesystem::path parent = target.parent_path();
-    // The folder is held open, so that the file is created, moved and removed in the same folder
-    // whatever happens to the path meanwhile.
-    const FileDescriptor folder(::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() < 0) {
-        ThrowErrno("opening the folder");
-    }
+    const Folder folder = OpenFolder(target.parent_path());
     const std::filesystem::path name = target.filename();
-    const std::optional<Replaced> replaced = ReplacedFile(folder, name);
-    TemporaryFile temporary(folder, name, replaced ? replaced->mPermissions : 0666);
-    if (replaced) {
-        TakeOver(temporary.File(), *replaced);
+    const std::optional<Replaced> replaced = ReplacedFile(folder.mDescriptor, name);
+    // A file that replaces another is created private to the process until it has taken the other's
+    // owner and group (TakeOver).
+    const mode_t creation = replaced ? S_IRUSR | S_IWUSR : 0666;
+    for (int written = 1;; ++written) {
+        TemporaryFile temporary(folder.mDescriptor, name, creation);
+        if (replaced) {
+            TakeOver(temporary.File(), *replaced);
+        }
+        WriteAll(temporary.File(), bytes);
+        if (::fsync(temporary.File().Get()) != 0 || !temporary.File().Close()) {
+            ThrowErrno("writing the temporary file");
+        }
+        if (MoveIntoPlace(folder.mDescriptor, temporary, name)) {
+            temporary.Keep();
+            break;
+        }
+        // A signal removed the file, and the process went on after it: so does the replacement.
+        if (written == kMaxTemporaryWrites) {
+            throw std::system_error(
+                EINTR, std::generic_category(),
+                fmt::format("writing the temporary file: {} removed it each of the {} times it was written",
+                            SignalName(temporary.RemovedBy()), kMaxTemporaryWrites));
+        }
     }
-    WriteAll(temporary.File(), bytes);
-    if (::fsync(temporary.File().Get()) != 0 || !temporary.File().Close()) {
-        ThrowErrno("writing the temporary file");
-    }
-    if (::renameat(folder.Get(), temporary.Name().c_str(), folder.Get(), name.c_str()) != 0) {
-        ThrowErrno("moving the temporary file into place");
-    }
-    temporary.Keep();
+    SyncFolder(folder);
 }
 
 } // namespace ko

@@ -7,11 +7,16 @@
 // Files replaced only by complete content. A library of its own, which the framework's settings
 // store and the command-line host's pictures share without the host linking the framework; each
 // module that links it has its own copy, and the copies' signal handlers pass signals on to each
-// other.
+// other. A module whose copy has installed its handlers stays loaded for as long as the process
+// lives (its dlclose unloads nothing), since a handler set over them may call them at any time.
 namespace ko {
 
 // As many links as the system follows in one path.
 inline constexpr int kMaxFollowedLinks = 40;
+
+// How many temporary files one replacement writes, each after a signal removed the one before and
+// the process went on, before it gives up.
+inline constexpr int kMaxTemporaryWrites = 8;
 
 // The file that writing path reaches: path itself, or the file its symbolic links lead to, link
 // after link; a name not yet taken when the last link dangles. Throws
@@ -19,20 +24,35 @@ inline constexpr int kMaxFollowedLinks = 40;
 // levels of links (ELOOP) for a loop or a chain of more than kMaxFollowedLinks.
 std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
+// The longest file name (in bytes) that folder can hold; NAME_MAX when the folder does not say.
+std::size_t LongestFileName(const std::filesystem::path& folder);
+
 // Replaces the file that path reaches (FollowLinks: a link stays and its target gets the content)
 // with bytes, so that the file never holds partial content: the bytes go to a temporary file beside
-// it, named ".<name>.<process id>-<n>.tmp", which takes its place once complete and synced. The
-// temporary file is created no wider than the file it replaces and takes that file's permission
-// bits, and its owner and group as far as the process may set them, before anything is written; a
-// new file gets 0666 less the umask. Being a new file, it is no longer the file that other hard
-// links name.
+// it, named ".<name>.<process id>-<n>.tmp", which takes its place once complete and synced, and the
+// folder is then synced too, so that the new content is what a power loss leaves once the call has
+// returned (a folder the file system cannot sync, or that the process may not read, is left as it
+// is).
 //
-// The temporary file is removed on every failure, and when SIGINT, SIGTERM or SIGHUP arrives while
-// it exists: the signal then takes its course, ending the process as it would have (a handler the
-// process installed runs after the removal; a signal the process ignores stays ignored).
+// The temporary file is never wider than the file it replaces, for any user or group: it is created
+// with no group or other bits, takes that file's owner and group as far as the process may set them,
+// and only then its permission bits, narrowed where the owner or group could not be given (without
+// the old group, the group's bits are off and the others' are those the old group and the others
+// had alike), all before anything is written. A new file gets 0666 less the umask. Being a new
+// file, it is no longer the file that other hard links name.
+//
+// The temporary file is removed on every failure, and when a signal that ends the process by
+// default and can be caught arrives while it exists (SIGALRM, SIGHUP, SIGINT, SIGPIPE, SIGQUIT,
+// SIGTERM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPOLL): the signal then takes
+// its course, ending the process as it would have (a handler the process installed runs after the
+// removal, as the signal would have run it; a signal the process ignores stays ignored and removes
+// nothing). When the process goes on after the signal (its handler returned), so does the
+// replacement, with a new temporary file; after kMaxTemporaryWrites files removed so, it fails with
+// EINTR, naming the signal.
 //
 // Throws std::system_error with the errno of the step that failed, which what() names; the file
-// keeps what it held.
+// keeps what it held, unless only the sync of the folder failed ("syncing the folder"): the file
+// then holds the new content, which a power loss may still undo.
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::byte> bytes);
 
 } // namespace ko
