@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -118,22 +119,35 @@ protected:
         ASSERT_EQ(::chmod(mPath.c_str(), 0640), 0);
     }
 
+    // In a child: runs setUp, replaces the file and exits with 0 once written, 2 when the write failed.
+    [[noreturn]] void ReplaceAndExit(const std::function<void()>& setUp) const
+    {
+        if (setUp) {
+            setUp();
+        }
+        try {
+            Replace(mPath, "new content");
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+
     // Replaces the file in a child stopped before the new file takes its place; runs setUp there first.
-    // The child exits with 0 once written, 2 when the write failed.
     std::unique_ptr<test::RenameGate> StartWriting(const std::function<void()>& setUp = {})
     {
         return std::make_unique<test::RenameGate>([this, setUp] {
             NoCoreDumps();
-            if (setUp) {
-                setUp();
-            }
-            try {
-                Replace(mPath, "new content");
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
+            ReplaceAndExit(setUp);
         });
+    }
+
+    // Replaces the file in a child whose calls trace follows, after setUp there; the child's wait
+    // status.
+    int ReplaceTraced(test::ReplacementTrace& trace, const std::function<void()>& setUp = {})
+    {
+        test::SyscallGate gate([&] { ReplaceAndExit(setUp); }, test::ReplacementTrace::Calls());
+        return gate.Finish([&](const test::SyscallGate::Call& call) { trace(call); });
     }
 
     // Lets the child's renames through until it is about to move a temporary file it has not moved
@@ -350,31 +364,16 @@ TEST_F(FileReplacementTest, TheProcesssOwnHandlerRunsAsTheSignalWouldRunIt)
 // place, so that a power loss cannot bring the old content back.
 TEST_F(FileReplacementTest, TheTemporaryFileIsPrivateUntilItHasTheGroupAndTheFolderIsSyncedAfterTheMove)
 {
-    gid_t group = 4242;
-    if (::geteuid() != 0) {
-        std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
-        groups.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
-        const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
-        if (other == groups.end()) {
-            GTEST_SKIP() << "the process belongs to no group but its own, and cannot give a file another";
-        }
-        group = *other;
+    const std::optional<gid_t> other = test::OtherGroup();
+    if (!other) {
+        GTEST_SKIP() << "the process belongs to no group but its own, and cannot give a file another";
     }
+    const gid_t group = *other;
     ASSERT_EQ(::chown(mPath.c_str(), static_cast<uid_t>(-1), group), 0) << std::strerror(errno);
     struct stat replaced {};
     ASSERT_EQ(::stat(mPath.c_str(), &replaced), 0);
     test::ReplacementTrace trace(mFolder.Path(), replaced);
-    test::SyscallGate gate(
-        [&] {
-            try {
-                Replace(mPath, "new content");
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        },
-        test::ReplacementTrace::Calls());
-    const int status = gate.Finish([&](const test::SyscallGate::Call& call) { trace(call); });
+    const int status = ReplaceTraced(trace);
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_THAT(trace.Wider(), IsEmpty());
@@ -422,22 +421,13 @@ TEST_F(FileReplacementTest, WhereTheOwnerOrGroupCannotBeGivenNobodyGetsMoreThanB
         struct stat replaced {};
         ASSERT_EQ(::stat(mPath.c_str(), &replaced), 0);
         test::ReplacementTrace trace(mFolder.Path(), replaced);
-        test::SyscallGate gate(
-            [&] {
-                const gid_t groups[] = {kMemberGroup};
-                if (::setgroups(1, groups) != 0 || ::setresgid(kUsersGroup, kUsersGroup, kUsersGroup) != 0 ||
-                    ::setresuid(kUser, kUser, kUser) != 0) {
-                    ::_exit(4);
-                }
-                try {
-                    Replace(mPath, "new content");
-                } catch (...) {
-                    ::_exit(2);
-                }
-                ::_exit(0);
-            },
-            test::ReplacementTrace::Calls());
-        const int status = gate.Finish([&](const test::SyscallGate::Call& call) { trace(call); });
+        const int status = ReplaceTraced(trace, [] {
+            const gid_t groups[] = {kMemberGroup};
+            if (::setgroups(1, groups) != 0 || ::setresgid(kUsersGroup, kUsersGroup, kUsersGroup) != 0 ||
+                ::setresuid(kUser, kUser, kUser) != 0) {
+                ::_exit(4);
+            }
+        });
 
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_THAT(trace.Wider(), IsEmpty());

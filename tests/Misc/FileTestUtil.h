@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,6 +49,19 @@ inline int NewFileRefusal(const std::filesystem::path& folder)
     ::close(descriptor);
     ::unlink(probe.c_str());
     return 0;
+}
+
+// A group other than the process's own that the process may give a file: any for root, else one the
+// user belongs to; nothing when the process belongs to no other.
+inline std::optional<gid_t> OtherGroup()
+{
+    if (::geteuid() == 0) {
+        return ::getegid() + 4242;
+    }
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t group) { return group != ::getegid(); });
+    return other == groups.end() ? std::nullopt : std::optional<gid_t>(*other);
 }
 
 } // namespace ko::test

@@ -35,6 +35,7 @@ namespace {
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using test::FileNamesIn;
+using test::OtherGroup;
 using test::ReadBytes;
 using test::WriteBytes;
 
@@ -281,23 +282,6 @@ void PrintTo(const KeptSection& section, std::ostream* out)
 }
 
 class KeptSectionTest : public PersistentJsonDataTest, public ::testing::WithParamInterface<KeptSection> {};
-
-// A group other than the process's own that the process may give a file: any for root, else one the
-// user belongs to.
-std::optional<gid_t> OtherGroup()
-{
-    if (geteuid() == 0) {
-        return getegid() + 4242;
-    }
-    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
-    groups.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
-    for (const gid_t group : groups) {
-        if (group != getegid()) {
-            return group;
-        }
-    }
-    return std::nullopt;
-}
 
 TEST_P(KeptSectionTest, ASavedSectionKeepsItsLinkPermissionsAndGroup)
 {

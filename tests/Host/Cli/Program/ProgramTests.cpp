@@ -1,3 +1,4 @@
+#include "Host/Cli/Program/ChildProgram.h"
 #include "Host/Cli/ShellRun.h"
 #include "Support/ImageEncoders.h"
 #include "Support/RenameGate.h"
@@ -214,31 +215,11 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // What becomes, in a forked child, the program with arguments, its standard output and error the
-    // files Finished reads. All is made ready here: the child of a process with threads only makes
-    // system calls.
+    // The program in a forked child, its standard output and error the files Finished reads.
     std::function<void()> Program(const std::vector<std::string>& arguments)
     {
-        auto texts = std::make_shared<std::vector<std::string>>();
-        texts->push_back(GLIMMERHOLD_PROGRAM_PATH);
-        texts->insert(texts->end(), arguments.begin(), arguments.end());
-        auto argv = std::make_shared<std::vector<char*>>();
-        for (std::string& text : *texts) {
-            argv->push_back(text.data());
-        }
-        argv->push_back(nullptr);
-        auto out = std::make_shared<std::string>((mFolder.Path() / "stdout.txt").string());
-        auto err = std::make_shared<std::string>((mFolder.Path() / "stderr.txt").string());
-        return [texts, argv, out, err] {
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int outFile = ::open(out->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int errFile = ::open(err->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in >= 0 && outFile >= 0 && errFile >= 0 && ::dup2(in, 0) >= 0 && ::dup2(outFile, 1) >= 0 &&
-                ::dup2(errFile, 2) >= 0) {
-                ::execv(argv->front(), argv->data());
-            }
-            ::_exit(127);
-        };
+        return test::ChildProgram(GLIMMERHOLD_PROGRAM_PATH, arguments, (mFolder.Path() / "stdout.txt").string(),
+                                  (mFolder.Path() / "stderr.txt").string());
     }
 
     // The wait status of the Program that gate started, once it has ended, with what it wrote.

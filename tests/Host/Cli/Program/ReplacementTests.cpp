@@ -1,3 +1,5 @@
+#include "Host/Cli/Program/ChildProgram.h"
+#include "Misc/FileTestUtil.h"
 #include "Support/RenameGate.h"
 #include "Support/ReplacementTrace.h"
 #include "Support/ScopedEnv.h"
@@ -16,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,22 +35,17 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string WholeFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
+using ko::test::ReadBytes;
 
 // The names in folder, less the module's log.
 std::vector<std::string> NamesBesideLogs(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".log") {
-            names.push_back(entry.path().filename().string());
+    for (const std::string& name : ko::test::FileNamesIn(folder)) {
+        if (!name.ends_with(".log")) {
+            names.push_back(name);
         }
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -90,36 +88,16 @@ protected:
 
     static const char* OldContent(bool settings) { return settings ? R"({"mine":2})" : "older picture"; }
 
-    // What becomes, in a forked child, the program with arguments, writing no core file, its standard
-    // input and output /dev/null and its standard error the file Errors reads. All is made ready here:
-    // the child of a process with threads only makes system calls.
+    // The program in a forked child, its standard output /dev/null and its standard error the file
+    // Errors reads.
     std::function<void()> Program(const std::vector<std::string>& arguments) const
     {
-        auto texts = std::make_shared<std::vector<std::string>>();
-        texts->push_back(GLIMMERHOLD_PROGRAM_PATH);
-        texts->insert(texts->end(), arguments.begin(), arguments.end());
-        auto argv = std::make_shared<std::vector<char*>>();
-        for (std::string& text : *texts) {
-            argv->push_back(text.data());
-        }
-        argv->push_back(nullptr);
-        auto errors = std::make_shared<std::string>(ErrorsFile().string());
-        return [texts, argv, errors] {
-            const rlimit none{0, 0};
-            ::setrlimit(RLIMIT_CORE, &none);
-            const int null = ::open("/dev/null", O_RDWR);
-            const int errorFile = ::open(errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (null >= 0 && errorFile >= 0 && ::dup2(null, 0) >= 0 && ::dup2(null, 1) >= 0 &&
-                ::dup2(errorFile, 2) >= 0) {
-                ::execv(argv->front(), argv->data());
-            }
-            ::_exit(127);
-        };
+        return host::cli::test::ChildProgram(GLIMMERHOLD_PROGRAM_PATH, arguments, "/dev/null", ErrorsFile().string());
     }
 
     std::filesystem::path ErrorsFile() const { return mFolder.Path() / "stderr.txt"; }
     // What the program last wrote to its standard error.
-    std::string Errors() const { return WholeFile(ErrorsFile()); }
+    std::string Errors() const { return ReadBytes(ErrorsFile()); }
 
     ko::test::TempDir mFolder;
     ko::test::ScopedEnv mConfigHome{"XDG_CONFIG_HOME", (mFolder.Path() / "config").string()};
@@ -152,10 +130,10 @@ TEST_F(ReplacementProgramTest, EverySignalThatEndsTheProgramWhileItReplacesAFile
             EXPECT_THAT(NamesBesideLogs(target.parent_path()), ElementsAre(target.filename()));
             if (signal == SIGXFSZ) {
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << Errors();
-                EXPECT_NE(WholeFile(target), OldContent(replaced.settings));
+                EXPECT_NE(ReadBytes(target), OldContent(replaced.settings));
             } else {
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << " " << Errors();
-                EXPECT_EQ(WholeFile(target), OldContent(replaced.settings));
+                EXPECT_EQ(ReadBytes(target), OldContent(replaced.settings));
             }
         }
     }
@@ -166,16 +144,11 @@ TEST_F(ReplacementProgramTest, EverySignalThatEndsTheProgramWhileItReplacesAFile
 // it has taken the old file's place.
 TEST_F(ReplacementProgramTest, AFileOfAnotherGroupIsReplacedPrivatelyAndDurably)
 {
-    gid_t group = 4242;
-    if (::geteuid() != 0) {
-        std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
-        groups.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
-        const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
-        if (other == groups.end()) {
-            GTEST_SKIP() << "the process belongs to no group but its own, and cannot give a file another";
-        }
-        group = *other;
+    const std::optional<gid_t> other = ko::test::OtherGroup();
+    if (!other) {
+        GTEST_SKIP() << "the process belongs to no group but its own, and cannot give a file another";
     }
+    const gid_t group = *other;
     for (const Replaced& replaced : Cases()) {
         SCOPED_TRACE(replaced.what);
         const std::filesystem::path target = Target(replaced.settings);
@@ -196,7 +169,7 @@ TEST_F(ReplacementProgramTest, AFileOfAnotherGroupIsReplacedPrivatelyAndDurably)
         ASSERT_EQ(::stat(target.c_str(), &written), 0);
         EXPECT_EQ(written.st_gid, group);
         EXPECT_EQ(written.st_mode & 07777, 0640u);
-        EXPECT_NE(WholeFile(target), OldContent(replaced.settings));
+        EXPECT_NE(ReadBytes(target), OldContent(replaced.settings));
         EXPECT_THAT(NamesBesideLogs(target.parent_path()), ElementsAre(target.filename()));
     }
 }
