@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -39,8 +41,8 @@ std::optional<std::filesystem::path> EffectFolder()
 }
 
 // Whether a new file can be made in folder: by trying, as the effect makes its log file, since
-// neither the permission bits nor access() tell root of a read-only mount or a folder of the
-// kernel's. The file is removed at once.
+// access() answers root by the permission bits, which a folder of the kernel's overrules. The file
+// is removed at once.
 std::error_code NewFileRefusal(const std::filesystem::path& folder)
 {
     const std::filesystem::path probe = folder / fmt::format(".glimmerhold-{}.probe", ::getpid());
