@@ -1,9 +1,10 @@
 #include <GlimmerholdCli/UserFolder.h>
 
+#include <PluginBase/Misc/UserConfigFolder.h>
+
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,25 +18,12 @@ namespace {
 
 constexpr const char* kChoice = "set XDG_CONFIG_HOME to the absolute path of another folder";
 
-// A relative value is ignored, as the effect ignores it.
-std::optional<std::filesystem::path> AbsolutePathVariable(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') {
-        return std::nullopt;
-    }
-    return std::filesystem::path(value);
-}
-
+// The folder the effect keeps its log and settings in, as its settings store names it.
 std::optional<std::filesystem::path> EffectFolder()
 {
-    std::optional<std::filesystem::path> base = AbsolutePathVariable("XDG_CONFIG_HOME");
+    const std::optional<std::filesystem::path> base = ko::FindUserConfigFolder();
     if (!base) {
-        const std::optional<std::filesystem::path> home = AbsolutePathVariable("HOME");
-        if (!home) {
-            return std::nullopt;
-        }
-        base = *home / ".config";
+        return std::nullopt;
     }
     return *base / "Veltrano" / "Plugins" / "GlimmerholdAE";
 }

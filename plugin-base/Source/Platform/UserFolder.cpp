@@ -7,7 +7,9 @@
 
 #include <shlobj.h>
 #else
-#include <cstdlib>
+#include <PluginBase/Misc/UserConfigFolder.h>
+
+#include <optional>
 #endif
 
 namespace ko::platform {
@@ -25,24 +27,10 @@ std::filesystem::path GetUserDataFolder()
 
 #else
 
-namespace {
-
-// Relative values are invalid for these variables and are ignored, as the XDG base-directory rules say.
-const char* GetAbsolutePathVariable(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] == '/' ? value : nullptr;
-}
-
-} // namespace
-
 std::filesystem::path GetUserDataFolder()
 {
-    if (const char* config = GetAbsolutePathVariable("XDG_CONFIG_HOME")) {
-        return config;
-    }
-    if (const char* home = GetAbsolutePathVariable("HOME")) {
-        return std::filesystem::path(home) / ".config";
+    if (const std::optional<std::filesystem::path> folder = FindUserConfigFolder()) {
+        return *folder;
     }
     // Short enough for the host's message of 255 characters to hold it with the place of the throw.
     KO_FAIL("Failed to get the user configuration directory: set XDG_CONFIG_HOME or HOME to an absolute path");
