@@ -2,6 +2,7 @@
 #include "Misc/FileTestUtil.h"
 #include "Support/ImageEncoders.h"
 #include "Support/OwnedDescriptor.h"
+#include "Support/RenameGate.h"
 #include "Support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -10,13 +11,11 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -100,10 +99,12 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::
     return run;
 }
 
-// How glimmerhold ended with its standard output on a pipe, and what came through the pipe.
+// How glimmerhold ended with its standard output on a pipe, what came through the pipe, and how
+// often glimmerhold waited for it.
 struct PipeRun {
     int mExitCode = -1;
     std::string mOutput;
+    int mWaits = 0;
 };
 
 // Writes to the non-blocking pipe until it takes no more; what was written.
@@ -118,15 +119,6 @@ std::string FillPipe(int writeEnd)
     return written;
 }
 
-// Whether the process waits in poll, as glimmerhold waits for its standard output to take more.
-bool WaitsInPoll(pid_t pid)
-{
-    std::ifstream calls("/proc/" + std::to_string(pid) + "/syscall");
-    long call = -1;
-    calls >> call;
-    return call == SYS_poll || call == SYS_ppoll;
-}
-
 // Reads what the pipe holds now, without waiting for more.
 void ReadWhatIsThere(int readEnd, std::string& output)
 {
@@ -139,58 +131,37 @@ void ReadWhatIsThere(int readEnd, std::string& output)
     output.append(piece, 0, static_cast<std::size_t>(std::max<ssize_t>(read, 0)));
 }
 
-// Reads the pipe only while the process waits for it to take more, so that each of the process's
-// writes finds it full, and to its end once the process has ended; the process's wait status.
-int ReadWhenWaitedFor(pid_t pid, int readEnd, std::string& output)
-{
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (WaitsInPoll(pid)) {
-            ReadWhatIsThere(readEnd, output);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::array<char, 4096> buffer;
-    for (ssize_t read; (read = ::read(readEnd, buffer.data(), buffer.size())) > 0;) {
-        output.append(buffer.data(), static_cast<std::size_t>(read));
-    }
-    return status;
-}
-
 // Runs glimmerhold with standard output on a pipe left non-blocking, as some parents leave it, and
-// full when the program starts; the pipe is read only while the program waits for it.
+// full when the program starts. The pipe is read only while the program is held in a call to wait
+// for it (the kernel tells, seccomp's user notification), so that every write finds it full.
 PipeRun RunIntoSlowNonBlockingPipe(const std::vector<std::string>& arguments)
 {
     const std::vector<char*> argv = ProgramArgv(arguments);
     int ends[2] = {-1, -1};
     PipeRun run;
-    if (!std::filesystem::exists("/proc/self/syscall")) {
-        ADD_FAILURE() << "no process shows here which call it waits in, and the pipe would never be read";
-        return run;
-    }
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "cannot make a pipe";
         return run;
     }
     const ko::test::OwnedDescriptor readEnd(ends[0]);
-    ko::test::OwnedDescriptor writeEnd(ends[1]);
+    const ko::test::OwnedDescriptor writeEnd(ends[1]);
     if (::fcntl(writeEnd.Get(), F_SETFL, O_NONBLOCK) != 0) {
         ADD_FAILURE() << "cannot make the pipe non-blocking";
         return run;
     }
     const std::string filler = FillPipe(writeEnd.Get());
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(writeEnd.Get(), STDOUT_FILENO);
-        ::execv(GLIMMERHOLD_PROGRAM_PATH, argv.data());
-        ::_exit(127);
-    }
-    writeEnd = ko::test::OwnedDescriptor();
-    if (pid < 0) {
-        ADD_FAILURE() << "cannot start glimmerhold";
-        return run;
-    }
-    const int status = ReadWhenWaitedFor(pid, readEnd.Get(), run.mOutput);
+    ko::test::SyscallGate gate(
+        [&] {
+            ::dup2(writeEnd.Get(), STDOUT_FILENO);
+            ::execv(GLIMMERHOLD_PROGRAM_PATH, argv.data());
+            ::_exit(127);
+        },
+        {SYS_poll, SYS_ppoll});
+    const int status = gate.Finish([&](const ko::test::SyscallGate::Call&) {
+        ++run.mWaits;
+        ReadWhatIsThere(readEnd.Get(), run.mOutput);
+    });
+    ReadWhatIsThere(readEnd.Get(), run.mOutput);
     run.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (!run.mOutput.starts_with(filler)) {
         ADD_FAILURE() << "what filled the pipe did not come out first";
@@ -479,6 +450,7 @@ TEST_F(MainTest, ANonBlockingStandardOutputThatIsReadSlowlyTakesEverything)
         ASSERT_EQ(Run(line), 0) << line << ": " << Err();
         const PipeRun run = RunIntoSlowNonBlockingPipe(command);
         EXPECT_EQ(run.mExitCode, 0) << line;
+        EXPECT_GT(run.mWaits, 0) << line << ": glimmerhold never waited for the pipe";
         EXPECT_TRUE(run.mOutput == Out()) << line << ": " << run.mOutput.size() << " of " << Out().size()
                                           << " bytes came through";
     }
