@@ -1,6 +1,7 @@
 #include <PluginBase/Misc/FileReplacement.h>
 
 #include "Misc/FileTestUtil.h"
+#include "Support/OwnedDescriptor.h"
 #include "Support/RenameGate.h"
 #include "Support/ReplacementTrace.h"
 #include "Support/TempDir.h"
@@ -19,13 +20,17 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,28 +74,16 @@ std::string NameOf(int signal)
 }
 
 void ExitWith42(int) { ::_exit(42); }
-void ExitWith43(int, siginfo_t*, void*) { ::_exit(43); }
 
 // Set by a handler of the process's own that only takes note of the signal and returns, as a host
-// that shuts down gracefully has; with what the handler found blocked as it ran.
+// that shuts down gracefully has.
 volatile sig_atomic_t gNoted = 0;
-volatile sig_atomic_t gItselfBlocked = -1;
-volatile sig_atomic_t gItsMaskBlocked = -1;
-volatile sig_atomic_t gAnotherBlocked = -1;
 
-void TakeNote(int signal)
-{
-    sigset_t blocked;
-    ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
-    gItselfBlocked = sigismember(&blocked, signal);
-    gItsMaskBlocked = sigismember(&blocked, SIGUSR2);
-    gAnotherBlocked = sigismember(&blocked, SIGTERM);
-    gNoted = signal;
-}
+void TakeNote(int signal) { gNoted = signal; }
 
 void TakeNoteWithDetails(int signal, siginfo_t*, void*) { TakeNote(signal); }
 
-// Installs TakeNote (or TakeNoteWithDetails under SA_SIGINFO) for signal, SIGUSR2 in its mask.
+// Installs TakeNote (or TakeNoteWithDetails under SA_SIGINFO) for signal.
 void InstallTakeNote(int signal, int flags)
 {
     struct sigaction action {};
@@ -101,14 +94,39 @@ void InstallTakeNote(int signal, int flags)
     }
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGUSR2);
     ::sigaction(signal, &action, nullptr);
+}
+
+// The disposition the process set for a signal, which the replacement must leave as it is.
+struct sigaction gDispositionSet {};
+
+void KeepDispositionOf(int signal) { ::sigaction(signal, nullptr, &gDispositionSet); }
+
+bool IsDispositionKept(int signal)
+{
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    return now.sa_handler == gDispositionSet.sa_handler && now.sa_flags == gDispositionSet.sa_flags;
 }
 
 void NoCoreDumps()
 {
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
+}
+
+// The wait status of a child that runs body, which ends with _exit, with the signals that end a
+// process at their defaults.
+int StatusOfChild(const std::function<void()>& body)
+{
+    test::SyscallGate child(body, {});
+    return child.Finish();
+}
+
+std::string DescribeStatus(int status)
+{
+    return WIFSIGNALED(status) ? std::string("ended by ") + ::strsignal(WTERMSIG(status))
+                               : "exit code " + std::to_string(WEXITSTATUS(status));
 }
 
 class FileReplacementTest : public ::testing::Test {
@@ -133,12 +151,12 @@ protected:
         ::_exit(0);
     }
 
-    // Replaces the file in a child stopped before the new file takes its place; runs setUp there first.
-    std::unique_ptr<test::RenameGate> StartWriting(const std::function<void()>& setUp = {})
+    // Replaces the file in a child stopped before the new file takes its place.
+    std::unique_ptr<test::RenameGate> StartWriting()
     {
-        return std::make_unique<test::RenameGate>([this, setUp] {
+        return std::make_unique<test::RenameGate>([this] {
             NoCoreDumps();
-            ReplaceAndExit(setUp);
+            ReplaceAndExit({});
         });
     }
 
@@ -150,214 +168,9 @@ protected:
         return gate.Finish([&](const test::SyscallGate::Call& call) { trace(call); });
     }
 
-    // Lets the child's renames through until it is about to move a temporary file it has not moved
-    // before into place; false when it ended first.
-    static bool WaitForANewTemporaryFile(test::RenameGate& gate, std::set<std::string>& seen)
-    {
-        return gate.PassUntil([&](const test::SyscallGate::Call& call) {
-            return call.mNumber != __NR_rename && seen.insert(call.Text(1)).second;
-        });
-    }
-
     test::TempDir mFolder;
     const std::filesystem::path mPath = mFolder.Path() / "out.bin";
 };
-
-// Every signal that ends a process by default and can be caught removes the unfinished file and then
-// takes its course: the default ends the process by the signal, a handler of the process's own that
-// ends it runs.
-TEST_F(FileReplacementTest, ASignalWhileTheFileIsWrittenRemovesTheTemporaryFileAndTakesItsCourse)
-{
-    struct Case {
-        std::string name;
-        int signal;
-        std::function<void()> setUp;
-        // The exit code the process's own handler ends it with; 0 for none.
-        int exitCode;
-    };
-    std::vector<Case> cases;
-    for (const int signal : test::kSignalsThatEndTheProcess) {
-        cases.push_back({NameOf(signal) + " at its default", signal, {}, 0});
-    }
-    cases.push_back({"SIGTERM with the process's own handler", SIGTERM, [] { std::signal(SIGTERM, &ExitWith42); }, 42});
-    cases.push_back({"SIGQUIT with the process's own handler of the signal's details", SIGQUIT,
-                     [] {
-                         struct sigaction action {};
-                         action.sa_sigaction = &ExitWith43;
-                         action.sa_flags = SA_SIGINFO;
-                         ::sigaction(SIGQUIT, &action, nullptr);
-                     },
-                     43});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const auto gate = StartWriting(c.setUp);
-        ASSERT_TRUE(gate->WaitForRenameTo("out.bin"));
-        const std::set<std::string> during = FileNamesIn(mFolder.Path());
-        ASSERT_EQ(during.size(), 2u);
-        const std::string& temporary = *during.begin();
-        EXPECT_THAT(temporary, MatchesRegex("\\.out\\.bin\\.[0-9]+-[0-9]+\\.tmp"));
-        EXPECT_EQ(PermissionsOf(mFolder.Path() / temporary), 0640u) << "the permissions come before the content";
-
-        ASSERT_EQ(::kill(gate->Child(), c.signal), 0);
-        const int status = gate->Finish();
-
-        if (c.exitCode == 0) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-        } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
-        }
-        EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
-        EXPECT_EQ(ReadBytes(mPath), "old content");
-        EXPECT_EQ(PermissionsOf(mPath), 0640u);
-    }
-}
-
-// The handler stands in front of what the process had only while a file is written, and never in
-// front of an ignored signal.
-TEST_F(FileReplacementTest, TheHandlersAreInPlaceOnlyWhileAFileIsWritten)
-{
-    const auto dispositionsAsBefore = [] {
-        struct sigaction interrupt {}, terminate {}, hangUp {}, quit {};
-        ::sigaction(SIGINT, nullptr, &interrupt);
-        ::sigaction(SIGTERM, nullptr, &terminate);
-        ::sigaction(SIGHUP, nullptr, &hangUp);
-        ::sigaction(SIGQUIT, nullptr, &quit);
-        return interrupt.sa_handler == SIG_DFL && terminate.sa_handler == &ExitWith42 &&
-               hangUp.sa_handler == SIG_IGN && quit.sa_handler == SIG_DFL;
-    };
-    test::RenameGate gate([&] {
-        std::signal(SIGTERM, &ExitWith42);
-        std::signal(SIGHUP, SIG_IGN);
-        Replace(mPath, "new content");
-        ::_exit(dispositionsAsBefore() ? 0 : 1);
-    });
-    ASSERT_TRUE(gate.WaitForRenameTo("out.bin"));
-    for (const int signal : test::kSignalsThatEndTheProcess) {
-        EXPECT_EQ(Catches(gate.Child(), signal), signal != SIGHUP) << NameOf(signal);
-    }
-    gate.Release();
-    const int status = gate.Finish();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the dispositions are put back: " << status;
-    EXPECT_EQ(ReadBytes(mPath), "new content");
-    EXPECT_FALSE(Catches(::getpid(), SIGUSR1)) << "the test itself is left as it was";
-}
-
-// A handler of the process's own that takes note of the signal and returns, as a host that shuts
-// down gracefully has, lets the process go on: so does the replacement, with a new temporary file in
-// place of the one the signal removed, whether interrupted calls are restarted or fail.
-TEST_F(FileReplacementTest, AfterAHandlerThatReturnsTheReplacementGoesOn)
-{
-    const struct {
-        const char* name;
-        int signal;
-        int flags;
-    } cases[] = {
-        {"SIGTERM, calls restarted", SIGTERM, SA_RESTART},
-        {"SIGINT, calls interrupted", SIGINT, 0},
-        {"SIGUSR1 with the signal's details", SIGUSR1, SA_SIGINFO | SA_RESTART},
-        {"SIGALRM", SIGALRM, SA_RESTART},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        test::RenameGate gate([&] {
-            InstallTakeNote(c.signal, c.flags);
-            try {
-                Replace(mPath, "new content");
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(gNoted == c.signal ? 0 : 3);
-        });
-        std::set<std::string> seen;
-        ASSERT_TRUE(WaitForANewTemporaryFile(gate, seen));
-        ASSERT_EQ(::kill(gate.Child(), c.signal), 0);
-        EXPECT_TRUE(WaitForANewTemporaryFile(gate, seen)) << "a new temporary file is written";
-        EXPECT_EQ(FileNamesIn(mFolder.Path()).size(), 2u);
-        gate.Release();
-        const int status = gate.Finish();
-
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
-        EXPECT_EQ(ReadBytes(mPath), "new content");
-        EXPECT_EQ(PermissionsOf(mPath), 0640u);
-    }
-}
-
-// A signal that removes every temporary file the replacement writes fails it, naming the signal; the
-// file keeps what it held.
-TEST_F(FileReplacementTest, ASignalThatRemovesEveryTemporaryFileFailsTheReplacementNamingIt)
-{
-    test::RenameGate gate([&] {
-        InstallTakeNote(SIGUSR1, SA_RESTART);
-        try {
-            Replace(mPath, "new content");
-        } catch (const std::system_error& e) {
-            ::_exit(e.code() == std::errc::interrupted &&
-                            std::string_view(e.what()).starts_with("writing the temporary file: SIGUSR1 removed it")
-                        ? 0
-                        : 1);
-        }
-        ::_exit(3);
-    });
-    std::set<std::string> seen;
-    for (int written = 0; written < kMaxTemporaryWrites; ++written) {
-        ASSERT_TRUE(WaitForANewTemporaryFile(gate, seen)) << written;
-        ASSERT_EQ(::kill(gate.Child(), SIGUSR1), 0);
-    }
-    const int status = gate.Finish();
-
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kMaxTemporaryWrites));
-    EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
-    EXPECT_EQ(ReadBytes(mPath), "old content");
-}
-
-// The process's own handler, once the file is removed, runs as the signal itself would have run it:
-// with its mask and the signal blocked, unless SA_NODEFER, and only once under SA_RESETHAND, after
-// which the signal is back at its default.
-TEST_F(FileReplacementTest, TheProcesssOwnHandlerRunsAsTheSignalWouldRunIt)
-{
-    const struct {
-        const char* name;
-        unsigned flags;
-        int itselfBlocked;
-        bool resetAfter;
-    } cases[] = {
-        {"plain", SA_RESTART, 1, false},
-        {"SA_NODEFER", SA_NODEFER | SA_RESTART, 0, false},
-        {"SA_RESETHAND", SA_RESETHAND, 1, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        test::RenameGate gate([&] {
-            InstallTakeNote(SIGINT, static_cast<int>(c.flags));
-            try {
-                Replace(mPath, "new content");
-            } catch (...) {
-                ::_exit(2);
-            }
-            struct sigaction after {};
-            ::sigaction(SIGINT, nullptr, &after);
-            const bool reset = after.sa_handler == SIG_DFL;
-            ::_exit(gNoted != SIGINT                    ? 3
-                    : gItselfBlocked != c.itselfBlocked ? 4
-                    : gItsMaskBlocked != 1              ? 5
-                    : gAnotherBlocked != 0              ? 6
-                    : reset != c.resetAfter             ? 7
-                                                        : 0);
-        });
-        ASSERT_TRUE(gate.WaitForRenameTo("out.bin"));
-        ASSERT_EQ(::kill(gate.Child(), SIGINT), 0);
-        const int status = gate.Finish();
-
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
-        EXPECT_EQ(ReadBytes(mPath), "new content");
-    }
-}
 
 // Replacing a file of another group than the process's: the temporary file is created with no group
 // or other bits, takes the group, then the bits, and the folder is synced once it has taken its
@@ -441,23 +254,365 @@ TEST_F(FileReplacementTest, WhereTheOwnerOrGroupCannotBeGivenNobodyGetsMoreThanB
     }
 }
 
-// A module whose copy of the library installed its handlers stays loaded: a handler the process set
-// over them during a save, which passes signals on to them, never calls into unmapped code after the
-// module is closed (the host's unloading of a module is its dlclose). Without that, the signal after
-// the dlclose would end the process by SIGSEGV (under AddressSanitizer, with exit code 1).
+// Every signal that ends a process by default and can be caught, while the process leaves it at its
+// default, removes the unfinished file and then ends the process by the signal.
+TEST_F(FileReplacementTest, ASignalAtItsDefaultRemovesTheTemporaryFileAndEndsTheProcess)
+{
+    for (const int signal : test::kSignalsThatEndTheProcess) {
+        SCOPED_TRACE(NameOf(signal));
+        SetUp();
+        const auto gate = StartWriting();
+        ASSERT_TRUE(gate->WaitForRenameTo("out.bin"));
+        const std::set<std::string> during = FileNamesIn(mFolder.Path());
+        ASSERT_EQ(during.size(), 2u);
+        const std::string& temporary = *during.begin();
+        EXPECT_THAT(temporary, MatchesRegex("\\.out\\.bin\\.[0-9]+-[0-9]+\\.tmp"));
+        EXPECT_EQ(PermissionsOf(mFolder.Path() / temporary), 0640u) << "the permissions come before the content";
+
+        ASSERT_EQ(::kill(gate->Child(), signal), 0);
+        const int status = gate->Finish();
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << DescribeStatus(status);
+        EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
+        EXPECT_EQ(ReadBytes(mPath), "old content");
+        EXPECT_EQ(PermissionsOf(mPath), 0640u);
+    }
+}
+
+// The handlers stand in for the defaults only while a file is written, and never for a signal the
+// process handles or ignores.
+TEST_F(FileReplacementTest, TheHandlersAreInPlaceOnlyWhileAFileIsWritten)
+{
+    const auto dispositionsAsBefore = [] {
+        struct sigaction interrupt {}, terminate {}, hangUp {}, quit {};
+        ::sigaction(SIGINT, nullptr, &interrupt);
+        ::sigaction(SIGTERM, nullptr, &terminate);
+        ::sigaction(SIGHUP, nullptr, &hangUp);
+        ::sigaction(SIGQUIT, nullptr, &quit);
+        return interrupt.sa_handler == SIG_DFL && terminate.sa_handler == &ExitWith42 &&
+               hangUp.sa_handler == SIG_IGN && quit.sa_handler == SIG_DFL;
+    };
+    test::RenameGate gate([&] {
+        std::signal(SIGTERM, &ExitWith42);
+        std::signal(SIGHUP, SIG_IGN);
+        Replace(mPath, "new content");
+        ::_exit(dispositionsAsBefore() ? 0 : 1);
+    });
+    ASSERT_TRUE(gate.WaitForRenameTo("out.bin"));
+    for (const int signal : test::kSignalsThatEndTheProcess) {
+        EXPECT_EQ(Catches(gate.Child(), signal), signal != SIGHUP) << NameOf(signal);
+    }
+    gate.Release();
+    const int status = gate.Finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the dispositions are put back: " << status;
+    EXPECT_EQ(ReadBytes(mPath), "new content");
+    EXPECT_FALSE(Catches(::getpid(), SIGUSR1)) << "the test itself is left as it was";
+}
+
+// What SIGTERM does when it arrives during a save, for each disposition the process may have given
+// it: only the default is taken over, to remove the unfinished file; any other is the process's.
+TEST_F(FileReplacementTest, ASignalTheProcessHandlesOrIgnoresIsLeftToIt)
+{
+    enum class Outcome {
+        // Ends by SIGTERM, the unfinished file removed.
+        kEndsBySignal,
+        // The write completes, the disposition as the process set it, and its handler ran.
+        kCompletes,
+        // The write completes, the signal ignored.
+        kCompletesIgnored,
+        // The process's own handler ends it: the unfinished file stays, as after SIGKILL.
+        kEndsByItsHandler,
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        Outcome outcome;
+        // Whether the process sets its handler over the library's while the file is written.
+        bool setOverDuringTheSave = false;
+    };
+    const auto setTo = [](void (*handler)(int), int flags) {
+        return [=] {
+            struct sigaction action {};
+            action.sa_handler = handler;
+            action.sa_flags = flags;
+            ::sigaction(SIGTERM, &action, nullptr);
+        };
+    };
+    const Case cases[] = {
+        {"at its default", {}, Outcome::kEndsBySignal},
+        {"at its default after a one-shot handler of the signal's details has run",
+         [] {
+             InstallTakeNote(SIGTERM, SA_SIGINFO | SA_RESETHAND);
+             ::raise(SIGTERM);
+             struct sigaction after {};
+             ::sigaction(SIGTERM, nullptr, &after);
+             if (gNoted != SIGTERM || after.sa_handler != SIG_DFL || (after.sa_flags & SA_SIGINFO) == 0) {
+                 ::_exit(5);
+             }
+             gNoted = 0;
+         },
+         Outcome::kEndsBySignal},
+        {"ignored", setTo(SIG_IGN, 0), Outcome::kCompletesIgnored},
+        {"ignored, SA_SIGINFO left in the flags", setTo(SIG_IGN, SA_SIGINFO), Outcome::kCompletesIgnored},
+        {"handled, calls restarted", [] { InstallTakeNote(SIGTERM, SA_RESTART); }, Outcome::kCompletes},
+        {"handled, calls interrupted", [] { InstallTakeNote(SIGTERM, 0); }, Outcome::kCompletes},
+        {"handled with the signal's details", [] { InstallTakeNote(SIGTERM, SA_SIGINFO | SA_RESTART); },
+         Outcome::kCompletes},
+        {"handled by a handler that ends the process", setTo(&ExitWith42, 0), Outcome::kEndsByItsHandler},
+        {"handled by a handler set over the library's during the save", {}, Outcome::kCompletes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A case may leave its temporary file behind.
+        std::filesystem::remove_all(mFolder.Path());
+        std::filesystem::create_directory(mFolder.Path());
+        SetUp();
+        test::RenameGate gate([&] {
+            NoCoreDumps();
+            if (c.setUp) {
+                c.setUp();
+            }
+            KeepDispositionOf(SIGTERM);
+            struct sigaction setOver {};
+            setOver.sa_handler = [](int) {
+                InstallTakeNote(SIGTERM, SA_RESTART);
+                KeepDispositionOf(SIGTERM);
+            };
+            ::sigaction(SIGRTMIN, &setOver, nullptr);
+            try {
+                Replace(mPath, "new content");
+            } catch (...) {
+                ::_exit(2);
+            }
+            const bool handled = gDispositionSet.sa_handler != SIG_IGN;
+            ::_exit(handled && gNoted != SIGTERM ? 3 : !IsDispositionKept(SIGTERM) ? 4 : 0);
+        });
+        ASSERT_TRUE(gate.WaitForRenameTo("out.bin"));
+        if (c.setOverDuringTheSave) {
+            ASSERT_EQ(::kill(gate.Child(), SIGRTMIN), 0);
+            ASSERT_TRUE(gate.WaitForRenameTo("out.bin"));
+        }
+        ASSERT_EQ(::kill(gate.Child(), SIGTERM), 0);
+        // A signal that is ignored leaves the rename held; any other interrupts it.
+        if (c.outcome == Outcome::kCompletesIgnored) {
+            gate.Release();
+        }
+        const int status = gate.Finish();
+
+        switch (c.outcome) {
+        case Outcome::kEndsBySignal:
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << DescribeStatus(status);
+            EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
+            EXPECT_EQ(ReadBytes(mPath), "old content");
+            break;
+        case Outcome::kCompletes:
+        case Outcome::kCompletesIgnored:
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeStatus(status);
+            EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
+            EXPECT_EQ(ReadBytes(mPath), "new content");
+            EXPECT_EQ(PermissionsOf(mPath), 0640u);
+            break;
+        case Outcome::kEndsByItsHandler:
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << DescribeStatus(status);
+            EXPECT_EQ(FileNamesIn(mFolder.Path()).size(), 2u) << "nothing runs before the process's handler";
+            EXPECT_EQ(ReadBytes(mPath), "old content");
+            break;
+        }
+    }
+}
+
+// A process that runs an interval timer gets SIGALRM a thousand times a second, to a handler that
+// returns: every replacement, small or large, is written whole.
+TEST_F(FileReplacementTest, SavesUnderAThousandTimerSignalsASecondAllSucceed)
+{
+    static volatile sig_atomic_t ticks = 0;
+    const int status = StatusOfChild([&] {
+        struct sigaction tick {};
+        tick.sa_handler = [](int) { ticks = ticks + 1; };
+        tick.sa_flags = SA_RESTART;
+        ::sigaction(SIGALRM, &tick, nullptr);
+        const itimerval everyMillisecond{{0, 1000}, {0, 1000}};
+        ::setitimer(ITIMER_REAL, &everyMillisecond, nullptr);
+        for (const std::size_t size : {std::size_t{4} << 10, std::size_t{4} << 20}) {
+            for (int save = 0; save < 20; ++save) {
+                const std::string content(size, static_cast<char>('a' + save));
+                try {
+                    Replace(mPath, content);
+                } catch (...) {
+                    ::_exit(2);
+                }
+                if (ReadBytes(mPath) != content) {
+                    ::_exit(3);
+                }
+            }
+        }
+        ::_exit(ticks > 0 ? 0 : 4);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeStatus(status);
+    EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
+}
+
+// Two threads save over and over when SIGTERM arrives. The handler that removes their files is held
+// before it ends the process, while the other thread goes on saving: it makes no new temporary file,
+// which the end would leave behind.
+TEST_F(FileReplacementTest, OnceASignalEndsTheProcessNoThreadMakesATemporaryFile)
+{
+    const std::filesystem::path files[] = {mFolder.Path() / "a.bin", mFolder.Path() / "b.bin"};
+    for (const auto& file : files) {
+        WriteBytes(file, "old content");
+    }
+    int failures[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(failures, O_CLOEXEC), 0);
+    const test::OwnedDescriptor failuresRead(failures[0]);
+    const test::OwnedDescriptor failuresWrite(failures[1]);
+    test::SyscallGate gate(
+        [&] {
+            NoCoreDumps();
+            const auto saveOverAndOver = [&](const std::filesystem::path& file) {
+                for (;;) {
+                    try {
+                        Replace(file, "new content");
+                    } catch (...) {
+                        ::write(failuresWrite.Get(), "!", 1);
+                    }
+                }
+            };
+            std::thread first(saveOverAndOver, files[0]);
+            std::thread second(saveOverAndOver, files[1]);
+            first.join();
+        },
+        {__NR_openat, __NR_write, __NR_tgkill, __NR_rename, __NR_renameat, __NR_renameat2});
+    const auto isRename = [](const test::SyscallGate::Call& call) {
+        return call.mNumber == __NR_rename || call.mNumber == __NR_renameat || call.mNumber == __NR_renameat2;
+    };
+    ASSERT_TRUE(gate.PassUntil(isRename));
+    gate.Release();
+    ASSERT_EQ(::kill(gate.Child(), SIGTERM), 0);
+    // The handler, once it has removed the files, is held as it raises the signal again.
+    std::optional<test::SyscallGate::Call> ending;
+    ASSERT_TRUE(gate.PassUntil([&](const test::SyscallGate::Call& call) {
+        if (call.mNumber == __NR_tgkill) {
+            ending = call;
+        }
+        return ending.has_value();
+    }));
+    bool created = false;
+    int failed = 0;
+    const bool stopped = gate.PassUntil([&](const test::SyscallGate::Call& call) {
+        if (call.mNumber == __NR_openat && (call.mArguments[2] & O_CREAT) != 0 &&
+            test::ReplacementTrace::IsTemporary(std::filesystem::path(call.Text(1)).filename().string())) {
+            created = true;
+            return true;
+        }
+        return call.mNumber == __NR_write && static_cast<int>(call.mArguments[0]) == failuresWrite.Get() &&
+               ++failed == 4;
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(created) << "a thread made a temporary file after the handler removed them";
+    gate.Release();
+    gate.Release(*ending);
+    const int status = gate.Finish();
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << DescribeStatus(status);
+    EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("a.bin", "b.bin", "out.bin"));
+}
+
+// A child forked while its parent writes a file, ended by a signal, leaves the parent's temporary
+// file alone: it is the parent's to finish or remove.
+TEST_F(FileReplacementTest, AForkedChildLeavesItsParentsTemporaryFileAlone)
+{
+    int temporaryExists[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(temporaryExists, O_CLOEXEC), 0);
+    const test::OwnedDescriptor waitFor(temporaryExists[0]);
+    const test::OwnedDescriptor tell(temporaryExists[1]);
+    test::RenameGate gate([&] {
+        NoCoreDumps();
+        std::thread writer([&] { Replace(mPath, "new content"); });
+        writer.detach();
+        char byte = 0;
+        if (::read(waitFor.Get(), &byte, 1) != 1) {
+            ::_exit(4);
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::raise(SIGTERM);
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const bool endedBySignal = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+        // The writer is held in its rename: the parent ends without it.
+        ::_exit(!endedBySignal ? 3 : FileNamesIn(mFolder.Path()).size() != 2 ? 5 : 0);
+    });
+    ASSERT_TRUE(gate.WaitForRenameTo("out.bin"));
+    ASSERT_EQ(::write(tell.Get(), "!", 1), 1);
+    const int status = gate.Finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeStatus(status);
+    EXPECT_EQ(ReadBytes(mPath), "old content");
+}
+
+// The module's ReplaceFile, loaded from the module; nothing when it cannot be loaded.
+using ReplaceFunction = int (*)(const char*, const char*);
+
+ReplaceFunction LoadReplaceFile(void*& module)
+{
+    module = ::dlopen(KO_REPLACEMENT_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    return module ? reinterpret_cast<ReplaceFunction>(::dlsym(module, "ReplaceFile")) : nullptr;
+}
+
+bool IsLoaded(const char* module)
+{
+    void* const handle = ::dlopen(module, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) {
+        ::dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
+// A module that saved with nothing set over its handler is gone once closed, so that a host that
+// loads it again from the same path gets the file's code then.
+TEST_F(FileReplacementTest, AModuleThatSavedUnloadsWhenClosed)
+{
+    const int status = StatusOfChild([&] {
+        void* module = nullptr;
+        if (LoadReplaceFile(module) == nullptr) {
+            ::_exit(4);
+        }
+        ::dlclose(module);
+        if (IsLoaded(KO_REPLACEMENT_MODULE_PATH)) {
+            ::_exit(5);
+        }
+        const ReplaceFunction replace = LoadReplaceFile(module);
+        if (replace == nullptr || replace(mPath.c_str(), "new content") != 0) {
+            ::_exit(2);
+        }
+        ::dlclose(module);
+        ::_exit(IsLoaded(KO_REPLACEMENT_MODULE_PATH) ? 3 : 0);
+    });
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << DescribeStatus(status) << " (3: still loaded after a save, 5: even without one)";
+    EXPECT_EQ(ReadBytes(mPath), "new content");
+}
+
+// A module whose copy found a handler of the process's own set over its handler when the save ended
+// stays loaded when closed: that handler, which passes signals on to the module's, never calls into
+// unmapped code (the host's unloading of a module is its dlclose). The module's handler stood for
+// the signal's default, so the signal passed on to it ends the process by the signal; were the
+// module unloaded, it would end it by SIGSEGV (under AddressSanitizer, with exit code 1).
 TEST_F(FileReplacementTest, AModuleWhoseHandlerIsChainedStaysLoadedWhenClosed)
 {
     static struct sigaction chainedTo {};
     test::RenameGate gate([&] {
-        InstallTakeNote(SIGINT, SA_RESTART);
-        void* module = ::dlopen(KO_REPLACEMENT_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        using ReplaceFunction = int (*)(const char*, const char*);
-        const auto replace = module ? reinterpret_cast<ReplaceFunction>(::dlsym(module, "ReplaceFile")) : nullptr;
+        NoCoreDumps();
+        void* module = nullptr;
+        const ReplaceFunction replace = LoadReplaceFile(module);
         if (replace == nullptr) {
             ::_exit(4);
         }
-        // On a signal that the test sends while the module writes, a handler of the process's own is set
-        // over the module's, passing SIGINT on to it.
+        // On a signal that the test sends while the module writes, a handler of the process's own is
+        // set over the module's, passing SIGINT on to it.
         struct sigaction setOver {};
         setOver.sa_handler = [](int) {
             struct sigaction handler {};
@@ -472,9 +627,6 @@ TEST_F(FileReplacementTest, AModuleWhoseHandlerIsChainedStaysLoadedWhenClosed)
         if (replace(mPath.c_str(), "new content") != 0) {
             ::_exit(2);
         }
-        if ((chainedTo.sa_flags & SA_SIGINFO) == 0) {
-            ::_exit(5);
-        }
         ::dlclose(module);
         Dl_info chained{};
         if (::dladdr(reinterpret_cast<void*>(chainedTo.sa_sigaction), &chained) == 0 ||
@@ -482,15 +634,14 @@ TEST_F(FileReplacementTest, AModuleWhoseHandlerIsChainedStaysLoadedWhenClosed)
             ::_exit(6);
         }
         ::raise(SIGINT);
-        ::_exit(gNoted == SIGINT ? 0 : 3);
+        ::_exit(3);
     });
     ASSERT_TRUE(gate.WaitForRenameTo("out.bin"));
     ASSERT_EQ(::kill(gate.Child(), SIGRTMIN), 0);
     const int status = gate.Finish();
 
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the chained handler calls the module's: "
-        << (WIFSIGNALED(status) ? std::string(::strsignal(WTERMSIG(status))) : std::to_string(WEXITSTATUS(status)));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+        << "the chained handler calls the module's: " << DescribeStatus(status);
     EXPECT_EQ(ReadBytes(mPath), "new content");
 }
 

@@ -44,6 +44,7 @@ class SyscallGate {
 public:
     // A call the child is held in.
     struct Call {
+        std::uint64_t mId = 0;
         pid_t mThread = -1;
         long mNumber = -1;
         std::array<std::uint64_t, 6> mArguments{};
@@ -142,6 +143,7 @@ public:
                 continue;
             }
             Call call;
+            call.mId = notification->id;
             call.mThread = static_cast<pid_t>(notification->pid);
             call.mNumber = notification->data.nr;
             std::copy(std::begin(notification->data.args), std::end(notification->data.args), call.mArguments.begin());
@@ -155,6 +157,9 @@ public:
 
     // Lets the call the child is held in go on.
     void Release() { Respond(mStopped, 0); }
+
+    // Lets a call the child was held in go on, though PassUntil has stopped it in another since.
+    void Release(const Call& call) { Respond(call.mId, 0); }
 
     // Fails the call the child is held in with error (an errno value).
     void Fail(int error) { Respond(mStopped, error); }

@@ -26,5 +26,10 @@ int main(int argc, char** argv)
     environment.mOutputClosed = closed.mOutput;
     host::cli::DescriptorOutput output(STDOUT_FILENO);
     std::ostream out(&output);
-    return host::cli::RunProgram(arguments, out, std::cerr, environment);
+    // Not std::cerr, which drops what a non-blocking descriptor refuses while its reader lags.
+    host::cli::DescriptorOutput errorOutput(STDERR_FILENO);
+    std::ostream err(&errorOutput);
+    // Each message reaches standard error at once, as through std::cerr.
+    err << std::unitbuf;
+    return host::cli::RunProgram(arguments, out, err, environment);
 }

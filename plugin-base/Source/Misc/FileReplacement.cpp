@@ -214,8 +214,6 @@ public:
     FileDescriptor& File() { return *mFile; }
     // Once the file has taken the target's place, under its name.
     void Keep() { mKept = true; }
-    // The signal that removed the file while the process went on; 0 when none did.
-    int RemovedBy() const { return mRemoval ? mRemoval->RemovedBy() : 0; }
 
 private:
     const FileDescriptor& mFolder;
@@ -240,28 +238,13 @@ void WriteAll(const FileDescriptor& file, std::span<const std::byte> bytes)
     }
 }
 
-// Moves the finished temporary file into the target's place; false when a signal removed it first.
-bool MoveIntoPlace(const FileDescriptor& folder, const TemporaryFile& temporary, const std::filesystem::path& name)
+void MoveIntoPlace(const FileDescriptor& folder, const TemporaryFile& temporary, const std::filesystem::path& name)
 {
-    if (temporary.RemovedBy() != 0) {
-        return false;
-    }
     while (::renameat(folder.Get(), temporary.Name().c_str(), folder.Get(), name.c_str()) != 0) {
-        if (errno == EINTR) {
-            continue;
+        if (errno != EINTR) {
+            ThrowErrno("moving the temporary file into place");
         }
-        if (errno == ENOENT && temporary.RemovedBy() != 0) {
-            return false;
-        }
-        ThrowErrno("moving the temporary file into place");
     }
-    return true;
-}
-
-std::string SignalName(int signal)
-{
-    const char* const abbreviation = ::sigabbrev_np(signal);
-    return abbreviation ? std::string("SIG") + abbreviation : fmt::format("signal {}", signal);
 }
 
 } // namespace
@@ -299,27 +282,16 @@ void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::
     // A file that replaces another is created private to the process until it has taken the other's
     // owner and group (TakeOver).
     const mode_t creation = replaced ? S_IRUSR | S_IWUSR : 0666;
-    for (int written = 1;; ++written) {
-        TemporaryFile temporary(folder.mDescriptor, name, creation);
-        if (replaced) {
-            TakeOver(temporary.File(), *replaced);
-        }
-        WriteAll(temporary.File(), bytes);
-        if (::fsync(temporary.File().Get()) != 0 || !temporary.File().Close()) {
-            ThrowErrno("writing the temporary file");
-        }
-        if (MoveIntoPlace(folder.mDescriptor, temporary, name)) {
-            temporary.Keep();
-            break;
-        }
-        // A signal removed the file, and the process went on after it: so does the replacement.
-        if (written == kMaxTemporaryWrites) {
-            throw std::system_error(
-                EINTR, std::generic_category(),
-                fmt::format("writing the temporary file: {} removed it each of the {} times it was written",
-                            SignalName(temporary.RemovedBy()), kMaxTemporaryWrites));
-        }
+    TemporaryFile temporary(folder.mDescriptor, name, creation);
+    if (replaced) {
+        TakeOver(temporary.File(), *replaced);
     }
+    WriteAll(temporary.File(), bytes);
+    if (::fsync(temporary.File().Get()) != 0 || !temporary.File().Close()) {
+        ThrowErrno("writing the temporary file");
+    }
+    MoveIntoPlace(folder.mDescriptor, temporary, name);
+    temporary.Keep();
     SyncFolder(folder);
 }
 

@@ -14,7 +14,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 namespace ko {
@@ -27,8 +26,8 @@ constexpr std::array kSignals{SIGALRM, SIGHUP,  SIGINT,    SIGPIPE, SIGQUIT, SIG
 // More files than a process writes at once.
 constexpr std::size_t kSlots = 64;
 // How long a handler waits for another thread that holds a slot (creating or removing its file)
-// before it passes the signal on regardless: a thread stuck in the call must not keep the signal
-// from ending the process.
+// before it goes on regardless: a thread stuck in the call must not keep the signal from ending the
+// process.
 constexpr long kLongestWaitNs = 2'000'000'000;
 
 // A slot is filled while no handler looks at it; the owner holds it while it creates the file, and a
@@ -38,8 +37,6 @@ enum SlotState : int { kFree, kFilling, kRegistered, kCreating, kRemoving };
 
 struct Slot {
     std::atomic<int> mState{kFree};
-    // The last signal that removed the file; 0 for none.
-    std::atomic<int> mRemovedBy{0};
     // The process that registered the file: a child forked meanwhile leaves it to that process.
     std::atomic<pid_t> mProcess{-1};
     int mFolder = -1;
@@ -47,14 +44,20 @@ struct Slot {
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
-// What was in place of the handler when it was installed, for each of kSignals.
+// The default disposition the handler stands in for, for each of kSignals.
 struct Disposition {
+    // The handler was installed and may still be called: it is in place, or something set over it
+    // may pass signals on to it.
     bool mInstalled = false;
-    struct sigaction mPrevious {};
+    struct sigaction mDefault {};
 };
 
 std::array<Slot, kSlots> gSlots;
 std::array<Disposition, kSignals.size()> gDispositions;
+// Set once a handler has begun to remove the files: the process is ending, and a file created after
+// the removal would outlive it.
+std::atomic<bool> gEnding{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets gEnding");
 // Guards gRegistered, gPinned and the installation of the handlers; the handler itself takes no lock.
 std::mutex gMutex;
 std::size_t gRegistered = 0;
@@ -86,21 +89,20 @@ long NanosecondsSince(const timespec& start)
     return (now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec);
 }
 
-void RemoveRegisteredFiles(int signal)
+void RemoveRegisteredFiles()
 {
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t process = ::getpid();
     for (Slot& slot : gSlots) {
         for (;;) {
-            int state = slot.mState.load(std::memory_order_acquire);
+            int state = slot.mState.load();
             if (state == kFree || state == kFilling || slot.mProcess.load(std::memory_order_relaxed) != process) {
                 break;
             }
             if (state == kRegistered) {
                 if (slot.mState.compare_exchange_weak(state, kRemoving, std::memory_order_acquire)) {
                     ::unlinkat(slot.mFolder, slot.mName.data(), 0);
-                    slot.mRemovedBy.store(signal);
                     slot.mState.store(kRegistered, std::memory_order_release);
                     break;
                 }
@@ -116,62 +118,39 @@ void RemoveRegisteredFiles(int signal)
     }
 }
 
+// Whether the disposition runs a function: decided by the handler alone, since SA_SIGINFO stays set
+// on a default or ignoring disposition (the kernel leaves it after a one-shot handler has run, and
+// code that reuses a sigaction struct passes it along).
 bool IsFunction(const struct sigaction& action)
 {
-    return (action.sa_flags & SA_SIGINFO) != 0 || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
 }
 
-// Gives the signal to what was in place before the handler. The default is put back and the signal
-// raised again: blocked while the handler runs, it ends the process once the handler returns. A
-// handler is called as the kernel would have called it: over the mask the signal interrupted, with
-// its own mask and the signal itself blocked unless SA_NODEFER, and set back to the default first
-// under SA_RESETHAND.
-void PassOn(int signal, siginfo_t* info, void* context)
+// The default is put back and the signal raised again: blocked while the handler runs, it ends the
+// process once the handler returns, as it would have without the handler.
+void EndAsByDefault(int signal)
 {
-    Disposition& disposition = gDispositions[IndexOf(signal)];
-    const struct sigaction previous = disposition.mPrevious;
-    if (!IsFunction(previous)) {
-        if (previous.sa_handler == SIG_DFL) {
-            ::sigaction(signal, &previous, nullptr);
-            ::raise(signal);
-        }
-        return;
-    }
-    if ((previous.sa_flags & SA_RESETHAND) != 0) {
-        disposition.mPrevious.sa_handler = SIG_DFL;
-        disposition.mPrevious.sa_flags &= ~(SA_SIGINFO | SA_RESETHAND);
-    }
-    sigset_t mask = static_cast<const ucontext_t*>(context)->uc_sigmask;
-    sigorset(&mask, &mask, &previous.sa_mask);
-    if ((previous.sa_flags & SA_NODEFER) == 0) {
-        sigaddset(&mask, signal);
-    }
-    sigset_t own;
-    ::pthread_sigmask(SIG_SETMASK, &mask, &own);
-    if ((previous.sa_flags & SA_SIGINFO) != 0) {
-        previous.sa_sigaction(signal, info, context);
-    } else {
-        previous.sa_handler(signal);
-    }
-    ::pthread_sigmask(SIG_SETMASK, &own, nullptr);
+    ::sigaction(signal, &gDispositions[IndexOf(signal)].mDefault, nullptr);
+    ::raise(signal);
 }
 
-void OnSignal(int signal, siginfo_t* info, void* context)
+void OnSignal(int signal, siginfo_t*, void*)
 {
     const int savedErrno = errno;
-    RemoveRegisteredFiles(signal);
-    PassOn(signal, info, context);
+    gEnding.store(true);
+    RemoveRegisteredFiles();
+    EndAsByDefault(signal);
     errno = savedErrno;
 }
 
 bool IsOnSignal(const struct sigaction& action)
 {
-    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == &OnSignal;
+    return action.sa_sigaction == &OnSignal;
 }
 
-// Under gMutex, once a handler is installed: the shared object this copy is in stays loaded for as
-// long as the process lives, since a handler set over this one may call it whenever a signal comes
-// (a module's dlclose would otherwise leave that handler calling into unmapped code). The main
+// Under gMutex, once something has been set over a handler: the shared object this copy is in stays
+// loaded for as long as the process lives, since what was set over the handler may call it whenever
+// a signal comes (a module's dlclose would otherwise leave it calling into unmapped code). The main
 // program, never unloaded, is left as it is.
 void PinThisObject()
 {
@@ -188,7 +167,7 @@ void PinThisObject()
     }
 }
 
-// Under gMutex, when the first file is registered.
+// Under gMutex, when the first file is registered: a handler over each signal at its default.
 void InstallHandlers()
 {
     for (std::size_t index = 0; index < kSignals.size(); ++index) {
@@ -197,35 +176,40 @@ void InstallHandlers()
         if (::sigaction(kSignals[index], nullptr, &current) != 0) {
             continue;
         }
-        // A handler set over this one when it was last in place may still pass signals on to it; a
-        // default or an ignoring disposition set since has taken it out of the chain.
+        // What was set over the handler when it was last in place decides for the signal now; a
+        // default or an ignoring disposition set since has taken the handler out of the chain.
         if (disposition.mInstalled && IsFunction(current)) {
             continue;
         }
         disposition.mInstalled = false;
-        if (!IsFunction(current) && current.sa_handler == SIG_IGN) {
+        if (current.sa_handler != SIG_DFL) {
             continue;
         }
-        PinThisObject();
-        disposition.mPrevious = current;
+        disposition.mDefault = current;
         struct sigaction handler {};
         handler.sa_sigaction = &OnSignal;
-        // Interrupted calls behave as the handler in place had them behave, should it go on.
-        handler.sa_flags = SA_SIGINFO | (current.sa_flags & (SA_RESTART | SA_ONSTACK));
+        handler.sa_flags = SA_SIGINFO;
         handler.sa_mask = SignalSet();
         disposition.mInstalled = ::sigaction(kSignals[index], &handler, nullptr) == 0;
     }
 }
 
-// Under gMutex, when the last file is no longer registered.
+// Under gMutex, when the last file is no longer registered: each handler still in place is replaced
+// by the default it stood in for. One that something else was set over stays in the chain.
 void RemoveHandlers()
 {
     for (std::size_t index = 0; index < kSignals.size(); ++index) {
         Disposition& disposition = gDispositions[index];
         struct sigaction current {};
-        // A handler set over this one may pass signals on to it: it stays, passing them on in turn.
-        if (disposition.mInstalled && ::sigaction(kSignals[index], nullptr, &current) == 0 && IsOnSignal(current)) {
-            disposition.mInstalled = ::sigaction(kSignals[index], &disposition.mPrevious, nullptr) != 0;
+        if (!disposition.mInstalled || ::sigaction(kSignals[index], nullptr, &current) != 0) {
+            continue;
+        }
+        if (IsOnSignal(current)) {
+            disposition.mInstalled = ::sigaction(kSignals[index], &disposition.mDefault, nullptr) != 0;
+        } else if (IsFunction(current)) {
+            PinThisObject();
+        } else {
+            disposition.mInstalled = false;
         }
     }
 }
@@ -251,7 +235,6 @@ RemoveOnSignal::RemoveOnSignal(int folder, std::string_view name)
             slot.mFolder = folder;
             name.copy(slot.mName.data(), name.size());
             slot.mName[name.size()] = '\0';
-            slot.mRemovedBy.store(0);
             slot.mState.store(kRegistered, std::memory_order_release);
             mSlot = static_cast<int>(index);
             return;
@@ -279,28 +262,30 @@ RemoveOnSignal::~RemoveOnSignal()
 int RemoveOnSignal::Create(const std::function<int()>& create)
 {
     if (mSlot < 0) {
+        if (gEnding.load()) {
+            errno = ECANCELED;
+            return -1;
+        }
         return create();
     }
     Slot& slot = gSlots[static_cast<std::size_t>(mSlot)];
     const sigset_t signals = SignalSet();
     sigset_t previous;
     ::pthread_sigmask(SIG_BLOCK, &signals, &previous);
-    for (int registered = kRegistered;
-         !slot.mState.compare_exchange_weak(registered, kCreating, std::memory_order_acq_rel);
+    // Holding the slot before looking at gEnding (both sequentially consistent, as the handler's
+    // store and look are): either the handler sees the slot held and waits for the file, or this
+    // sees the process ending and creates nothing.
+    for (int registered = kRegistered; !slot.mState.compare_exchange_weak(registered, kCreating);
          registered = kRegistered) {
         std::this_thread::yield();
     }
-    const int result = create();
-    const int error = errno;
+    const bool ending = gEnding.load();
+    const int result = ending ? -1 : create();
+    const int error = ending ? ECANCELED : errno;
     slot.mState.store(kRegistered, std::memory_order_release);
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return result;
-}
-
-int RemoveOnSignal::RemovedBy() const
-{
-    return mSlot < 0 ? 0 : gSlots[static_cast<std::size_t>(mSlot)].mRemovedBy.load();
 }
 
 } // namespace ko

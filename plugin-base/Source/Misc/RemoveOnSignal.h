@@ -8,16 +8,17 @@ namespace ko {
 // While one of these lives, every signal whose default action ends the process and that can be
 // caught, the set careful command-line tools clean up after (SIGALRM, SIGHUP, SIGINT, SIGPIPE,
 // SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ and SIGPOLL), removes the
-// file it names before it takes its course. The handlers are in place only while some file is
-// registered, and never for a signal the process ignores. A signal left to its default ends the
-// process as it would have; a handler found in place (the process's own, or that of another copy of
-// this code in another module) runs after the removal, called as the kernel would have called it
-// (with its sa_mask, SA_NODEFER and SA_RESETHAND), and this handler stays in the chain until it is
-// again the one in place. Should that handler return, the process goes on without the file, and
-// RemovedBy tells the owner so.
+// file it names before it ends the process as the default would have, provided the process left it
+// at its default. A signal the process handles or ignores is left entirely to it: nothing is set
+// over its disposition and nothing is removed (a process that ends itself from its own handler may
+// leave the file behind, as SIGKILL or a power loss may). The handlers are in place only while some
+// file is registered. Once one has begun to remove files, the process is ending, and no file is
+// created through Create any more.
 //
-// Once a handler of this copy has been installed, the shared object that holds the copy is never
-// unloaded: a handler set over it may pass signals on to it for as long as the process lives.
+// When the last file is no longer registered and something else has been set over a handler (which
+// may pass signals on to it), the handler is left in that chain and the shared object holding this
+// code stays loaded for as long as the process lives; otherwise the dispositions are put back and
+// the object unloads with its module.
 //
 // The handler holds a fixed number of files; a file registered beyond them is not removed.
 class RemoveOnSignal {
@@ -32,11 +33,9 @@ public:
     // Runs create, which makes the file and returns a descriptor (-1 and errno on failure), so that
     // no signal finds the file made but not yet known to be there: the signals are blocked on this
     // thread meanwhile, and a handler on another thread waits for the call to end before it removes
-    // the file. Returns what create returned, with errno as create left it.
+    // the file. Returns what create returned, with errno as create left it; -1 with ECANCELED,
+    // without running create, once a signal has begun to end the process.
     int Create(const std::function<int()>& create);
-
-    // The last signal that removed the file since it was registered; 0 when none did.
-    int RemovedBy() const;
 
 private:
     int mSlot = -1;

@@ -99,8 +99,8 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::
     return run;
 }
 
-// How glimmerhold ended with its standard output on a pipe, what came through the pipe, and how
-// often glimmerhold waited for it.
+// How glimmerhold ended with one of its standard streams on a pipe, what came through the pipe, and
+// how often glimmerhold waited for it.
 struct PipeRun {
     int mExitCode = -1;
     std::string mOutput;
@@ -131,10 +131,11 @@ void ReadWhatIsThere(int readEnd, std::string& output)
     output.append(piece, 0, static_cast<std::size_t>(std::max<ssize_t>(read, 0)));
 }
 
-// Runs glimmerhold with standard output on a pipe left non-blocking, as some parents leave it, and
-// full when the program starts. The pipe is read only while the program is held in a call to wait
-// for it (the kernel tells, seccomp's user notification), so that every write finds it full.
-PipeRun RunIntoSlowNonBlockingPipe(const std::vector<std::string>& arguments)
+// Runs glimmerhold with stream (standard output or error) on a pipe left non-blocking, as some
+// parents leave it, and full when the program starts. The pipe is read only while the program is
+// held in a call to wait for it (the kernel tells, seccomp's user notification), so that every write
+// finds it full.
+PipeRun RunIntoSlowNonBlockingPipe(const std::vector<std::string>& arguments, int stream = STDOUT_FILENO)
 {
     const std::vector<char*> argv = ProgramArgv(arguments);
     int ends[2] = {-1, -1};
@@ -152,7 +153,7 @@ PipeRun RunIntoSlowNonBlockingPipe(const std::vector<std::string>& arguments)
     const std::string filler = FillPipe(writeEnd.Get());
     ko::test::SyscallGate gate(
         [&] {
-            ::dup2(writeEnd.Get(), STDOUT_FILENO);
+            ::dup2(writeEnd.Get(), stream);
             ::execv(GLIMMERHOLD_PROGRAM_PATH, argv.data());
             ::_exit(127);
         },
@@ -454,6 +455,36 @@ TEST_F(MainTest, ANonBlockingStandardOutputThatIsReadSlowlyTakesEverything)
         EXPECT_TRUE(run.mOutput == Out()) << line << ": " << run.mOutput.size() << " of " << Out().size()
                                           << " bytes came through";
     }
+}
+
+// Standard error left non-blocking by the parent, whose reader is slower than glimmerhold: every one
+// of thousands of warnings comes through, and the reason of the failure after them.
+TEST_F(MainTest, ANonBlockingStandardErrorThatIsReadSlowlyTakesEverything)
+{
+    const std::filesystem::path input = mFolder.Path() / "in.png";
+    WriteFile(input, BlankPng(4, 4));
+    const std::filesystem::path params = mFolder.Path() / "params.json";
+    std::string elements;
+    for (int element = 0; element < 3000; ++element) {
+        elements += std::string(element == 0 ? "" : ",") + "{\"id\": 9999, \"value\": 1}";
+    }
+    std::ofstream(params) << "[" << elements << "]";
+    const std::vector<std::string> command = {"render",   input.string(),  "-o",    (mFolder.Path() / "out.png").string(),
+                                              "--params", params.string(), "--set", "No Such Parameter=1",
+                                              "--module", GLIMMERHOLD_LEAKING_MODULE_PATH};
+    std::string line;
+    for (const std::string& argument : command) {
+        line += " " + Quoted(argument);
+    }
+    const int exitCode = Run(line);
+    ASSERT_NE(exitCode, 0);
+    ASSERT_GT(Err().size(), std::size_t{3000} * 64);
+    ASSERT_THAT(Err(), HasSubstr("No Such Parameter"));
+
+    const PipeRun run = RunIntoSlowNonBlockingPipe(command, STDERR_FILENO);
+    EXPECT_EQ(run.mExitCode, exitCode);
+    EXPECT_GT(run.mWaits, 0) << "glimmerhold never waited for the pipe";
+    EXPECT_TRUE(run.mOutput == Err()) << run.mOutput.size() << " of " << Err().size() << " bytes came through";
 }
 
 // The effect cannot start without a per-user folder for its log and settings: the message says what

@@ -28,7 +28,7 @@ std::filesystem::path ResolveOutputPath(const std::filesystem::path& path);
 // Writes bytes to path with ko::WriteFileReplacing: through a temporary file beside it that takes
 // its place once complete, with the permission bits, owner and group of the file it replaces, so
 // that path never holds a partial file; the temporary file is removed on failure and when a signal
-// ends the program. Throws HostError "Cannot write <path>: <reason>".
+// left at its default ends the program. Throws HostError "Cannot write <path>: <reason>".
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 } // namespace host::cli

@@ -6,17 +6,13 @@
 
 // Files replaced only by complete content. A library of its own, which the framework's settings
 // store and the command-line host's pictures share without the host linking the framework; each
-// module that links it has its own copy, and the copies' signal handlers pass signals on to each
-// other. A module whose copy has installed its handlers stays loaded for as long as the process
-// lives (its dlclose unloads nothing), since a handler set over them may call them at any time.
+// module that links it has its own copy. A module unloads with its dlclose, unless its copy, at the end
+// of a save, found something set over its signal handler: that may call the handler at any time, so
+// the module then stays loaded for as long as the process lives.
 namespace ko {
 
 // As many links as the system follows in one path.
 inline constexpr int kMaxFollowedLinks = 40;
-
-// How many temporary files one replacement writes, each after a signal removed the one before and
-// the process went on, before it gives up.
-inline constexpr int kMaxTemporaryWrites = 8;
 
 // The file that writing path reaches: path itself, or the file its symbolic links lead to, link
 // after link; a name not yet taken when the last link dangles. Throws
@@ -43,12 +39,12 @@ std::size_t LongestFileName(const std::filesystem::path& folder);
 //
 // The temporary file is removed on every failure, and when a signal that ends the process by
 // default and can be caught arrives while it exists (SIGALRM, SIGHUP, SIGINT, SIGPIPE, SIGQUIT,
-// SIGTERM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPOLL): the signal then takes
-// its course, ending the process as it would have (a handler the process installed runs after the
-// removal, as the signal would have run it; a signal the process ignores stays ignored and removes
-// nothing). When the process goes on after the signal (its handler returned), so does the
-// replacement, with a new temporary file; after kMaxTemporaryWrites files removed so, it fails with
-// EINTR, naming the signal.
+// SIGTERM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPOLL) and the process left it at
+// its default: the signal then ends the process as it would have, and no other thread creates a
+// temporary file meanwhile. A signal the process handles or ignores is left entirely to it: the
+// replacement sets nothing over it, is not disturbed by it and goes on to the end, and should the
+// process's own handler end the process, the temporary file may remain (as after SIGKILL or a power
+// loss).
 //
 // Throws std::system_error with the errno of the step that failed, which what() names; the file
 // keeps what it held, unless only the sync of the folder failed ("syncing the folder"): the file
