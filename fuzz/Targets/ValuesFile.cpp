@@ -37,8 +37,8 @@ bool InSliderRange(const ParameterDescription& description, double value)
 {
     const auto& settings = description.GetSettings<ko::ParameterFloatSliderSettings>();
     const double stored = description.HasFlag(ko::ParameterFlag::DisplayPercent) ? value * 100.0 : value;
-    const double min = std::min<double>(settings.validMin, ko::ToSliderLimit(settings.validMin));
-    const double max = std::max<double>(settings.validMax, ko::ToSliderLimit(settings.validMax));
+    const double min = std::min<double>(settings.validMin, ko::ToHostFloat(settings.validMin));
+    const double max = std::max<double>(settings.validMax, ko::ToHostFloat(settings.validMax));
     const auto slack = [](double limit) { return 1e-12 * std::max(1.0, std::abs(limit)); };
     return stored >= min - slack(min) && stored <= max + slack(max);
 }

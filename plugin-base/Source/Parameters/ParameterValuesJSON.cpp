@@ -151,8 +151,8 @@ double ReadSliderValue(const json& value, std::size_t element, const ParameterDe
     const auto& settings = description.GetSettings<ParameterFloatSliderSettings>();
     const double unit = description.HasFlag(ParameterFlag::DisplayPercent) ? 0.01 : 1.0;
     const auto inValueUnits = [&](double limit) { return spatialValues.ScaleCoordinate(description, limit * unit); };
-    const double min = inValueUnits(std::min<double>(settings.validMin, ToSliderLimit(settings.validMin)));
-    const double max = inValueUnits(std::max<double>(settings.validMax, ToSliderLimit(settings.validMax)));
+    const double min = inValueUnits(std::min<double>(settings.validMin, ToHostFloat(settings.validMin)));
+    const double max = inValueUnits(std::max<double>(settings.validMax, ToHostFloat(settings.validMax)));
     CheckValueInRange(number, {std::min(min, max), std::max(min, max)}, element, description);
     return number;
 }
