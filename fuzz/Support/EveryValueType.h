@@ -3,7 +3,8 @@
 // A description with a parameter of every value type, for the readers of values: unique IDs 1 to
 // 27, an integer slider from -5 to 40, a percent slider from -50 % to 300 %, a popup of three items,
 // a custom parameter of each type, an Angle3D (19, its angles 20 to 22) and a 3-D point (23, its
-// parts 24 to 27).
+// parts 24 to 27, whose sliders range from -10 to 10, from 0 % to 250 % and from 0.7 to the largest
+// float as usually written, a rounding above it).
 namespace fuzz {
 
 inline constexpr const char* kEveryValueTypeDescription = R"({"parameters": [
@@ -45,10 +46,13 @@ inline constexpr const char* kEveryValueTypeDescription = R"({"parameters": [
   {"control": "Point3", "uniqueID": 23, "fullName": "Position", "hint": "", "scriptName": "position",
    "xyControl": {"control": "Point2", "uniqueID": 24, "fullName": "XY", "hint": "", "scriptName": "xy"},
    "xControl": {"control": "FloatSlider", "uniqueID": 25, "fullName": "X", "hint": "", "scriptName": "px",
-                 "displayMin": {"value": 0}, "displayMax": {"value": 100}},
+                 "validMin": {"value": -10}, "validMax": {"value": 10},
+                 "displayMin": {"value": 0}, "displayMax": {"value": 10}},
    "yControl": {"control": "FloatSlider", "uniqueID": 26, "fullName": "Y", "hint": "", "scriptName": "py",
+                 "flags": ["DisplayPercent"], "validMin": {"value": 0}, "validMax": {"value": 250},
                  "displayMin": {"value": 0}, "displayMax": {"value": 100}},
    "zControl": {"control": "FloatSlider", "uniqueID": 27, "fullName": "Z", "hint": "", "scriptName": "pz",
+                 "validMin": {"value": 0.7}, "validMax": {"value": 3.4028235e38},
                  "displayMin": {"value": 0}, "displayMax": {"value": 100}}}
 ]})";
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,14 +33,15 @@ using ko::ParameterDescription;
 using ko::ParameterValueType;
 
 // Whether a slider's value lies within its range, as the description gives it or the host holds it
-// in floats, give or take the rounding of the percentage.
-bool InSliderRange(const ParameterDescription& description, double value)
+// in floats, give or take rounding by relativeSlack (of the percentage; of a float for a part of a
+// 3-D point, which carries its value in single precision).
+bool InSliderRange(const ParameterDescription& description, double value, double relativeSlack)
 {
     const auto& settings = description.GetSettings<ko::ParameterFloatSliderSettings>();
     const double stored = description.HasFlag(ko::ParameterFlag::DisplayPercent) ? value * 100.0 : value;
-    const double min = std::min<double>(settings.validMin, ko::ToSliderLimit(settings.validMin));
-    const double max = std::max<double>(settings.validMax, ko::ToSliderLimit(settings.validMax));
-    const auto slack = [](double limit) { return 1e-12 * std::max(1.0, std::abs(limit)); };
+    const double min = std::min<double>(settings.validMin, ko::ToHostFloat(settings.validMin));
+    const double max = std::max<double>(settings.validMax, ko::ToHostFloat(settings.validMax));
+    const auto slack = [&](double limit) { return relativeSlack * std::max(1.0, std::abs(limit)); };
     return stored >= min - slack(min) && stored <= max + slack(max);
 }
 
@@ -94,8 +96,8 @@ public:
         if (description.controlType == ParameterControlType::Angle) {
             Hold(description, ko::ToFixedPoint(ko::AngleToDegrees(value)).has_value());
         } else {
-            // A slider that stands for a part of a composite control has no range of its own.
-            Hold(description, IsPart(description) ? std::isfinite(value) : InSliderRange(description, value));
+            const double slack = IsPart(description) ? std::numeric_limits<float>::epsilon() : 1e-12;
+            Hold(description, std::isfinite(value) && InSliderRange(description, value, slack));
         }
     }
     void DoSetVec2(const ParameterDescription& description, const glm::vec2& value) const override

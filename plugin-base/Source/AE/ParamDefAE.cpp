@@ -42,6 +42,33 @@ double PercentOf(double fraction)
     return percent;
 }
 
+// How far beyond a valid limit a slider value written still counts as that limit, in steps of the
+// host's float there. A value saved at a limit can come back a little beyond it: a percentage by a
+// step of a double (PercentOf's choice), a scaled coordinate by up to two, a slider of a 3-D point,
+// which the point carries in single precision and scales, by up to three steps of a float.
+constexpr int kLimitRoundingSteps = 4;
+
+// The spacing of floats of limit's magnitude (at zero, of the smallest subnormals).
+double FloatSpacing(float limit)
+{
+    constexpr int kSmallestExponent = std::numeric_limits<float>::min_exponent - 1;
+    constexpr int kFractionBits = std::numeric_limits<float>::digits - 1;
+    return std::ldexp(1.0, std::max(std::ilogb(limit), kSmallestExponent) - kFractionBits);
+}
+
+// value, or the valid limit it lies beyond within rounding; any other value stays as it is, beyond
+// the limits too.
+double AtLimitWithinRounding(double value, float validMin, float validMax)
+{
+    if (value > validMax && value - validMax <= kLimitRoundingSteps * FloatSpacing(validMax)) {
+        return validMax;
+    }
+    if (value < validMin && validMin - value <= kLimitRoundingSteps * FloatSpacing(validMin)) {
+        return validMin;
+    }
+    return value;
+}
+
 } // namespace
 
 std::string_view ParamNamePrefix(std::string_view text)
@@ -183,9 +210,7 @@ void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, doub
     case ParameterControlType::FloatSlider: {
         PF_FloatSliderDef& slider = def.u.fs_d;
         const double stored = description.HasFlag(ParameterFlag::DisplayPercent) ? PercentOf(value) : value;
-        // Held within the valid range: a value read at a limit and converted back (unscaled, for one)
-        // lands within rounding of it, on either side.
-        slider.value = std::min<double>(std::max<double>(stored, slider.valid_min), slider.valid_max);
+        slider.value = AtLimitWithinRounding(stored, slider.valid_min, slider.valid_max);
         break;
     }
     case ParameterControlType::Angle:

@@ -141,12 +141,12 @@ void ParameterDefinerAE::DefineFloatSlider(const ParameterDescription& descripti
     PF_ParamDef def = MakeHeader(PF_Param_FLOAT_SLIDER, description);
     PF_FloatSliderDef& slider = def.u.fs_d;
     slider.display_flags = percent ? PF_ValueDisplayFlag_PERCENT : PF_ValueDisplayFlag_NONE;
-    slider.valid_min = ToSliderLimit(validMin);
-    slider.valid_max = ToSliderLimit(validMax);
-    slider.slider_min = static_cast<PF_FpShort>(sliderMin);
-    slider.slider_max = static_cast<PF_FpShort>(sliderMax);
+    slider.valid_min = ToHostFloat(validMin);
+    slider.valid_max = ToHostFloat(validMax);
+    slider.slider_min = ToHostFloat(sliderMin);
+    slider.slider_max = ToHostFloat(sliderMax);
     slider.precision = static_cast<A_short>(precision);
-    slider.dephault = static_cast<PF_FpShort>(defaultValue * factor);
+    slider.dephault = ToHostFloat(defaultValue * factor);
     slider.value = slider.dephault;
     slider.curve_tolerance = kCurveTolerance;
     Add(def);

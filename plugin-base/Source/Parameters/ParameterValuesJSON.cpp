@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -106,17 +107,18 @@ struct ValueRange {
 constexpr ValueRange kFixedPointRange{kFixedPointMin, kFixedPointMax};
 constexpr ValueRange kFloatRange{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
 
-[[noreturn]] void ThrowOutOfRange(std::string_view value, ValueRange range, std::size_t element,
+template <typename Number>
+[[noreturn]] void ThrowOutOfRange(std::string_view value, Number min, Number max, std::size_t element,
                                   const ParameterDescription& description)
 {
     KO_FAIL("Element {} of the parameter values has \"value\" {} outside the range {} to {} of parameter {}", element,
-            value, range.mMin, range.mMax, description.uniqueID);
+            value, min, max, description.uniqueID);
 }
 
 void CheckValueInRange(double number, ValueRange range, std::size_t element, const ParameterDescription& description)
 {
     if (!(number >= range.mMin && number <= range.mMax)) {
-        ThrowOutOfRange(fmt::format("{}", number), range, element, description);
+        ThrowOutOfRange(fmt::format("{}", number), range.mMin, range.mMax, element, description);
     }
 }
 
@@ -141,18 +143,25 @@ ValueRange InRadians(ValueRange degrees)
     return {degrees.mMin * kRadiansPerDegree, degrees.mMax * kRadiansPerDegree};
 }
 
-// A slider's valid range as the description gives it and as the host holds it, in floats, whichever
-// is wider at each end, converted as the getters convert the host's values: every value saved at a
-// limit loads back, and the setter keeps what it writes within the host's range.
+// A slider's valid range in the setter's units (a percentage as its hundredth), before spatial
+// scaling: the range the description gives and the one the host holds, in floats, whichever is wider
+// at each end, so that every value saved at a limit loads back.
+ValueRange SliderRange(const ParameterDescription& slider)
+{
+    const auto& settings = slider.GetSettings<ParameterFloatSliderSettings>();
+    const double unit = slider.HasFlag(ParameterFlag::DisplayPercent) ? 0.01 : 1.0;
+    return {std::min<double>(settings.validMin, ToHostFloat(settings.validMin)) * unit,
+            std::max<double>(settings.validMax, ToHostFloat(settings.validMax)) * unit};
+}
+
+// A slider's value within its range, which is scaled as the getters scale the host's values.
 double ReadSliderValue(const json& value, std::size_t element, const ParameterDescription& description,
                        const SpatialValues& spatialValues)
 {
     const auto number = value.get<double>();
-    const auto& settings = description.GetSettings<ParameterFloatSliderSettings>();
-    const double unit = description.HasFlag(ParameterFlag::DisplayPercent) ? 0.01 : 1.0;
-    const auto inValueUnits = [&](double limit) { return spatialValues.ScaleCoordinate(description, limit * unit); };
-    const double min = inValueUnits(std::min<double>(settings.validMin, ToSliderLimit(settings.validMin)));
-    const double max = inValueUnits(std::max<double>(settings.validMax, ToSliderLimit(settings.validMax)));
+    const ValueRange range = SliderRange(description);
+    const double min = spatialValues.ScaleCoordinate(description, range.mMin);
+    const double max = spatialValues.ScaleCoordinate(description, range.mMax);
     CheckValueInRange(number, {std::min(min, max), std::max(min, max)}, element, description);
     return number;
 }
@@ -163,6 +172,53 @@ double ReadDoubleValue(const json& value, std::size_t element, const ParameterDe
     return description.controlType == ParameterControlType::Angle
                ? value.get<double>()
                : ReadSliderValue(value, element, description, spatialValues);
+}
+
+// The sliders a Point3 is made of, by axis: x, y and z of three sliders, z of a 2-D point and a
+// slider, none of one control.
+std::array<const ParameterDescription*, 3> SliderParts(const ParameterPoint3Settings& settings)
+{
+    switch (settings.config) {
+    case ParameterPoint3Settings::kPoint2DFloatZ:
+        return {nullptr, nullptr, &settings.z};
+    case ParameterPoint3Settings::kFloatXYZ:
+        return {&settings.x, &settings.y, &settings.z};
+    default:
+        return {};
+    }
+}
+
+// A Point3's position whose every slider part lies within that slider's own range, as a plain
+// slider's value does. The ranges are carried as the getters carry the parts' values, narrowed to
+// floats and scaled as the point, so that a part saved at a limit loads back.
+glm::vec3 ReadPoint3Value(const json& value, std::size_t element, const ParameterDescription& description,
+                          const SpatialValues& spatialValues)
+{
+    const auto point = value.get<glm::vec3>();
+    const auto parts = SliderParts(description.GetSettings<ParameterPoint3Settings>());
+    if (std::none_of(parts.begin(), parts.end(), [](const ParameterDescription* part) { return part; })) {
+        return point;
+    }
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    glm::vec3 lower(-kInfinity);
+    glm::vec3 upper(kInfinity);
+    for (glm::length_t axis = 0; axis < 3; ++axis) {
+        if (const ParameterDescription* part = parts[static_cast<std::size_t>(axis)]) {
+            const ValueRange range = SliderRange(*part);
+            lower[axis] = ToHostFloat(range.mMin);
+            upper[axis] = ToHostFloat(range.mMax);
+        }
+    }
+    lower = spatialValues.ScalePoint(description, lower, false);
+    upper = spatialValues.ScalePoint(description, upper, false);
+    for (glm::length_t axis = 0; axis < 3; ++axis) {
+        const float min = std::min(lower[axis], upper[axis]);
+        const float max = std::max(lower[axis], upper[axis]);
+        if (parts[static_cast<std::size_t>(axis)] && !(point[axis] >= min && point[axis] <= max)) {
+            ThrowOutOfRange(value.dump(), min, max, element, description);
+        }
+    }
+    return point;
 }
 
 // A value the host's conversions do not hold, with the range they hold in the setter's units.
@@ -291,7 +347,9 @@ ValueWrite ReadValue(const SpatialValues& spatialValues, const ParameterDescript
             setter.SetVec2(position, vector);
         };
     case ParameterValueType::Vec3:
-        return [position, vector = value.get<glm::vec3>()](const ParameterValueSetter& setter) {
+        return [position, vector = description.controlType == ParameterControlType::Point3
+                                       ? ReadPoint3Value(value, element, description, spatialValues)
+                                       : value.get<glm::vec3>()](const ParameterValueSetter& setter) {
             setter.SetVec3(position, vector);
         };
     case ParameterValueType::Bool:
@@ -396,7 +454,8 @@ void ParametersManagerBase::LoadValuesFromJSON(const ParameterValueSetter& sette
         try {
             write.mWrite(check);
         } catch (const Unconvertible& refusal) {
-            ThrowOutOfRange(write.mValue->dump(), refusal.mRange, write.mElement, *write.mDescription);
+            ThrowOutOfRange(write.mValue->dump(), refusal.mRange.mMin, refusal.mRange.mMax, write.mElement,
+                            *write.mDescription);
         }
     }
     for (const ElementWrite& write : writes) {

@@ -4,6 +4,7 @@
 #include <PluginBase/Parameters/ParameterProperties.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace ko::test {
@@ -200,6 +201,47 @@ TEST_F(ParameterDefinerAETest, ControlsCarryTheirValuesInTheHostsUnits)
     EXPECT_NE(custom.refconPV, nullptr);
     ASSERT_NE(custom.dephault, nullptr);
     EXPECT_EQ(NoteText(custom.dephault), R"({"a":1})");
+}
+
+// Each number of a float slider's description (its valid and slider limits and its default) reaches
+// the host as the float it rounds to: the largest float as it is usually written, a rounding above
+// it, as the largest float; only a number beyond halfway to 2^128 as an infinity.
+TEST_F(ParameterDefinerAETest, FloatSliderNumbersReachTheHostAsTheFloatsTheyRoundTo)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct {
+        double number;
+        float host;
+    } cases[] = {
+        {0.7, 0.7f},
+        {3.4028235e38, kLargest},
+        {-3.4028235e38, -kLargest},
+        {3.4028236e38, kInfinity},
+        {-3.4028236e38, -kInfinity},
+        {1.7976931348623157e308, kInfinity},
+        {-1.7976931348623157e308, -kInfinity},
+    };
+    std::vector<json> controls{Param("SourceClip", 1)};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const json number = Value(cases[i].number);
+        controls.push_back(Slider(2 + int(i), {{"validMin", number},
+                                               {"validMax", number},
+                                               {"displayMin", number},
+                                               {"displayMax", number},
+                                               {"default", number}}));
+    }
+    ASSERT_EQ(SetUpParameters(controls), PF_Err_NONE) << mHost.LastMessage();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].number);
+        const PF_FloatSliderDef& slider = Added(i).u.fs_d;
+        EXPECT_EQ(slider.valid_min, cases[i].host);
+        EXPECT_EQ(slider.valid_max, cases[i].host);
+        EXPECT_EQ(slider.slider_min, cases[i].host);
+        EXPECT_EQ(slider.slider_max, cases[i].host);
+        EXPECT_EQ(slider.dephault, cases[i].host);
+        EXPECT_EQ(slider.value, double(cases[i].host));
+    }
 }
 
 TEST_F(ParameterDefinerAETest, NumParamsCountsTheInputAndEveryAddedParameter)

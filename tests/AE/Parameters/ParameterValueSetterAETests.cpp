@@ -5,6 +5,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -220,6 +221,58 @@ TEST_F(ParameterValueSetterAETest, ValuesWrittenDuringAParameterChangeReachTheHo
     ASSERT_EQ(mHost.SendWithParams(PF_Cmd_USER_CHANGED_PARAM, &extra), PF_Err_NONE) << mHost.LastMessage();
     EXPECT_EQ(Stored(3).u.pd.value, 3);
     EXPECT_EQ(Stored(4).u.cd.value.green, 255);
+}
+
+// Host slots: 1 a slider of valid range 0 to 1, 2 a percent slider of 0 % to 7 %.
+class SliderSetterAETest : public ParameterValueSetterAETest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SetUpParameters({Param("SourceClip", 1), Slider(2, {{"validMin", Value(0)}, {"validMax", Value(1)}}),
+                                   Slider(3, {{"validMin", Value(0)},
+                                              {"validMax", Value(7)},
+                                              {"flags", {"DisplayPercent"}}})}),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+    }
+};
+
+// What a change handler, a reset or a load gives a slider is what the host holds, within its valid
+// range or beyond it (a percentage x 100); only a value within rounding beyond a limit, as a value
+// saved there comes back through a scale, is that limit.
+TEST_F(SliderSetterAETest, ValuesAreWrittenAsGivenWithinAtAndBeyondTheValidRange)
+{
+    const double floatStep = std::ldexp(1.0, -23); // of floats from 1 to 2
+    const struct {
+        int hostIndex;
+        double value;
+        double stored;
+    } cases[] = {
+        {1, 0.25, 0.25},
+        {1, 0.0, 0.0},
+        {1, 1.0, 1.0},
+        {1, 5.0, 5.0},
+        {1, -3.0, -3.0},
+        {1, 1e6, 1e6},
+        {1, -1e-9, -1e-9},
+        {1, std::nextafter(1.0, 2.0), 1.0},
+        {1, 1.0 + 4 * floatStep, 1.0},
+        {1, 1.0 + 5 * floatStep, 1.0 + 5 * floatStep},
+        {2, 0.5, 50.0},
+        {2, 0.07, 7.0},
+        {2, 0.0, 0.0},
+        {2, 0.03, 3.0},
+        {2, -0.01, -1.0},
+        {2, 1e6, 1e8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} into {}", c.value, c.hostIndex));
+        Stored(c.hostIndex).u.fs_d.value = 0.125;
+        ASSERT_EQ(Write([&](const ParameterValueSetter& setter) { setter.SetDouble(c.hostIndex, c.value); }),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+        EXPECT_EQ(Stored(c.hostIndex).u.fs_d.value, c.stored);
+    }
 }
 
 } // namespace

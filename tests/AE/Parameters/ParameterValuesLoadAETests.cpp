@@ -256,6 +256,90 @@ TEST_F(ValuesFileAETest, PointsAreCheckedAsTheRenderScaleDividesThem)
     }
 }
 
+// Host slots: 1 a slider of 0 to 1; 2-4 the sliders of a Point3 of three, each of 0 to 1; 5 the
+// point and 6 the percent slider of 0 % to 700 % of a Point3 of a 2-D point and a slider.
+std::vector<json> Point3SliderControls()
+{
+    const json zeroToOne = {{"validMin", Value(0)}, {"validMax", Value(1)}};
+    return {Param("SourceClip", 1),
+            Slider(2, zeroToOne),
+            Param("Point3", 3,
+                  {{"config", Value("FloatXYZ")},
+                   {"xyControl", Param("Point2", 4)},
+                   {"xControl", Slider(5, zeroToOne)},
+                   {"yControl", Slider(6, zeroToOne)},
+                   {"zControl", Slider(7, zeroToOne)}}),
+            Param("Point3", 8,
+                  {{"config", Value("Point2DFloatZ")},
+                   {"xyControl", Param("Point2", 9)},
+                   {"xControl", Slider(10)},
+                   {"yControl", Slider(11)},
+                   {"zControl",
+                    Slider(12, {{"validMin", Value(0)}, {"validMax", Value(700)}, {"flags", {"DisplayPercent"}}})}})};
+}
+
+// Points written as they are given, as a host that does not scale them takes them.
+class Point3SlidersAETest : public ValuesHostTest {
+protected:
+    void SetUp() override { ASSERT_EQ(SetUpParameters(Point3SliderControls()), PF_Err_NONE) << mHost.LastMessage(); }
+
+    SpatialValues Spatial(ParamsPlugin& plugin) override
+    {
+        SpatialValues values = plugin.GetSpatialValues();
+        values.mPointScale.mEnabled = false;
+        return values;
+    }
+
+    std::array<double, 6> Held()
+    {
+        return {Stored(1).u.fs_d.value, Stored(2).u.fs_d.value, Stored(3).u.fs_d.value,
+                Stored(4).u.fs_d.value, FromFixedPoint(Stored(5).u.td.x_value), Stored(6).u.fs_d.value};
+    }
+};
+
+// Every slider a Point3 is made of takes a value within its own range, as a plain slider does, and a
+// file with a part beyond it is refused in the same words before anything is written; the 2-D point
+// beside a slider is held to the fixed point alone.
+TEST_F(Point3SlidersAETest, EverySliderPartIsCheckedAgainstItsOwnRange)
+{
+    const struct {
+        json element;
+        std::optional<std::array<double, 6>> held; // none: refused
+        const char* error = "";
+    } cases[] = {
+        {{{"id", 3}, {"value", {0.25, 0.5, 0.75}}}, std::array{0.5, 0.25, 0.5, 0.75, 0.0, 0.0}},
+        {{{"id", 3}, {"value", {0, 1, 1}}}, std::array{0.5, 0.0, 1.0, 1.0, 0.0, 0.0}},
+        {{{"id", 3}, {"value", {5, -3, 0.5}}}, std::nullopt,
+         "Element 1 of the parameter values has \"value\" [5,-3,0.5] outside the range 0 to 1 of parameter 3"},
+        {{{"id", 3}, {"value", {0.5, 0.5, 1.5}}}, std::nullopt, "\"value\" [0.5,0.5,1.5] outside the range 0 to 1"},
+        {{{"id", 5}, {"value", {0.5, -0.25, 0.5}}}, std::nullopt, "outside the range 0 to 1 of parameter 3"},
+        {{{"id", 8}, {"value", {5, -3, 0.5}}}, std::array{0.5, 0.0, 0.0, 0.0, 5.0, 50.0}},
+        {{{"id", 8}, {"value", {0.25, 0.5, 7}}}, std::array{0.5, 0.0, 0.0, 0.0, 0.25, 700.0}},
+        {{{"id", 8}, {"value", {0.25, 0.5, 7.5}}}, std::nullopt,
+         "\"value\" [0.25,0.5,7.5] outside the range 0 to 7 of parameter 8"},
+        {{{"id", 12}, {"value", {0.25, 0.5, -0.01}}}, std::nullopt, "outside the range 0 to 7 of parameter 8"},
+        {{{"id", 2}, {"value", 5}}, std::nullopt,
+         "Element 1 of the parameter values has \"value\" 5 outside the range 0 to 1 of parameter 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element.dump());
+        ASSERT_EQ(Load(json::array({{{"id", 2}, {"value", 0.125}},
+                                    {{"id", 3}, {"value", {0, 0, 0}}},
+                                    {{"id", 8}, {"value", {0, 0, 0}}}})),
+                  std::nullopt);
+        const std::array<double, 6> before = Held();
+        const std::optional<std::string> error = Load(json::array({{{"id", 2}, {"value", 0.5}}, c.element}));
+        if (!c.held) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_THAT(*error, HasSubstr(c.error));
+            EXPECT_EQ(Held(), before) << "a refused file changed a value";
+            continue;
+        }
+        ASSERT_EQ(error, std::nullopt);
+        EXPECT_EQ(Held(), *c.held);
+    }
+}
+
 // Where an Angle3D is one control, its components convert in single precision, in which
 // 571.9094848632812 radians is 32768 degrees, beyond the fixed point: a file with such a component
 // is refused before anything is written.
@@ -357,6 +441,29 @@ const std::vector<SliderCase>& SliderCases()
 }
 constexpr int kFirstSliderId = 40;
 
+// The sliders of two Point3s, scaled as points: three sliders (x, y, z), and a 2-D point and a slider
+// (z), which takes the last range.
+const std::array<SliderCase, 4>& Point3SliderCases()
+{
+    static const std::array<SliderCase, 4> cases{{
+        {{0.7, 7}, {}},
+        {{3, 7}, {"DisplayPercent"}},
+        {{-120, -15}, {"DisplayPercent"}},
+        {{0.1, 57}, {"DisplayPercent"}},
+    }};
+    return cases;
+}
+constexpr int kThreeSlidersId = 60;
+constexpr int kPointAndSliderId = 70;
+
+json LimitSlider(int id, const SliderCase& slider)
+{
+    return Slider(id, {{"validMin", Value(slider.mRange[0])},
+                       {"validMax", Value(slider.mRange[1])},
+                       {"default", Value(slider.mRange[1])},
+                       {"flags", slider.mFlags}});
+}
+
 std::vector<json> LimitControls()
 {
     std::vector<json> controls{Param("SourceClip", 1)};
@@ -365,12 +472,21 @@ std::vector<json> LimitControls()
                                  {{"validMin", Value(kAngleRanges[i][0])}, {"validMax", Value(kAngleRanges[i][1])}}));
     }
     for (std::size_t i = 0; i < SliderCases().size(); ++i) {
-        const SliderCase& slider = SliderCases()[i];
-        controls.push_back(Slider(kFirstSliderId + int(i), {{"validMin", Value(slider.mRange[0])},
-                                                             {"validMax", Value(slider.mRange[1])},
-                                                             {"default", Value(slider.mRange[1])},
-                                                             {"flags", slider.mFlags}}));
+        controls.push_back(LimitSlider(kFirstSliderId + int(i), SliderCases()[i]));
     }
+    const auto& parts = Point3SliderCases();
+    controls.push_back(Param("Point3", kThreeSlidersId,
+                             {{"config", Value("FloatXYZ")},
+                              {"xyControl", Param("Point2", kThreeSlidersId + 1)},
+                              {"xControl", LimitSlider(kThreeSlidersId + 2, parts[0])},
+                              {"yControl", LimitSlider(kThreeSlidersId + 3, parts[1])},
+                              {"zControl", LimitSlider(kThreeSlidersId + 4, parts[2])}}));
+    controls.push_back(Param("Point3", kPointAndSliderId,
+                             {{"config", Value("Point2DFloatZ")},
+                              {"xyControl", Param("Point2", kPointAndSliderId + 1)},
+                              {"xControl", Slider(kPointAndSliderId + 2)},
+                              {"yControl", Slider(kPointAndSliderId + 3)},
+                              {"zControl", LimitSlider(kPointAndSliderId + 4, parts[3])}}));
     return controls;
 }
 
@@ -378,7 +494,21 @@ std::vector<json> LimitControls()
 // does.
 class LimitsAETest : public ValuesHostTest {
 protected:
-    void SetUp() override { ASSERT_EQ(SetUpParameters(LimitControls()), PF_Err_NONE) << mHost.LastMessage(); }
+    void SetUp() override
+    {
+        ASSERT_EQ(SetUpParameters(LimitControls()), PF_Err_NONE) << mHost.LastMessage();
+        // The sliders of the Point3s within their ranges, which their points' default (0) is not.
+        for (const int slot : Point3SliderSlots()) {
+            Stored(slot).u.fs_d.value = Stored(slot).u.fs_d.valid_max;
+        }
+    }
+
+    // The host slots of the three sliders of a Point3, then of the slider beside a 2-D point.
+    static std::array<int, 4> Point3SliderSlots()
+    {
+        const int first = 1 + int(kAngleRanges.size() + SliderCases().size());
+        return {first, first + 1, first + 2, first + 4};
+    }
 
     SpatialValues Spatial(ParamsPlugin& plugin) override
     {
@@ -460,6 +590,31 @@ TEST_F(LimitsAETest, SlidersHeldAtTheirLimitsLoadBack)
             } else {
                 EXPECT_EQ(SavedValue(again, id), SavedValue(saved, id));
             }
+        }
+    }
+}
+
+// The host holds a slider of a Point3 at either limit of its valid range, or between them, while the
+// others stay where they are: the file carries it as the point's float, scaled as the point, and Save
+// then Load writes it back within rounding of the value and within the range, and loads again.
+TEST_F(LimitsAETest, Point3SlidersHeldAtTheirLimitsLoadBack)
+{
+    const std::array<int, 4> slots = Point3SliderSlots();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        PF_FloatSliderDef& def = Stored(slots[i]).u.fs_d;
+        const double hostMin = def.valid_min;
+        const double hostMax = def.valid_max;
+        const auto& range = Point3SliderCases()[i].mRange;
+        for (const double value : {hostMin, hostMax, (2 * hostMin + hostMax) / 3, range[0], range[1]}) {
+            SCOPED_TRACE(fmt::format("{} in {} to {} of slot {}", value, range[0], range[1], slots[i]));
+            def.value = value;
+            const json saved = Save();
+            def.value = value == hostMin ? hostMax : hostMin;
+            ASSERT_EQ(Load(saved), std::nullopt) << saved.dump();
+            EXPECT_NEAR(def.value, value, 1e-6 * std::abs(value));
+            EXPECT_GE(def.value, std::min(hostMin, range[0])) << std::hexfloat << def.value;
+            EXPECT_LE(def.value, std::max(hostMax, range[1])) << std::hexfloat << def.value;
+            EXPECT_EQ(Load(Save()), std::nullopt);
         }
     }
 }

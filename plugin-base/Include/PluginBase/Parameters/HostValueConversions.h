@@ -8,11 +8,10 @@
 
 // How the host holds the values the framework writes: angles, in degrees, and 2-D points as signed
 // 16.16 fixed point, colour channels as bytes (sliders and 3-D points as doubles, unconverted, a
-// slider's valid range as floats). The
-// host's value setter converts with these, and every reader that must take exactly what the setter
-// can write (a values file, the command-line host's values) checks with the same functions, so that
-// what passes a check always converts. Header-only: the command-line host uses it without linking
-// the framework.
+// slider's valid range as floats). The host's value setter converts with these, and every reader
+// that must take exactly what the setter can write (a values file, the command-line host's values)
+// checks with the same functions, so that what passes a check always converts. Header-only: the
+// command-line host uses it without linking the framework.
 namespace ko {
 
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
@@ -62,15 +61,25 @@ inline uint8_t ToColorChannel(float value)
     return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, value * 255.0f)));
 }
 
-// A float slider's valid limit as the host holds it: in single precision, and a limit beyond a
-// float's range as an infinity of its sign.
-inline float ToSliderLimit(double limit)
+// A number as the host's float of it, rounded to nearest as the conversion rounds: a number beyond
+// the largest float and short of halfway to 2^128 is the largest float, one from halfway on (a tie
+// rounds to the even 2^128, beyond the range) an infinity of its sign; not a number stays one. Every
+// float the definer gives the host (a slider's limits and default) converts with it, so that a
+// number of the description beyond a float's range never reaches a conversion that has no result
+// for it.
+inline float ToHostFloat(double value)
 {
-    if (std::abs(limit) <= std::numeric_limits<float>::max()) {
-        return static_cast<float>(limit);
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    constexpr double kHalfwayBeyondLargest = 0x1.ffffffp+127;
+    if (std::isnan(value)) {
+        return std::numeric_limits<float>::quiet_NaN();
     }
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    return limit > 0.0 ? kInfinity : -kInfinity;
+    if (std::abs(value) <= kLargest) {
+        return static_cast<float>(value);
+    }
+    const float magnitude = std::abs(value) < kHalfwayBeyondLargest ? std::numeric_limits<float>::max()
+                                                                    : std::numeric_limits<float>::infinity();
+    return value > 0.0 ? magnitude : -magnitude;
 }
 
 } // namespace ko
