@@ -8,10 +8,9 @@
 namespace ko::test {
 namespace {
 
-// A number reaches the host as the float the conversion rounds it to, to
-// nearest: beyond the largest float up to halfway to 2^128 the largest float,
-// from halfway on (where a tie rounds to the even 2^128) an infinity; not a
-// number stays not a number.
+// A number reaches the host as the float the conversion rounds it to, to nearest: beyond the largest
+// float up to halfway to 2^128 the largest float, from halfway on (where a tie rounds to the even
+// 2^128) an infinity; not a number stays not a number.
 TEST(ToHostFloatTest, RoundsToTheNearestFloatAsTheConversionDoes)
 {
     constexpr float kLargest = std::numeric_limits<float>::max();
