@@ -1,6 +1,8 @@
 #include <PluginBase/Misc/FileReplacement.h>
 
 #include "Misc/FileTestUtil.h"
+#include "Misc/LinkProtection.h"
+#include "Support/ProtectedSymlinks.h"
 #include "Support/RenameGate.h"
 #include "Support/ReplacementTrace.h"
 #include "Support/TempDir.h"
@@ -323,6 +325,147 @@ TEST_F(FileReplacementAclTest, ANewFileTakesTheFoldersDefaultAcl)
 
     Replace(mFolder.Path() / "new.bin", "new content");
     EXPECT_EQ(AclOf(mFolder.Path() / "new.bin"), AclOf(created));
+}
+
+// The kernel's rule for following a link (fs.protected_symlinks): with the protection on, a link in
+// a sticky folder that every user may write to is followed only by its owner, or when it is the
+// folder owner's.
+TEST(LinkProtectionTest, TheKernelsRuleDecidesWhichLinksAreFollowed)
+{
+    constexpr uid_t kRoot = 0;
+    constexpr uid_t kOther = 65534;
+    constexpr uid_t kUser = 1000;
+    const struct {
+        const char* name;
+        LinkPlace place;
+        uid_t follower;
+        bool linksProtected;
+        bool followed;
+    } cases[] = {
+        {"planted in the temporary folder by another user", {kOther, kRoot, 01777}, kRoot, true, false},
+        {"the same with the protection off", {kOther, kRoot, 01777}, kRoot, false, true},
+        {"the follower's own", {kUser, kRoot, 01777}, kUser, true, true},
+        {"the folder owner's", {kUser, kUser, 01777}, kRoot, true, true},
+        {"in a folder every user may write to that is not sticky", {kOther, kRoot, 0777}, kRoot, true, true},
+        {"in a sticky folder others may not write to", {kOther, kRoot, 01775}, kRoot, true, true},
+        {"in a sticky folder only its group may write to", {kOther, kRoot, 01770}, kRoot, true, true},
+        {"in a sticky folder only others may write to", {kOther, kRoot, 01002}, kRoot, true, false},
+        {"root's, in another user's folder, followed by a third", {kRoot, kOther, 01777}, kUser, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MayFollow(c.place, c.follower, c.linksProtected), c.followed) << c.name;
+    }
+}
+
+// Runs body in a child that sees fs.protected_symlinks as setting, and returns what it returned;
+// nothing when the child cannot be shown the setting so.
+std::optional<std::string> InChildSeeing(const std::string& setting, const std::filesystem::path& folder,
+                                         const std::function<std::string()>& body)
+{
+    const std::filesystem::path report = folder / "report.txt";
+    std::filesystem::remove(report);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!test::ShowProtectedSymlinks(setting, folder)) {
+            ::_exit(125);
+        }
+        WriteBytes(report, body());
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 125) {
+        return std::nullopt;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return ReadBytes(report);
+}
+
+// Only a setting of 0 turns the protection off; one that reads nothing leaves it on, as most systems
+// have it.
+TEST(LinkProtectionTest, OnlyZeroTurnsTheProtectionOff)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "showing a child another fs.protected_symlinks, over it in a mount namespace of the "
+                        "child's own, needs root";
+    }
+    const test::TempDir folder;
+    const struct {
+        const char* setting;
+        const char* protection;
+    } cases[] = {{"0\n", "off"}, {"1\n", "on"}, {"2\n", "on"}, {"", "on"}};
+    for (const auto& c : cases) {
+        const std::optional<std::string> seen =
+            InChildSeeing(c.setting, folder.Path(), [] { return std::string(LinksProtected() ? "on" : "off"); });
+        if (!seen) {
+            GTEST_SKIP() << "a child cannot be given a mount namespace of its own here, to be shown another "
+                            "fs.protected_symlinks";
+        }
+        EXPECT_EQ(*seen, c.protection) << "setting \"" << c.setting << "\"";
+    }
+}
+
+// With the protection on, a file replacement refuses a link another user planted in a sticky folder
+// that every user may write to, as the kernel refuses to open through it, and leaves its target as
+// it was; links the rule lets through are followed.
+TEST(LinkProtectionTest, APlantedLinkIsRefusedWithItsTargetUntouched)
+{
+    if (const std::string reason = test::ProtectedSymlinksUnavailable(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting a link of another user needs root";
+    }
+    constexpr uid_t kOther = 65534;
+    const test::TempDir folder;
+    const std::filesystem::path shared = folder.Path() / "shared";
+    const std::filesystem::path target = folder.Path() / "private.bin";
+    const std::filesystem::path link = shared / "out.bin";
+    const struct {
+        const char* name;
+        uid_t linkOwner;
+        uid_t folderOwner;
+        bool followed;
+    } cases[] = {
+        {"planted by another user", kOther, 0, false},
+        {"the follower's own", 0, 0, true},
+        {"the folder owner's", kOther, kOther, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(shared);
+        std::filesystem::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        WriteBytes(target, "root's own");
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const std::optional<std::string> outcome = InChildSeeing("1\n", folder.Path(), [&] {
+            try {
+                const std::filesystem::path reached = FollowLinks(link);
+                Replace(link, "new content");
+                return "followed to " + reached.string();
+            } catch (const std::filesystem::filesystem_error& error) {
+                return fmt::format("{} [{}]", error.code().message(), error.path1().string());
+            }
+        });
+        if (!outcome) {
+            GTEST_SKIP() << "a child cannot be given a mount namespace of its own here, to be shown "
+                            "fs.protected_symlinks on";
+        }
+
+        if (c.followed) {
+            EXPECT_EQ(*outcome, "followed to " + target.string());
+            EXPECT_EQ(ReadBytes(target), "new content");
+        } else {
+            EXPECT_EQ(*outcome, "Permission denied [" + link.string() + "]");
+            EXPECT_EQ(ReadBytes(target), "root's own");
+        }
+        EXPECT_THAT(FileNamesIn(shared), ElementsAre("out.bin"));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <PluginBase/Misc/Utf8Prefix.h>
 
 #include "AccessAcl.h"
+#include "LinkProtection.h"
 #include "RemoveOnSignal.h"
 
 #include <fmt/format.h>
@@ -286,6 +287,7 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path)
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(reached, error))) {
             return reached;
         }
+        RefuseProtectedLink(reached);
         const std::filesystem::path target = std::filesystem::read_symlink(reached, error);
         if (error) {
             throw std::filesystem::filesystem_error("reading a link", reached, error);

@@ -22,6 +22,12 @@ inline constexpr int kMaxTemporaryWrites = 8;
 // after link; a name not yet taken when the last link dangles. Throws
 // std::filesystem::filesystem_error when a link cannot be read, and with the code of too many
 // levels of links (ELOOP) for a loop or a chain of more than kMaxFollowedLinks.
+//
+// A link the kernel would not follow is refused as the kernel refuses it, with EACCES naming the
+// link: where fs.protected_symlinks is on (/proc/sys/fs/protected_symlinks reads other than 0, or
+// cannot be read), a link in a sticky folder that every user may write to, such as /tmp, is followed
+// only when it belongs to the process's effective user or to the folder's owner, so that no other
+// user can turn the write onto a file of their choosing by planting a link there.
 std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
 // The longest file name (in bytes) that folder can hold; NAME_MAX when the folder does not say.
