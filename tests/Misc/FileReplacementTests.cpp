@@ -43,12 +43,8 @@ using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using test::FileNamesIn;
 using test::ReadBytes;
+using test::Replace;
 using test::WriteBytes;
-
-void Replace(const std::filesystem::path& path, std::string_view text)
-{
-    WriteFileReplacing(path, std::as_bytes(std::span(text)));
-}
 
 mode_t PermissionsOf(const std::filesystem::path& path)
 {
@@ -140,15 +136,7 @@ protected:
     // In a child: runs setUp, replaces the file and exits with 0 once written, 2 when the write failed.
     [[noreturn]] void ReplaceAndExit(const std::function<void()>& setUp) const
     {
-        if (setUp) {
-            setUp();
-        }
-        try {
-            Replace(mPath, "new content");
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
+        test::ReplaceAndExit(mPath, "new content", setUp);
     }
 
     // Replaces the file in a child stopped before the new file takes its place.

@@ -1,19 +1,45 @@
 #pragma once
 
+#include <PluginBase/Misc/FileReplacement.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace ko::test {
+
+inline void Replace(const std::filesystem::path& path, std::string_view text)
+{
+    WriteFileReplacing(path, std::as_bytes(std::span(text)));
+}
+
+// In a child: runs setUp, replaces the file at path with text and exits with 0 once written, 2 when
+// the write failed.
+[[noreturn]] inline void ReplaceAndExit(const std::filesystem::path& path, std::string_view text,
+                                        const std::function<void()>& setUp)
+{
+    if (setUp) {
+        setUp();
+    }
+    try {
+        Replace(path, text);
+    } catch (...) {
+        ::_exit(2);
+    }
+    ::_exit(0);
+}
 
 inline std::string ReadBytes(const std::filesystem::path& path)
 {

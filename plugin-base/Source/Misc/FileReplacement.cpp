@@ -1,6 +1,8 @@
 #include <PluginBase/Misc/FileReplacement.h>
 #include <PluginBase/Misc/Utf8Prefix.h>
 
+#include "AccessAcl.h"
+#include "LinkProtection.h"
 #include "RemoveOnSignal.h"
 
 #include <fmt/format.h>
@@ -102,12 +104,13 @@ void SyncFolder(const Folder& folder)
     }
 }
 
-// The owner, group and permission bits a file replacing an existing one takes over; none for a new
-// file.
+// The owner, group, permission bits and access ACL a file replacing an existing one takes over; none
+// for a new file.
 struct Replaced {
     uid_t mOwner = 0;
     gid_t mGroup = 0;
     mode_t mPermissions = 0;
+    AccessAcl mAcl;
 };
 
 std::optional<Replaced> ReplacedFile(const FileDescriptor& folder, const std::filesystem::path& name)
@@ -117,7 +120,8 @@ std::optional<Replaced> ReplacedFile(const FileDescriptor& folder, const std::fi
         return std::nullopt;
     }
     // The set-id and sticky bits are left out: the replacement may belong to another owner.
-    return Replaced{status.st_uid, status.st_gid, status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)};
+    return Replaced{status.st_uid, status.st_gid, status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO),
+                    AccessAcl::Of(folder.Get(), name)};
 }
 
 // The permission bits of the replaced file, narrowed where the new file could not take its owner or
@@ -143,9 +147,11 @@ mode_t NarrowedPermissions(mode_t permissions, bool ownerTaken, bool groupTaken)
 }
 
 // Gives the new file, created with no group or other bits, the owner and group of the file it
-// replaces as far as the process may (both, else the group alone), and only then its permission
-// bits: no one outside the old file's group has the group's bits on it at any moment. A system that
-// cannot name the old owner or group (EINVAL) is treated as one that refuses them.
+// replaces as far as the process may (both, else the group alone), and only then its access ACL and
+// permission bits: no one outside the old file's group has the group's bits on it at any moment. The
+// ACL, narrowed as the bits are, comes before them: on their own they would widen the default ACL
+// the folder gave the new file. A system that cannot name the old owner or group (EINVAL) is treated
+// as one that refuses them.
 void TakeOver(const FileDescriptor& file, const Replaced& replaced)
 {
     constexpr const char* kStep = "giving the temporary file the owner and permissions of the file it replaces";
@@ -163,6 +169,7 @@ void TakeOver(const FileDescriptor& file, const Replaced& replaced)
     }
     const mode_t permissions = NarrowedPermissions(replaced.mPermissions, status.st_uid == replaced.mOwner,
                                                    status.st_gid == replaced.mGroup);
+    replaced.mAcl.GiveTo(file.Get(), permissions);
     if (::fchmod(file.Get(), permissions) != 0) {
         ThrowErrno(kStep);
     }
@@ -263,6 +270,7 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path)
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(reached, error))) {
             return reached;
         }
+        RefuseProtectedLink(reached);
         const std::filesystem::path target = std::filesystem::read_symlink(reached, error);
         if (error) {
             throw std::filesystem::filesystem_error("reading a link", reached, error);

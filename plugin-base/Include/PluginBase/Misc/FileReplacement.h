@@ -18,6 +18,12 @@ inline constexpr int kMaxFollowedLinks = 40;
 // after link; a name not yet taken when the last link dangles. Throws
 // std::filesystem::filesystem_error when a link cannot be read, and with the code of too many
 // levels of links (ELOOP) for a loop or a chain of more than kMaxFollowedLinks.
+//
+// A link the kernel would not follow is refused as the kernel refuses it, with EACCES naming the
+// link: where fs.protected_symlinks is on (/proc/sys/fs/protected_symlinks reads other than 0, or
+// cannot be read), a link in a sticky folder that every user may write to, such as /tmp, is followed
+// only when it belongs to the process's effective user or to the folder's owner, so that no other
+// user can turn the write onto a file of their choosing by planting a link there.
 std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
 // The longest file name (in bytes) that folder can hold; NAME_MAX when the folder does not say.
@@ -32,10 +38,13 @@ std::size_t LongestFileName(const std::filesystem::path& folder);
 //
 // The temporary file is never wider than the file it replaces, for any user or group: it is created
 // with no group or other bits, takes that file's owner and group as far as the process may set them,
-// and only then its permission bits, narrowed where the owner or group could not be given (without
-// the old group, the group's bits are off and the others' are those the old group and the others
-// had alike), all before anything is written. A new file gets 0666 less the umask. Being a new
-// file, it is no longer the file that other hard links name.
+// and only then its access ACL (none where that file had none) and permission bits, narrowed where
+// the owner or group could not be given (without the old group, the group's bits are off and the
+// others' are those the old group and the others had alike), all before anything is written. The
+// ACL comes before the bits because the temporary file inherits the folder's default ACL, whose
+// users the bits would otherwise let in. A new file gets 0666 less the umask, and the folder's
+// default ACL, as any new file. Being a new file, it is no longer the file that other hard links
+// name.
 //
 // The temporary file is removed on every failure, and when a signal that ends the process by
 // default and can be caught arrives while it exists (SIGALRM, SIGHUP, SIGINT, SIGPIPE, SIGQUIT,
