@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -266,11 +265,12 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path)
 {
     std::filesystem::path reached = path;
     for (int link = 0; link < kMaxFollowedLinks; ++link) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(reached, error))) {
+        struct stat status {};
+        if (::lstat(reached.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             return reached;
         }
-        RefuseProtectedLink(reached);
+        RefuseProtectedLink(reached, status.st_uid);
+        std::error_code error;
         const std::filesystem::path target = std::filesystem::read_symlink(reached, error);
         if (error) {
             throw std::filesystem::filesystem_error("reading a link", reached, error);

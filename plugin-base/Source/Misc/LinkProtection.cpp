@@ -18,18 +18,14 @@ constexpr const char* kStep = "following a link";
     throw std::filesystem::filesystem_error(kStep, link, std::error_code(error, std::generic_category()));
 }
 
-LinkPlace PlaceOf(const std::filesystem::path& link)
+LinkPlace PlaceOf(const std::filesystem::path& link, uid_t owner)
 {
-    struct stat linkStatus {};
-    if (::lstat(link.c_str(), &linkStatus) != 0) {
-        ThrowFollowing(link, errno);
-    }
     const std::filesystem::path folder = link.parent_path().empty() ? "." : link.parent_path();
     struct stat folderStatus {};
     if (::stat(folder.c_str(), &folderStatus) != 0) {
         ThrowFollowing(link, errno);
     }
-    return {linkStatus.st_uid, folderStatus.st_uid, folderStatus.st_mode};
+    return {owner, folderStatus.st_uid, folderStatus.st_mode};
 }
 
 } // namespace
@@ -49,9 +45,9 @@ bool MayFollow(const LinkPlace& place, uid_t follower, bool linksProtected)
            place.mLinkOwner == place.mFolderOwner;
 }
 
-void RefuseProtectedLink(const std::filesystem::path& link)
+void RefuseProtectedLink(const std::filesystem::path& link, uid_t owner)
 {
-    if (!MayFollow(PlaceOf(link), ::geteuid(), LinksProtected())) {
+    if (!MayFollow(PlaceOf(link, owner), ::geteuid(), LinksProtected())) {
         ThrowFollowing(link, EACCES);
     }
 }

@@ -24,9 +24,10 @@ bool LinksProtected();
 // by planting a link there.
 bool MayFollow(const LinkPlace& place, uid_t follower, bool linksProtected);
 
-// Throws std::filesystem::filesystem_error with EACCES (permission denied), naming link, where the
-// kernel would refuse to follow it for this process (its effective user), as it refuses an open
-// through it; with the error of lstat or stat when the link or its folder cannot be looked at.
-void RefuseProtectedLink(const std::filesystem::path& link);
+// Throws std::filesystem::filesystem_error with EACCES (permission denied), naming link, which
+// belongs to owner, where the kernel would refuse to follow it for this process (its effective
+// user), as it refuses an open through it; with the error of stat when its folder cannot be looked
+// at.
+void RefuseProtectedLink(const std::filesystem::path& link, uid_t owner);
 
 } // namespace ko
