@@ -357,53 +357,31 @@ TEST(LinkProtectionTest, TheKernelsRuleDecidesWhichLinksAreFollowed)
     }
 }
 
-// Runs body in a child that sees fs.protected_symlinks as setting, and returns what it returned;
-// nothing when the child cannot be shown the setting so.
-std::optional<std::string> InChildSeeing(const std::string& setting, const std::filesystem::path& folder,
-                                         const std::function<std::string()>& body)
+// What body returns in a child that sees fs.protected_symlinks on.
+std::string InChildSeeingLinksProtected(const std::filesystem::path& folder, const std::function<std::string()>& body)
 {
     const std::filesystem::path report = folder / "report.txt";
     std::filesystem::remove(report);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (!test::ShowProtectedSymlinks(setting, folder)) {
-            ::_exit(125);
-        }
-        WriteBytes(report, body());
-        ::_exit(0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 125) {
-        return std::nullopt;
-    }
+    const int status = test::StatusOfChildSeeing("1\n", folder, [&] { WriteBytes(report, body()); });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     return ReadBytes(report);
 }
 
-// Only a setting of 0 turns the protection off; one that reads nothing leaves it on, as most systems
-// have it.
+// Only a setting of 0 turns the protection off; one that reads nothing, or cannot be read, leaves it
+// on, as most systems have it.
 TEST(LinkProtectionTest, OnlyZeroTurnsTheProtectionOff)
 {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "showing a child another fs.protected_symlinks, over it in a mount namespace of the "
-                        "child's own, needs root";
-    }
     const test::TempDir folder;
+    const std::filesystem::path setting = folder.Path() / "protected_symlinks";
     const struct {
         const char* setting;
-        const char* protection;
-    } cases[] = {{"0\n", "off"}, {"1\n", "on"}, {"2\n", "on"}, {"", "on"}};
+        bool protection;
+    } cases[] = {{"0\n", false}, {"1\n", true}, {"2\n", true}, {"", true}};
     for (const auto& c : cases) {
-        const std::optional<std::string> seen =
-            InChildSeeing(c.setting, folder.Path(), [] { return std::string(LinksProtected() ? "on" : "off"); });
-        if (!seen) {
-            GTEST_SKIP() << "a child cannot be given a mount namespace of its own here, to be shown another "
-                            "fs.protected_symlinks";
-        }
-        EXPECT_EQ(*seen, c.protection) << "setting \"" << c.setting << "\"";
+        WriteBytes(setting, c.setting);
+        EXPECT_EQ(LinksProtected(setting), c.protection) << "setting \"" << c.setting << "\"";
     }
+    EXPECT_TRUE(LinksProtected(folder.Path() / "missing"));
 }
 
 // With the protection on, a file replacement refuses a link another user planted in a sticky folder
@@ -411,9 +389,6 @@ TEST(LinkProtectionTest, OnlyZeroTurnsTheProtectionOff)
 // it was; links the rule lets through are followed.
 TEST(LinkProtectionTest, APlantedLinkIsRefusedWithItsTargetUntouched)
 {
-    if (const std::string reason = test::ProtectedSymlinksUnavailable(); !reason.empty()) {
-        GTEST_SKIP() << reason;
-    }
     if (::geteuid() != 0) {
         GTEST_SKIP() << "planting a link of another user needs root";
     }
@@ -443,7 +418,7 @@ TEST(LinkProtectionTest, APlantedLinkIsRefusedWithItsTargetUntouched)
         std::filesystem::create_symlink(target, link);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
 
-        const std::optional<std::string> outcome = InChildSeeing("1\n", folder.Path(), [&] {
+        const std::string outcome = InChildSeeingLinksProtected(folder.Path(), [&] {
             try {
                 const std::filesystem::path reached = FollowLinks(link);
                 Replace(link, "new content");
@@ -452,16 +427,12 @@ TEST(LinkProtectionTest, APlantedLinkIsRefusedWithItsTargetUntouched)
                 return fmt::format("{} [{}]", error.code().message(), error.path1().string());
             }
         });
-        if (!outcome) {
-            GTEST_SKIP() << "a child cannot be given a mount namespace of its own here, to be shown "
-                            "fs.protected_symlinks on";
-        }
 
         if (c.followed) {
-            EXPECT_EQ(*outcome, "followed to " + target.string());
+            EXPECT_EQ(outcome, "followed to " + target.string());
             EXPECT_EQ(ReadBytes(target), "new content");
         } else {
-            EXPECT_EQ(*outcome, "Permission denied [" + link.string() + "]");
+            EXPECT_EQ(outcome, "Permission denied [" + link.string() + "]");
             EXPECT_EQ(ReadBytes(target), "root's own");
         }
         EXPECT_THAT(FileNamesIn(shared), ElementsAre("out.bin"));

@@ -30,11 +30,11 @@ LinkPlace PlaceOf(const std::filesystem::path& link, uid_t owner)
 
 } // namespace
 
-bool LinksProtected()
+bool LinksProtected(const std::filesystem::path& setting)
 {
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    std::ifstream file(setting);
     std::string value;
-    setting >> value;
+    file >> value;
     return value != "0";
 }
 
@@ -47,7 +47,7 @@ bool MayFollow(const LinkPlace& place, uid_t follower, bool linksProtected)
 
 void RefuseProtectedLink(const std::filesystem::path& link, uid_t owner)
 {
-    if (!MayFollow(PlaceOf(link, owner), ::geteuid(), LinksProtected())) {
+    if (!MayFollow(PlaceOf(link, owner), ::geteuid(), LinksProtected(kLinkProtectionSetting))) {
         ThrowFollowing(link, EACCES);
     }
 }

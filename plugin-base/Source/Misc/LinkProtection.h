@@ -14,9 +14,12 @@ struct LinkPlace {
     mode_t mFolderMode = 0;
 };
 
-// Whether the kernel's protection of links is on (/proc/sys/fs/protected_symlinks): on unless the
-// setting reads 0, as most systems have it.
-bool LinksProtected();
+// The kernel's setting of its protection of links, fs.protected_symlinks.
+inline constexpr const char* kLinkProtectionSetting = "/proc/sys/fs/protected_symlinks";
+
+// Whether the protection of links is on, as setting (the kernel's, kLinkProtectionSetting) reads:
+// on unless it reads 0, as most systems have it.
+bool LinksProtected(const std::filesystem::path& setting);
 
 // Whether follower may follow the link placed so: always while the protection is off; with it on, a
 // link in a sticky folder that every user may write to (such as the system's temporary folder) only

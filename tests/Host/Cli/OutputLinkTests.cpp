@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,10 +26,8 @@ struct LinkRun {
     std::string mErrors;
 };
 
-// Runs glimmerhold with arguments in a child that sees fs.protected_symlinks on; nothing when the
-// child cannot be shown the setting so.
-std::optional<LinkRun> RunWithLinksProtected(const std::vector<std::string>& arguments,
-                                             const std::filesystem::path& folder)
+// Runs glimmerhold with arguments in a child that sees fs.protected_symlinks on.
+LinkRun RunWithLinksProtected(const std::vector<std::string>& arguments, const std::filesystem::path& folder)
 {
     std::vector<char*> argv{const_cast<char*>(GLIMMERHOLD_PROGRAM_PATH)};
     for (const std::string& argument : arguments) {
@@ -39,11 +35,7 @@ std::optional<LinkRun> RunWithLinksProtected(const std::vector<std::string>& arg
     }
     argv.push_back(nullptr);
     const std::filesystem::path errors = folder / "errors.txt";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (!ko::test::ShowProtectedSymlinks("1\n", folder)) {
-            ::_exit(125);
-        }
+    const int status = ko::test::StatusOfChildSeeing("1\n", folder, [&] {
         const int nothing = ::open("/dev/null", O_RDWR);
         const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (nothing < 0 || errorFile < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(nothing, STDOUT_FILENO) < 0 ||
@@ -52,13 +44,7 @@ std::optional<LinkRun> RunWithLinksProtected(const std::vector<std::string>& arg
         }
         ::execv(GLIMMERHOLD_PROGRAM_PATH, argv.data());
         ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 125) {
-        return std::nullopt;
-    }
+    });
     return LinkRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ko::test::ReadBytes(errors)};
 }
 
@@ -67,9 +53,6 @@ std::optional<LinkRun> RunWithLinksProtected(const std::vector<std::string>& arg
 // link leads to keeps what it held. A link of its own there is followed.
 TEST(OutputLinkTest, AnOutputLinkAnotherUserPlantedInASharedFolderIsRefused)
 {
-    if (const std::string reason = ko::test::ProtectedSymlinksUnavailable(); !reason.empty()) {
-        GTEST_SKIP() << reason;
-    }
     if (::geteuid() != 0) {
         GTEST_SKIP() << "planting a link of another user needs root";
     }
@@ -101,16 +84,12 @@ TEST(OutputLinkTest, AnOutputLinkAnotherUserPlantedInASharedFolderIsRefused)
         std::filesystem::create_symlink(target, link);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
 
-        const std::optional<LinkRun> run = RunWithLinksProtected(
+        const LinkRun run = RunWithLinksProtected(
             {"render", input.string(), "-o", link.string(), "--module", GLIMMERHOLD_LEAKING_MODULE_PATH},
             folder.Path());
-        if (!run) {
-            GTEST_SKIP() << "a child cannot be given a mount namespace of its own here, to be shown "
-                            "fs.protected_symlinks on";
-        }
 
-        EXPECT_EQ(run->mExitCode, c.exitCode);
-        EXPECT_EQ(run->mErrors, c.errors);
+        EXPECT_EQ(run.mExitCode, c.exitCode);
+        EXPECT_EQ(run.mErrors, c.errors);
         EXPECT_EQ(ko::test::ReadBytes(target) == "root's own", c.exitCode != 0);
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_EQ(ko::test::FileNamesIn(shared), std::set<std::string>{"out.png"});
