@@ -177,13 +177,7 @@ TEST_F(FileReplacementTest, TheTemporaryFileIsPrivateUntilItHasTheGroupAndTheFol
     const int status = ReplaceTraced(trace);
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_THAT(trace.Wider(), IsEmpty());
-    EXPECT_THAT(trace.Steps(),
-                ElementsAre("create 0600", "chown", "chmod 0640", "write", "sync file", "rename", "sync folder"));
-    struct stat written {};
-    ASSERT_EQ(::stat(mPath.c_str(), &written), 0);
-    EXPECT_EQ(written.st_gid, group);
-    EXPECT_EQ(written.st_mode & 07777, 0640u);
+    test::ExpectReplacedInPrivate(trace, mPath, group);
     EXPECT_EQ(ReadBytes(mPath), "new content");
 }
 

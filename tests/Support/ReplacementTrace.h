@@ -3,6 +3,8 @@
 #include "Support/RenameGate.h"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -126,5 +128,20 @@ private:
     std::vector<std::string> mSteps;
     std::vector<std::string> mWider;
 };
+
+// Expects of the traced replacement of file, of mode 0640 and of group, another group than the
+// process's: that the temporary file was at no moment wider than file, that it was created private,
+// given the group and only then its bits, all before its content, and that the folder was synced
+// once it had taken its place; and that file has the group and mode still.
+inline void ExpectReplacedInPrivate(const ReplacementTrace& trace, const std::filesystem::path& file, gid_t group)
+{
+    EXPECT_THAT(trace.Wider(), ::testing::IsEmpty());
+    EXPECT_THAT(trace.Steps(), ::testing::ElementsAre("create 0600", "chown", "chmod 0640", "write", "sync file",
+                                                      "rename", "sync folder"));
+    struct stat written {};
+    ASSERT_EQ(::stat(file.c_str(), &written), 0);
+    EXPECT_EQ(written.st_gid, group);
+    EXPECT_EQ(written.st_mode & 07777, 0640u);
+}
 
 } // namespace ko::test

@@ -33,7 +33,6 @@ namespace replacement_program_tests {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 using ko::test::ReadBytes;
 
@@ -162,13 +161,7 @@ TEST_F(ReplacementProgramTest, AFileOfAnotherGroupIsReplacedPrivatelyAndDurably)
         const int status = gate.Finish([&](const ko::test::SyscallGate::Call& call) { trace(call); });
 
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << Errors();
-        EXPECT_THAT(trace.Wider(), IsEmpty());
-        EXPECT_THAT(trace.Steps(),
-                    ElementsAre("create 0600", "chown", "chmod 0640", "write", "sync file", "rename", "sync folder"));
-        struct stat written {};
-        ASSERT_EQ(::stat(target.c_str(), &written), 0);
-        EXPECT_EQ(written.st_gid, group);
-        EXPECT_EQ(written.st_mode & 07777, 0640u);
+        ko::test::ExpectReplacedInPrivate(trace, target, group);
         EXPECT_NE(ReadBytes(target), OldContent(replaced.settings));
         EXPECT_THAT(NamesBesideLogs(target.parent_path()), ElementsAre(target.filename()));
     }
