@@ -1,9 +1,9 @@
 // The parameter values file (Parameters.kop) as the effect's Load Parameters button reads it, into a
 // description with a parameter of every value type. What its callers rely on: a load that is refused
 // writes nothing; a load that is accepted writes every element that names a parameter with a value,
-// each a value the host can hold (converted as the host's setter converts it) and within its
-// parameter (an integer or a number within the slider's range, a popup item among the items, a
-// custom value that its type reads).
+// each a value the host can hold, converted as the host's setter converts it: any 32-bit integer and
+// any finite number for a slider, within its valid range or beyond it, a popup item among the items,
+// an angle or a 2-D point within the fixed point, a custom value that its type reads.
 #include "../Support/DescriptionManager.h"
 #include "../Support/EveryValueType.h"
 #include "../Support/FuzzCheck.h"
@@ -18,10 +18,8 @@
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 #include <PluginBase/Ramp.h>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,19 +29,6 @@ namespace {
 using ko::ParameterControlType;
 using ko::ParameterDescription;
 using ko::ParameterValueType;
-
-// Whether a slider's value lies within its range, as the description gives it or the host holds it
-// in floats, give or take rounding by relativeSlack (of the percentage; of a float for a part of a
-// 3-D point, which carries its value in single precision).
-bool InSliderRange(const ParameterDescription& description, double value, double relativeSlack)
-{
-    const auto& settings = description.GetSettings<ko::ParameterFloatSliderSettings>();
-    const double stored = description.HasFlag(ko::ParameterFlag::DisplayPercent) ? value * 100.0 : value;
-    const double min = std::min<double>(settings.validMin, ko::ToHostFloat(settings.validMin));
-    const double max = std::max<double>(settings.validMax, ko::ToHostFloat(settings.validMax));
-    const auto slack = [&](double limit) { return relativeSlack * std::max(1.0, std::abs(limit)); };
-    return stored >= min - slack(min) && stored <= max + slack(max);
-}
 
 // A host that notes the parameters it is given values of, converting each as the host's setter does
 // and noting every value it could not hold.
@@ -61,11 +46,7 @@ public:
     mutable int mPathWrites = 0;
     mutable int mUnheld = 0;
 
-    void DoSetInt(const ParameterDescription& description, int32_t value) const override
-    {
-        const auto& settings = description.GetSettings<ko::ParameterIntSliderSettings>();
-        Hold(description, value >= settings.validMin && value <= settings.validMax);
-    }
+    void DoSetInt(const ParameterDescription& description, int32_t) const override { Hold(description, true); }
     void DoSetPopup(const ParameterDescription& description, int32_t item) const override
     {
         const auto& items = description.GetSettings<ko::ParameterPopupSettings>().items;
@@ -96,8 +77,7 @@ public:
         if (description.controlType == ParameterControlType::Angle) {
             Hold(description, ko::ToFixedPoint(ko::AngleToDegrees(value)).has_value());
         } else {
-            const double slack = IsPart(description) ? std::numeric_limits<float>::epsilon() : 1e-12;
-            Hold(description, std::isfinite(value) && InSliderRange(description, value, slack));
+            Hold(description, std::isfinite(value));
         }
     }
     void DoSetVec2(const ParameterDescription& description, const glm::vec2& value) const override
@@ -123,10 +103,6 @@ private:
     int32_t PositionOf(const ParameterDescription& description) const
     {
         return mManager.FindIndexByUniqueID(description.uniqueID).value_or(-1);
-    }
-    bool IsPart(const ParameterDescription& description) const
-    {
-        return &mManager.GetDescriptions()[static_cast<std::size_t>(PositionOf(description))] != &description;
     }
     void Hold(const ParameterDescription& description, bool held) const
     {

@@ -191,33 +191,46 @@ TEST_F(EffectHostTest, RenderInfoShowsTheRendersDescription)
 // The buttons of the Debug group, which every build but the shipped Release build defines.
 class EffectHostDebugTest : public EffectHostTest {};
 
+// Values within their ranges and beyond them, as the host holds what the effect's setter and an
+// artist's expression give it, come back exactly as they were.
 TEST_F(EffectHostDebugTest, SaveThenLoadRestoresEveryValue)
 {
-    Value(kIntensity).u.fs_d.value = 250.0;
-    Value(kLightingMode).u.pd.value = 2;
-    Value(kDrawSource).u.bd.value = 0;
-    Value(kSkyColor).u.cd.value = {255, 10, 20, 30};
-    Value(kSunAngle).u.ad.value = 45 << 16;
-    Value(kProbeSpacing).u.sd.value = 4;
-    Value(kAngularQuality).u.pd.value = 3;
-    std::vector<PF_ParamDef> saved;
-    for (int32_t index = 1; index < mNumParams; ++index) {
-        saved.push_back(mHost.Params().Value(index));
-    }
-    Press(kSaveParameters);
-    ASSERT_TRUE(std::filesystem::exists(ParametersFile()));
-    EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+    const struct {
+        double intensity;
+        int32_t probeSpacing;
+        double sunSize;
+    } cases[] = {{250.0, 4, 15.0}, {25000.0, 1000, 5.0}, {-3.5, -7, 1e300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.probeSpacing);
+        Value(kIntensity).u.fs_d.value = c.intensity;
+        Value(kLightingMode).u.pd.value = 2;
+        Value(kDrawSource).u.bd.value = 0;
+        Value(kSkyColor).u.cd.value = {255, 10, 20, 30};
+        Value(kSunAngle).u.ad.value = 45 << 16;
+        Value(kSunSize).u.fs_d.value = c.sunSize;
+        Value(kProbeSpacing).u.sd.value = c.probeSpacing;
+        Value(kAngularQuality).u.pd.value = 3;
+        std::vector<PF_ParamDef> saved;
+        for (int32_t index = 1; index < mNumParams; ++index) {
+            saved.push_back(mHost.Params().Value(index));
+        }
+        const auto undoBefore = static_cast<std::ptrdiff_t>(mAegp.UndoLog().size());
+        Press(kSaveParameters);
+        ASSERT_TRUE(std::filesystem::exists(ParametersFile()));
+        EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
 
-    Press(kResetParameters);
-    EXPECT_EQ(Value(kIntensity).u.fs_d.value, 100.0);
-    Press(kLoadParameters);
-    EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
-    for (int32_t index = 1; index < mNumParams; ++index) {
-        const PF_ParamDef& now = mHost.Params().Value(index);
-        EXPECT_EQ(std::memcmp(&now.u, &saved[static_cast<std::size_t>(index - 1)].u, sizeof(now.u)), 0)
-            << "host index " << index;
+        Press(kResetParameters);
+        EXPECT_EQ(Value(kIntensity).u.fs_d.value, 100.0);
+        Press(kLoadParameters);
+        EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+        for (int32_t index = 1; index < mNumParams; ++index) {
+            const PF_ParamDef& now = mHost.Params().Value(index);
+            EXPECT_EQ(std::memcmp(&now.u, &saved[static_cast<std::size_t>(index - 1)].u, sizeof(now.u)), 0)
+                << "host index " << index;
+        }
+        EXPECT_THAT(std::vector<std::string>(mAegp.UndoLog().begin() + undoBefore, mAegp.UndoLog().end()),
+                    ElementsAre("start Reset Values", "end", "start Load Values", "end"));
     }
-    EXPECT_THAT(mAegp.UndoLog(), ElementsAre("start Reset Values", "end", "start Load Values", "end"));
 }
 
 TEST_F(EffectHostDebugTest, ResetRestoresTheDefaultsInOneUndoGroup)
@@ -278,20 +291,21 @@ TEST_F(EffectHostDebugTest, LoadSaysWhatIsWrongWithTheFileAndChangesNothing)
     EXPECT_THAT(mAegp.UndoLog(), IsEmpty());
 }
 
-TEST_F(EffectHostDebugTest, LoadRefusesNumbersOutsideTheirRangeOrWhatTheHostHoldsAndChangesNothing)
+// A slider takes any number, beyond its range too; what the host cannot hold (an angle beyond its
+// fixed point, a colour beyond a float, an item the popup does not have) refuses the file whole.
+TEST_F(EffectHostDebugTest, LoadRefusesWhatTheHostCannotHoldAndChangesNothing)
 {
     const struct {
         const char* element;
         const char* error;
     } cases[] = {
-        {R"({"id": 313, "value": 1e300})", "has \"value\" 1e+300 outside the range 0 to 20 of parameter 313"},
-        {R"({"id": 313, "value": -5})", "has \"value\" -5 outside the range 0 to 20 of parameter 313"},
-        {R"({"id": 339, "value": 9.5})", "has \"value\" 9.5 outside the range 10 to 180 of parameter 339"},
         {R"({"id": 342, "value": 1e300})", "has \"value\" 1e+300 outside the range -571.9094892935019 to "
                                           "571.9094890271858 of parameter 342"},
         {R"({"id": 334, "value": [0.5, 1e39, 0]})",
          "has \"value\" [0.5,1e+39,0] outside the range -3.4028234663852886e+38 to 3.4028234663852886e+38 of "
          "parameter 334"},
+        {R"({"id": 329, "value": 2})", "has \"value\" 2 outside the range 0 to 1 of parameter 329"},
+        {R"({"id": 316, "value": 2147483648})", "has \"value\" 2147483648, which is not a 32-bit integer"},
     };
     std::filesystem::create_directories(ParametersFile().parent_path());
     Value(kIntensity).u.fs_d.value = 250.0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace ko::test {
@@ -86,8 +87,12 @@ TEST(FrameSizes, MsaaDrawingAtTwiceTheSizeKeepsTheWorkingSize)
     EXPECT_EQ(doubled.gridHeight, plain.gridHeight);
 }
 
+// A values file or an expression can give a setting any number, as far as the host holds it.
 TEST(FrameSizes, SettingsOutsideTheirRangesAreClamped)
 {
+    constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
     struct Case {
         int32_t workingResolution;
         int32_t spacing;
@@ -103,6 +108,9 @@ TEST(FrameSizes, SettingsOutsideTheirRangesAreClamped)
              {1, 0, 0.1f, -1, 500, 1, 0.25f, 1},
              {2, 9, 300.0f, 2, 250, 8, 256.0f, 4},
              {7, 3, 2.0f, 5, 500, 3, 2.0f, 4},
+             {kIntMin, kIntMin, -kInfinity, kIntMin, 500, 1, 0.25f, 1},
+             {kIntMax, kIntMax, kInfinity, kIntMax, 500, 8, 256.0f, 4},
+             {2, 1000, std::numeric_limits<float>::max(), 1000, 250, 8, 256.0f, 4},
          }) {
         SCOPED_TRACE(c.workingResolution);
         EffectParameters parameters;

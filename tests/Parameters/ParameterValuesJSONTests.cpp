@@ -180,26 +180,33 @@ TEST_F(ParameterValuesTest, PathsAreLoadedOnlyWhenEmptyOrNamingAFile)
     EXPECT_THAT(mSetter.mCalls, ElementsAre("FilePath 12 ''"));
 }
 
-TEST_F(ParameterValuesTest, WholeNumbersWithinTheirRangeLoadInAnyNumberForm)
+// An integer slider holds any 32-bit integer, beyond its valid range too; a popup holds its items.
+TEST_F(ParameterValuesTest, WholeNumbersLoadInAnyNumberFormWithinAndBeyondASlidersRange)
 {
     mManager.LoadValuesFromJSON(
-        mSetter, json::parse(R"([{"id": 2, "value": -5}, {"id": 2, "value": 40.0}, {"id": 10.0, "value": 0},
-                                  {"id": 10, "value": 1}])"));
-    EXPECT_THAT(mSetter.mCalls, ElementsAre("Int 2 -5", "Int 2 40", "Popup 10 0", "Popup 10 1"));
+        mSetter, json::parse(R"([{"id": 2, "value": -5}, {"id": 2, "value": 40.0}, {"id": 2, "value": 41},
+                                  {"id": 2, "value": -2147483648}, {"id": 2, "value": 2147483647.0},
+                                  {"id": 10.0, "value": 0}, {"id": 10, "value": 1}])"));
+    EXPECT_THAT(mSetter.mCalls, ElementsAre("Int 2 -5", "Int 2 40", "Int 2 41", "Int 2 -2147483648",
+                                            "Int 2 2147483647", "Popup 10 0", "Popup 10 1"));
 }
 
-TEST_F(ParameterValuesTest, NumbersWithinTheirRangeAndWhatTheHostHoldsLoad)
+// A slider holds any finite number, beyond its valid range too; angles and points what the host
+// converts them to.
+TEST_F(ParameterValuesTest, SliderNumbersLoadAsGivenAndAnglesAndPointsAsTheHostHoldsThem)
 {
     const double maxDegrees = 2147483647.0 / 65536.0;
     mManager.LoadValuesFromJSON(mSetter, json{{{"id", 4}, {"value", -0.2}},
                                               {{"id", 4}, {"value", 2.5}},
+                                              {{"id", 4}, {"value", 1e300}},
+                                              {{"id", 4}, {"value", -5}},
                                               {{"id", 16}, {"value", glm::radians(-32768.0)}},
                                               {{"id", 16}, {"value", glm::radians(maxDegrees)}},
                                               {{"id", 7}, {"value", {0, 1, 0.5}}},
                                               {{"id", 7}, {"value", {1.5, -0.1, 3e38}}},
                                               {{"id", 5}, {"value", {-32768, 1e-3}}}});
     EXPECT_THAT(mSetter.mCalls,
-                ElementsAre("Double 4 -0.2", "Double 4 2.5", "Double 16 -571.909", "Double 16 571.909",
+                ElementsAre("Double 4 -0.2", "Double 4 2.5", "Double 4 1e+300", "Double 4 -5", "Double 16 -571.909", "Double 16 571.909",
                             "Vec3 7 (0, 1, 0.5)", "Vec3 7 (1.5, -0.1, 3e+38)", "Vec2 5 (-32768, 0.001)"));
 }
 
@@ -229,10 +236,6 @@ TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
          "Element 1 of the parameter values has \"value\" 1e+300, which is not a 32-bit integer"},
         {json::parse(R"([{"id": 10, "value": 1}, {"id": 2, "value": 9.5}])"),
          "Element 1 of the parameter values has \"value\" 9.5, which is not a 32-bit integer"},
-        {json::parse(R"([{"id": 10, "value": 1}, {"id": 2, "value": 41}])"),
-         "Element 1 of the parameter values has \"value\" 41 outside the range -5 to 40 of parameter 2"},
-        {json::parse(R"([{"id": 10, "value": 1}, {"id": 2, "value": -6}])"),
-         "Element 1 of the parameter values has \"value\" -6 outside the range -5 to 40 of parameter 2"},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 10, "value": 2147483647}])"),
          "Element 1 of the parameter values has \"value\" 2147483647 outside the range 0 to 1 of parameter 10"},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 10, "value": 2}])"),
@@ -240,12 +243,6 @@ TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 10, "value": -1}])"),
          "Element 1 of the parameter values has \"value\" -1 outside the range 0 to 1 of parameter 10"},
         {json("values"), "cannot use operator[] with a numeric argument with string"},
-        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4, "value": 1e300}])"),
-         "Element 1 of the parameter values has \"value\" 1e+300 outside the range -0.2 to 2.5 of parameter 4"},
-        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4, "value": -5}])"),
-         "Element 1 of the parameter values has \"value\" -5 outside the range -0.2 to 2.5 of parameter 4"},
-        {json::parse(R"([{"id": 2, "value": 9}, {"id": 4, "value": 2.5000001}])"),
-         "has \"value\" 2.5000001 outside the range -0.2 to 2.5 of parameter 4"},
         {json::parse(R"([{"id": 2, "value": 9}, {"id": 16, "value": 1e300}])"),
          "Element 1 of the parameter values has \"value\" 1e+300 outside the range -571.9094892935019 to "
          "571.9094890271858 of parameter 16"},

@@ -9,7 +9,8 @@
 
 #include <PluginBase/Parameters/ParameterValueSetter.h>
 
-#include <algorithm>
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,49 +25,24 @@ namespace {
 
 constexpr double kPercentUnit = 0.01;
 
-// The percentage that ReadDouble reads as fraction: fraction x 100, or the double beside it whose
-// hundredth is fraction, so that a value read and written back reads as it did (x 0.01 and x 100
-// are not each other's inverse by an ulp).
+// The percentage that ReadDouble reads as fraction: of fraction x 100 and the doubles beside it, those
+// whose hundredth is fraction (x 0.01 and x 100 are not each other's inverse by an ulp), the one
+// written with the fewest digits. So a value read and written back reads as it did, and 0.07 is held
+// as 7, as the description's 7 % and a typed one are, not as 7.000000000000001.
 double PercentOf(double fraction)
 {
     const double percent = fraction * 100.0;
-    if (percent * kPercentUnit == fraction) {
-        return percent;
-    }
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    for (const double neighbour : {std::nextafter(percent, -kInfinity), std::nextafter(percent, kInfinity)}) {
-        if (neighbour * kPercentUnit == fraction) {
-            return neighbour;
+    double chosen = percent;
+    std::size_t digits = std::numeric_limits<std::size_t>::max();
+    for (const double candidate : {percent, std::nextafter(percent, -kInfinity), std::nextafter(percent, kInfinity)}) {
+        const std::size_t length = fmt::formatted_size("{}", candidate);
+        if (candidate * kPercentUnit == fraction && length < digits) {
+            chosen = candidate;
+            digits = length;
         }
     }
-    return percent;
-}
-
-// How far beyond a valid limit a slider value written still counts as that limit, in steps of the
-// host's float there. A value saved at a limit can come back a little beyond it: a percentage by a
-// step of a double (PercentOf's choice), a scaled coordinate by up to two, a slider of a 3-D point,
-// which the point carries in single precision and scales, by up to three steps of a float.
-constexpr int kLimitRoundingSteps = 4;
-
-// The spacing of floats of limit's magnitude (at zero, of the smallest subnormals).
-double FloatSpacing(float limit)
-{
-    constexpr int kSmallestExponent = std::numeric_limits<float>::min_exponent - 1;
-    constexpr int kFractionBits = std::numeric_limits<float>::digits - 1;
-    return std::ldexp(1.0, std::max(std::ilogb(limit), kSmallestExponent) - kFractionBits);
-}
-
-// value, or the valid limit it lies beyond within rounding; any other value stays as it is, beyond
-// the limits too.
-double AtLimitWithinRounding(double value, float validMin, float validMax)
-{
-    if (value > validMax && value - validMax <= kLimitRoundingSteps * FloatSpacing(validMax)) {
-        return validMax;
-    }
-    if (value < validMin && validMin - value <= kLimitRoundingSteps * FloatSpacing(validMin)) {
-        return validMin;
-    }
-    return value;
+    return chosen;
 }
 
 } // namespace
@@ -104,8 +80,7 @@ double ReadDouble(const ParameterDescription& description, const PF_ParamDef& de
 glm::vec2 ReadPoint(const PF_ParamDef& def)
 {
     const auto [sx, sy] = AEGetDVecParamInvScale();
-    return {static_cast<float>(FromFixedPoint(def.u.td.x_value) * sx),
-            static_cast<float>(FromFixedPoint(def.u.td.y_value) * sy)};
+    return {ToHostFloat(FromFixedPoint(def.u.td.x_value) * sx), ToHostFloat(FromFixedPoint(def.u.td.y_value) * sy)};
 }
 
 glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& def)
@@ -118,8 +93,7 @@ glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& d
     case ParameterControlType::Point3: {
         const auto [sx, sy] = AEGetDVecParamInvScale();
         const PF_Point3DDef& point = def.u.point3d_d;
-        return {static_cast<float>(point.x_value * sx), static_cast<float>(point.y_value * sy),
-                static_cast<float>(point.z_value * sx)};
+        return {ToHostFloat(point.x_value * sx), ToHostFloat(point.y_value * sy), ToHostFloat(point.z_value * sx)};
     }
     default:
         ThrowUnsupported(description);
@@ -129,7 +103,7 @@ glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& d
 glm::vec3 ReadAngles(const PF_ParamDef& x, const PF_ParamDef& y, const PF_ParamDef& z)
 {
     const auto radians = [](const PF_ParamDef& def) {
-        return static_cast<float>(FromFixedPoint(def.u.ad.value) * kRadiansPerDegree);
+        return ToHostFloat(FromFixedPoint(def.u.ad.value) * kRadiansPerDegree);
     };
     return {radians(x), radians(y), radians(z)};
 }
@@ -207,12 +181,9 @@ void CheckVec3(const ParameterDescription& description, const glm::vec3& value)
 void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value)
 {
     switch (description.controlType) {
-    case ParameterControlType::FloatSlider: {
-        PF_FloatSliderDef& slider = def.u.fs_d;
-        const double stored = description.HasFlag(ParameterFlag::DisplayPercent) ? PercentOf(value) : value;
-        slider.value = AtLimitWithinRounding(stored, slider.valid_min, slider.valid_max);
+    case ParameterControlType::FloatSlider:
+        def.u.fs_d.value = description.HasFlag(ParameterFlag::DisplayPercent) ? PercentOf(value) : value;
         break;
-    }
     case ParameterControlType::Angle:
         def.u.ad.value = AngleToFixed(value);
         break;

@@ -52,8 +52,7 @@ void CheckVec3(const ParameterDescription& description, const glm::vec3& value);
 
 // The inverse writes, into def; each marks def changed. WriteDouble and WriteVec3 throw as the
 // reads do, and every write as ToHostFixedPoint does, and then write nothing. A slider's value is
-// written as given, beyond its valid range too, except that one within rounding beyond a valid limit
-// (a few steps of the host's float there) is that limit.
+// written as given, beyond its valid range too.
 void WriteInt(PF_ParamDef& def, int32_t value);
 void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value);
 void WritePoint(PF_ParamDef& def, const glm::vec2& value);

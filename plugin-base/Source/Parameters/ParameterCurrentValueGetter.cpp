@@ -1,6 +1,7 @@
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 
@@ -50,7 +51,7 @@ double ParameterCurrentValueGetter::GetDouble(int32_t position) const
 
 float ParameterCurrentValueGetter::GetFloat(int32_t position) const
 {
-    return static_cast<float>(GetDouble(position));
+    return ToHostFloat(GetDouble(position));
 }
 
 glm::vec2 ParameterCurrentValueGetter::GetVec2(int32_t position) const
@@ -138,9 +139,9 @@ glm::vec3 ParameterCurrentValueGetter::GetAngle3(const ParameterDescription& des
     case ParameterAngle3DSettings::kSingleControl:
         return DoGetVec3(description);
     case ParameterAngle3DSettings::kThreeAngles: {
-        const auto x = static_cast<float>(DoGetDouble(settings.x));
-        const auto y = static_cast<float>(DoGetDouble(settings.y));
-        const auto z = static_cast<float>(DoGetDouble(settings.z));
+        const auto x = ToHostFloat(DoGetDouble(settings.x));
+        const auto y = ToHostFloat(DoGetDouble(settings.y));
+        const auto z = ToHostFloat(DoGetDouble(settings.z));
         return {x, y, z};
     }
     default:
@@ -159,12 +160,12 @@ glm::vec3 ParameterCurrentValueGetter::GetPoint3(const ParameterDescription& des
         return DoGetVec3(description);
     case ParameterPoint3Settings::kPoint2DFloatZ: {
         const glm::vec2 xy = DoGetVec2(settings.xy);
-        return {xy, static_cast<float>(DoGetDouble(settings.z))};
+        return {xy, ToHostFloat(DoGetDouble(settings.z))};
     }
     case ParameterPoint3Settings::kFloatXYZ: {
-        const auto x = static_cast<float>(DoGetDouble(settings.x));
-        const auto y = static_cast<float>(DoGetDouble(settings.y));
-        const auto z = static_cast<float>(DoGetDouble(settings.z));
+        const auto x = ToHostFloat(DoGetDouble(settings.x));
+        const auto y = ToHostFloat(DoGetDouble(settings.y));
+        const auto z = ToHostFloat(DoGetDouble(settings.z));
         return {x, y, z};
     }
     default:

@@ -5,6 +5,7 @@
 #include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Parameters/Custom/EmbeddedContentProvider.h>
 #include <PluginBase/Parameters/Custom/ImageInteract.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterPacker.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
@@ -213,6 +214,8 @@ template <typename Value> Value Read(const json& value, int32_t position, std::s
 {
     if constexpr (std::is_same_v<Value, int32_t>) {
         return ReadDescriptionInt32(value, position, key);
+    } else if constexpr (std::is_same_v<Value, float>) {
+        return ToHostFloat(value.get<double>());
     } else {
         return value.get<Value>();
     }

@@ -1,5 +1,6 @@
 #include <PluginBase/Parameters/ParameterTemporalValueGetter.h>
 
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterDefaultValueGetter.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 
@@ -34,7 +35,7 @@ float ParameterTemporalValueGetter::GetFloat(int32_t position, const Time& time)
     const double value = description.hostIndex == -1
         ? ParameterDefaultValueGetter::ToValueUnits(description, GetDefaults().DoGetDouble(description))
         : DoGetDouble(description, time);
-    return static_cast<float>(mSpatialValues.ScaleCoordinate(description, value));
+    return ToHostFloat(mSpatialValues.ScaleCoordinate(description, value));
 }
 
 } // namespace ko

@@ -16,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -105,7 +104,6 @@ struct ValueRange {
 };
 
 constexpr ValueRange kFixedPointRange{kFixedPointMin, kFixedPointMax};
-constexpr ValueRange kFloatRange{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()};
 
 template <typename Number>
 [[noreturn]] void ThrowOutOfRange(std::string_view value, Number min, Number max, std::size_t element,
@@ -115,110 +113,20 @@ template <typename Number>
             value, min, max, description.uniqueID);
 }
 
-void CheckValueInRange(double number, ValueRange range, std::size_t element, const ParameterDescription& description)
-{
-    if (!(number >= range.mMin && number <= range.mMax)) {
-        ThrowOutOfRange(fmt::format("{}", number), range.mMin, range.mMax, element, description);
-    }
-}
-
-int32_t ReadIntValue(const json& value, std::size_t element, const ParameterDescription& description)
-{
-    const int32_t number = ReadInt32(value, element, "value");
-    const auto& settings = description.GetSettings<ParameterIntSliderSettings>();
-    CheckValueInRange(number, {double(settings.validMin), double(settings.validMax)}, element, description);
-    return number;
-}
-
+// A popup's item, which the host holds as an index into the popup's items.
 int32_t ReadPopupValue(const json& value, std::size_t element, const ParameterDescription& description)
 {
     const int32_t item = ReadInt32(value, element, "value");
     const auto count = description.GetSettings<ParameterPopupSettings>().items.size();
-    CheckValueInRange(item, {0.0, double(count) - 1.0}, element, description);
+    if (item < 0 || static_cast<std::size_t>(item) >= count) {
+        ThrowOutOfRange(value.dump(), int64_t{0}, static_cast<int64_t>(count) - 1, element, description);
+    }
     return item;
 }
 
 ValueRange InRadians(ValueRange degrees)
 {
     return {degrees.mMin * kRadiansPerDegree, degrees.mMax * kRadiansPerDegree};
-}
-
-// A slider's valid range in the setter's units (a percentage as its hundredth), before spatial
-// scaling: the range the description gives and the one the host holds, in floats, whichever is wider
-// at each end, so that every value saved at a limit loads back.
-ValueRange SliderRange(const ParameterDescription& slider)
-{
-    const auto& settings = slider.GetSettings<ParameterFloatSliderSettings>();
-    const double unit = slider.HasFlag(ParameterFlag::DisplayPercent) ? 0.01 : 1.0;
-    return {std::min<double>(settings.validMin, ToHostFloat(settings.validMin)) * unit,
-            std::max<double>(settings.validMax, ToHostFloat(settings.validMax)) * unit};
-}
-
-// A slider's value within its range, which is scaled as the getters scale the host's values.
-double ReadSliderValue(const json& value, std::size_t element, const ParameterDescription& description,
-                       const SpatialValues& spatialValues)
-{
-    const auto number = value.get<double>();
-    const ValueRange range = SliderRange(description);
-    const double min = spatialValues.ScaleCoordinate(description, range.mMin);
-    const double max = spatialValues.ScaleCoordinate(description, range.mMax);
-    CheckValueInRange(number, {std::min(min, max), std::max(min, max)}, element, description);
-    return number;
-}
-
-double ReadDoubleValue(const json& value, std::size_t element, const ParameterDescription& description,
-                       const SpatialValues& spatialValues)
-{
-    return description.controlType == ParameterControlType::Angle
-               ? value.get<double>()
-               : ReadSliderValue(value, element, description, spatialValues);
-}
-
-// The sliders a Point3 is made of, by axis: x, y and z of three sliders, z of a 2-D point and a
-// slider, none of one control.
-std::array<const ParameterDescription*, 3> SliderParts(const ParameterPoint3Settings& settings)
-{
-    switch (settings.config) {
-    case ParameterPoint3Settings::kPoint2DFloatZ:
-        return {nullptr, nullptr, &settings.z};
-    case ParameterPoint3Settings::kFloatXYZ:
-        return {&settings.x, &settings.y, &settings.z};
-    default:
-        return {};
-    }
-}
-
-// A Point3's position whose every slider part lies within that slider's own range, as a plain
-// slider's value does. The ranges are carried as the getters carry the parts' values, narrowed to
-// floats and scaled as the point, so that a part saved at a limit loads back.
-glm::vec3 ReadPoint3Value(const json& value, std::size_t element, const ParameterDescription& description,
-                          const SpatialValues& spatialValues)
-{
-    const auto point = value.get<glm::vec3>();
-    const auto parts = SliderParts(description.GetSettings<ParameterPoint3Settings>());
-    if (std::none_of(parts.begin(), parts.end(), [](const ParameterDescription* part) { return part; })) {
-        return point;
-    }
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    glm::vec3 lower(-kInfinity);
-    glm::vec3 upper(kInfinity);
-    for (glm::length_t axis = 0; axis < 3; ++axis) {
-        if (const ParameterDescription* part = parts[static_cast<std::size_t>(axis)]) {
-            const ValueRange range = SliderRange(*part);
-            lower[axis] = ToHostFloat(range.mMin);
-            upper[axis] = ToHostFloat(range.mMax);
-        }
-    }
-    lower = spatialValues.ScalePoint(description, lower, false);
-    upper = spatialValues.ScalePoint(description, upper, false);
-    for (glm::length_t axis = 0; axis < 3; ++axis) {
-        const float min = std::min(lower[axis], upper[axis]);
-        const float max = std::max(lower[axis], upper[axis]);
-        if (parts[static_cast<std::size_t>(axis)] && !(point[axis] >= min && point[axis] <= max)) {
-            ThrowOutOfRange(value.dump(), min, max, element, description);
-        }
-    }
-    return point;
 }
 
 // A value the host's conversions do not hold, with the range they hold in the setter's units.
@@ -243,9 +151,8 @@ std::optional<ValueRange> ConvertibleRange(const ParameterDescription& descripti
 
 // Takes a load's writes through the framework's routing (spatial scaling, the parts of a composite
 // control) to the setter's checks, and writes nothing: a value the setter would refuse is thrown as
-// Unconvertible, and so is one that is not finite (a number beyond a float's range, or scaled beyond
-// it), which a colour would clamp and a 3-D point or slider hold. A load goes through it before the
-// setter writes anything, so that a file is refused whole and what passes converts as it is written.
+// Unconvertible. A load goes through it before the setter writes anything, so that a file is refused
+// whole and what passes converts as it is written.
 class ConversionCheck final : public ParameterValueSetter {
 public:
     ConversionCheck(const ParametersManagerBase& manager, const ParameterValueSetter& setter)
@@ -276,9 +183,6 @@ public:
 
     void DoCheckDouble(const ParameterDescription& description, double value) const override
     {
-        if (description.controlType != ParameterControlType::Angle) {
-            RequireFinite(value);
-        }
         Check(description, [&] { mSetter.DoCheckDouble(description, value); });
     }
     void DoCheckVec2(const ParameterDescription& description, const glm::vec2& value) const override
@@ -287,22 +191,10 @@ public:
     }
     void DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const override
     {
-        if (description.controlType != ParameterControlType::Angle3D) {
-            for (int i = 0; i < 3; ++i) {
-                RequireFinite(value[i]);
-            }
-        }
         Check(description, [&] { mSetter.DoCheckVec3(description, value); });
     }
 
 private:
-    static void RequireFinite(double value)
-    {
-        if (!std::isfinite(value)) {
-            throw Unconvertible{kFloatRange};
-        }
-    }
-
     template <typename SetterCheck>
     static void Check(const ParameterDescription& description, const SetterCheck& check)
     {
@@ -320,6 +212,50 @@ private:
     const ParameterValueSetter& mSetter;
 };
 
+// A slider's value that the setter's undoing of spatial scaling keeps finite: the host holds any
+// finite double.
+double ReadSliderValue(const json& value, std::size_t element, const ParameterDescription& description,
+                       const SpatialValues& spatialValues)
+{
+    const auto number = value.get<double>();
+    if (!std::isfinite(spatialValues.UnscaleCoordinate(description, number))) {
+        const double limit = std::abs(spatialValues.ScaleCoordinate(description, std::numeric_limits<double>::max()));
+        ThrowOutOfRange(value.dump(), -limit, limit, element, description);
+    }
+    return number;
+}
+
+double ReadDoubleValue(const json& value, std::size_t element, const ParameterDescription& description,
+                       const SpatialValues& spatialValues)
+{
+    return description.controlType == ParameterControlType::Angle
+               ? value.get<double>()
+               : ReadSliderValue(value, element, description, spatialValues);
+}
+
+// A colour's or a 3-D point's components, as floats that stay finite once the setter undoes spatial
+// scaling; a number beyond a float's range reads as an infinity and is refused. An Angle3D's the
+// setter checks as it converts them.
+glm::vec3 ReadVec3Value(const json& value, std::size_t element, const ParameterDescription& description,
+                        const SpatialValues& spatialValues)
+{
+    const auto vector = value.get<glm::vec3>();
+    if (description.controlType == ParameterControlType::Angle3D) {
+        return vector;
+    }
+    const bool scaled = description.controlType == ParameterControlType::Point3;
+    const glm::vec3 unscaled = scaled ? spatialValues.UnscalePoint(description, vector, false) : vector;
+    for (glm::length_t axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(vector[axis]) || !std::isfinite(unscaled[axis])) {
+            const glm::vec3 largest(std::numeric_limits<float>::max());
+            const glm::vec3 limits = scaled ? spatialValues.ScalePoint(description, largest, false) : largest;
+            const double limit = std::abs(limits[axis]);
+            ThrowOutOfRange(value.dump(), -limit, limit, element, description);
+        }
+    }
+    return vector;
+}
+
 using ValueWrite = std::function<void(const ParameterValueSetter& setter)>;
 
 // Reads one value (of element) of a values file into the write that applies it; an empty write
@@ -336,7 +272,7 @@ ValueWrite ReadValue(const SpatialValues& spatialValues, const ParameterDescript
                     : ValueWrite();
     }
     case ParameterValueType::Int:
-        return [position, number = ReadIntValue(value, element, description)](const ParameterValueSetter& setter) {
+        return [position, number = ReadInt32(value, element, "value")](const ParameterValueSetter& setter) {
             setter.SetInt(position, number);
         };
     case ParameterValueType::Double:
@@ -347,9 +283,8 @@ ValueWrite ReadValue(const SpatialValues& spatialValues, const ParameterDescript
             setter.SetVec2(position, vector);
         };
     case ParameterValueType::Vec3:
-        return [position, vector = description.controlType == ParameterControlType::Point3
-                                       ? ReadPoint3Value(value, element, description, spatialValues)
-                                       : value.get<glm::vec3>()](const ParameterValueSetter& setter) {
+        return [position, vector = ReadVec3Value(value, element, description, spatialValues)](
+                   const ParameterValueSetter& setter) {
             setter.SetVec3(position, vector);
         };
     case ParameterValueType::Bool:

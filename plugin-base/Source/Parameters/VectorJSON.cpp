@@ -1,5 +1,7 @@
 #include <PluginBase/Parameters/VectorJSON.h>
 
+#include <PluginBase/Parameters/HostValueConversions.h>
+
 #include <nlohmann/json.hpp>
 
 namespace glm {
@@ -13,6 +15,15 @@ template <typename Vec> void ToJSONArray(nlohmann::json& json, const Vec& value)
     }
 }
 
+// A number as the float nearest to it; a boolean as 0 or 1.
+float ReadFloat(const nlohmann::json& element)
+{
+    if (element.is_boolean()) {
+        return element.get<bool>() ? 1.0f : 0.0f;
+    }
+    return ko::ToHostFloat(element.get<double>());
+}
+
 template <typename Vec> void FromJSONArray(const nlohmann::json& json, Vec& value)
 {
     // A non-array fails in operator[] with the library's own error; a short array fails in at().
@@ -20,7 +31,7 @@ template <typename Vec> void FromJSONArray(const nlohmann::json& json, Vec& valu
         json.at(static_cast<std::size_t>(Vec::length() - 1));
     }
     for (length_t i = 0; i < Vec::length(); ++i) {
-        value[i] = json[static_cast<std::size_t>(i)].template get<float>();
+        value[i] = ReadFloat(json[static_cast<std::size_t>(i)]);
     }
 }
 

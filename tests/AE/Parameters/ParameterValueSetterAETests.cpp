@@ -223,12 +223,12 @@ TEST_F(ParameterValueSetterAETest, ValuesWrittenDuringAParameterChangeReachTheHo
     EXPECT_EQ(Stored(4).u.cd.value.green, 255);
 }
 
-// Host slots: 1 a slider of valid range 0 to 1, 2 a percent slider of 0 % to 7 %.
+// Host slots: 1 a slider of valid range 0 to 10, 2 a percent slider of 0 % to 7 %.
 class SliderSetterAETest : public ParameterValueSetterAETest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(SetUpParameters({Param("SourceClip", 1), Slider(2, {{"validMin", Value(0)}, {"validMax", Value(1)}}),
+        ASSERT_EQ(SetUpParameters({Param("SourceClip", 1), Slider(2, {{"validMin", Value(0)}, {"validMax", Value(10)}}),
                                    Slider(3, {{"validMin", Value(0)},
                                               {"validMax", Value(7)},
                                               {"flags", {"DisplayPercent"}}})}),
@@ -238,28 +238,32 @@ protected:
 };
 
 // What a change handler, a reset or a load gives a slider is what the host holds, within its valid
-// range or beyond it (a percentage x 100); only a value within rounding beyond a limit, as a value
-// saved there comes back through a scale, is that limit.
+// range, at its limits or beyond them by any amount (a percentage x 100, or the plainer double beside
+// it that reads back as the same value).
 TEST_F(SliderSetterAETest, ValuesAreWrittenAsGivenWithinAtAndBeyondTheValidRange)
 {
-    const double floatStep = std::ldexp(1.0, -23); // of floats from 1 to 2
+    const double floatStep = std::ldexp(1.0, -20); // of floats from 8 to 16
     const struct {
         int hostIndex;
         double value;
         double stored;
     } cases[] = {
-        {1, 0.25, 0.25},
+        {1, 2.5, 2.5},
         {1, 0.0, 0.0},
-        {1, 1.0, 1.0},
-        {1, 5.0, 5.0},
+        {1, 10.0, 10.0},
+        {1, 25.0, 25.0},
         {1, -3.0, -3.0},
         {1, 1e6, 1e6},
         {1, -1e-9, -1e-9},
-        {1, std::nextafter(1.0, 2.0), 1.0},
-        {1, 1.0 + 4 * floatStep, 1.0},
-        {1, 1.0 + 5 * floatStep, 1.0 + 5 * floatStep},
+        {1, std::nextafter(10.0, 11.0), std::nextafter(10.0, 11.0)},
+        {1, 10.0 + floatStep, 10.0 + floatStep},
+        {1, 10.0 + 4 * floatStep, 10.0 + 4 * floatStep},
+        {1, -4 * std::numeric_limits<float>::denorm_min(), -4 * std::numeric_limits<float>::denorm_min()},
         {2, 0.5, 50.0},
+        // 0.07 x 100 is 7.000000000000001; 7, whose hundredth is also 0.07, is written in fewer digits.
         {2, 0.07, 7.0},
+        {2, 0.5700000000000001, 57.0},
+        {2, 0.57, 0.57 * 100},
         {2, 0.0, 0.0},
         {2, 0.03, 3.0},
         {2, -0.01, -1.0},

@@ -297,10 +297,10 @@ protected:
     }
 };
 
-// Every slider a Point3 is made of takes a value within its own range, as a plain slider does, and a
-// file with a part beyond it is refused in the same words before anything is written; the 2-D point
-// beside a slider is held to the fixed point alone.
-TEST_F(Point3SlidersAETest, EverySliderPartIsCheckedAgainstItsOwnRange)
+// Every slider a Point3 is made of takes what the file gives, within its own range or beyond it, as a
+// plain slider does; a part beyond a float's range, which the point cannot carry, or a 2-D point
+// beyond the fixed point refuses the file before anything is written.
+TEST_F(Point3SlidersAETest, EverySliderPartTakesAnyValueThePointCarries)
 {
     const struct {
         json element;
@@ -308,18 +308,17 @@ TEST_F(Point3SlidersAETest, EverySliderPartIsCheckedAgainstItsOwnRange)
         const char* error = "";
     } cases[] = {
         {{{"id", 3}, {"value", {0.25, 0.5, 0.75}}}, std::array{0.5, 0.25, 0.5, 0.75, 0.0, 0.0}},
-        {{{"id", 3}, {"value", {0, 1, 1}}}, std::array{0.5, 0.0, 1.0, 1.0, 0.0, 0.0}},
-        {{{"id", 3}, {"value", {5, -3, 0.5}}}, std::nullopt,
-         "Element 1 of the parameter values has \"value\" [5,-3,0.5] outside the range 0 to 1 of parameter 3"},
-        {{{"id", 3}, {"value", {0.5, 0.5, 1.5}}}, std::nullopt, "\"value\" [0.5,0.5,1.5] outside the range 0 to 1"},
-        {{{"id", 5}, {"value", {0.5, -0.25, 0.5}}}, std::nullopt, "outside the range 0 to 1 of parameter 3"},
+        {{{"id", 3}, {"value", {5, -3, 0.5}}}, std::array{0.5, 5.0, -3.0, 0.5, 0.0, 0.0}},
+        {{{"id", 5}, {"value", {0.5, -0.25, 3e38}}}, std::array{0.5, 0.5, -0.25, double(3e38f), 0.0, 0.0}},
+        {{{"id", 3}, {"value", {0.5, 0.5, 1e39}}}, std::nullopt,
+         "Element 1 of the parameter values has \"value\" [0.5,0.5,1e+39] outside the range "
+         "-3.4028234663852886e+38 to 3.4028234663852886e+38 of parameter 3"},
         {{{"id", 8}, {"value", {5, -3, 0.5}}}, std::array{0.5, 0.0, 0.0, 0.0, 5.0, 50.0}},
-        {{{"id", 8}, {"value", {0.25, 0.5, 7}}}, std::array{0.5, 0.0, 0.0, 0.0, 0.25, 700.0}},
-        {{{"id", 8}, {"value", {0.25, 0.5, 7.5}}}, std::nullopt,
-         "\"value\" [0.25,0.5,7.5] outside the range 0 to 7 of parameter 8"},
-        {{{"id", 12}, {"value", {0.25, 0.5, -0.01}}}, std::nullopt, "outside the range 0 to 7 of parameter 8"},
-        {{{"id", 2}, {"value", 5}}, std::nullopt,
-         "Element 1 of the parameter values has \"value\" 5 outside the range 0 to 1 of parameter 2"},
+        {{{"id", 8}, {"value", {0.25, 0.5, 7.5}}}, std::array{0.5, 0.0, 0.0, 0.0, 0.25, 750.0}},
+        {{{"id", 12}, {"value", {0.25, 0.5, -1e6}}}, std::array{0.5, 0.0, 0.0, 0.0, 0.25, -1e8}},
+        {{{"id", 8}, {"value", {40000, 0.5, 0.5}}}, std::nullopt,
+         "\"value\" [40000,0.5,0.5] outside the range -32768 to 32767.99998474121 of parameter 8"},
+        {{{"id", 2}, {"value", 5}}, std::array{5.0, 0.0, 0.0, 0.0, 0.0, 0.0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element.dump());
@@ -419,9 +418,9 @@ constexpr std::array<std::array<double, 2>, 11> kAngleRanges{{{30, 57},
                                                               {-180, 180}}};
 constexpr int kFirstAngleId = 10;
 
-// Sliders whose limits come back from the getter's conversion, or the host's floats, a hair beyond
-// themselves: percentages (7 % as 7.000000000000001), a limit a float holds below itself (0.7), and
-// X and Y coordinates scaled by the composition.
+// Sliders of all kinds: plain, percentages (whose limits come back from the getter's x 0.01 a hair
+// beyond themselves, 7 % as 7.000000000000001), a limit a float holds below itself (0.7), and X and Y
+// coordinates scaled by the composition.
 struct SliderCase {
     std::array<double, 2> mRange;
     std::vector<std::string> mFlags;
@@ -429,6 +428,7 @@ struct SliderCase {
 const std::vector<SliderCase>& SliderCases()
 {
     static const std::vector<SliderCase> cases{
+        {{0, 10}, {}},
         {{0.7, 7}, {}},
         {{3, 7}, {"DisplayPercent"}},
         {{0.1, 57}, {"DisplayPercent"}},
@@ -440,16 +440,18 @@ const std::vector<SliderCase>& SliderCases()
     return cases;
 }
 constexpr int kFirstSliderId = 40;
+constexpr int kIntSliderId = 50;
 
 // The sliders of two Point3s, scaled as points: three sliders (x, y, z), and a 2-D point and a slider
-// (z), which takes the last range.
+// (z), which takes the last range. The points have no default keys, so they start at 0, outside all
+// but the last of these ranges.
 const std::array<SliderCase, 4>& Point3SliderCases()
 {
     static const std::array<SliderCase, 4> cases{{
         {{0.7, 7}, {}},
         {{3, 7}, {"DisplayPercent"}},
         {{-120, -15}, {"DisplayPercent"}},
-        {{0.1, 57}, {"DisplayPercent"}},
+        {{-0.1, 57}, {"DisplayPercent"}},
     }};
     return cases;
 }
@@ -474,6 +476,8 @@ std::vector<json> LimitControls()
     for (std::size_t i = 0; i < SliderCases().size(); ++i) {
         controls.push_back(LimitSlider(kFirstSliderId + int(i), SliderCases()[i]));
     }
+    controls.push_back(Slider("IntSlider", kIntSliderId,
+                              {{"validMin", Value(0)}, {"validMax", Value(10)}, {"default", Value(3)}}));
     const auto& parts = Point3SliderCases();
     controls.push_back(Param("Point3", kThreeSlidersId,
                              {{"config", Value("FloatXYZ")},
@@ -491,30 +495,70 @@ std::vector<json> LimitControls()
 }
 
 // Values saved and loaded with the values of X and Y coordinates scaled, as a host that scales them
-// does.
+// does, and points scaled by the composition's size.
 class LimitsAETest : public ValuesHostTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(SetUpParameters(LimitControls()), PF_Err_NONE) << mHost.LastMessage();
-        // The sliders of the Point3s within their ranges, which their points' default (0) is not.
-        for (const int slot : Point3SliderSlots()) {
-            Stored(slot).u.fs_d.value = Stored(slot).u.fs_d.valid_max;
-        }
-    }
-
-    // The host slots of the three sliders of a Point3, then of the slider beside a 2-D point.
-    static std::array<int, 4> Point3SliderSlots()
-    {
-        const int first = 1 + int(kAngleRanges.size() + SliderCases().size());
-        return {first, first + 1, first + 2, first + 4};
-    }
+    void SetUp() override { ASSERT_EQ(SetUpParameters(LimitControls()), PF_Err_NONE) << mHost.LastMessage(); }
 
     SpatialValues Spatial(ParamsPlugin& plugin) override
     {
         SpatialValues values = plugin.GetSpatialValues();
         values.mAbsoluteScale = {true, {1.0f / 3.0f, 0.7f, 1.0f / 7.0f}};
         return values;
+    }
+
+    // A write through the host's setter, with the parameters' positions looked up by id.
+    using SetterWrite = std::function<void(const ParameterValueSetter& setter, const ParametersManagerBase& manager)>;
+
+    void Write(const SetterWrite& write)
+    {
+        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
+                      const ParameterValueSetterAE setter(Manager(plugin), Spatial(plugin));
+                      write(setter, Manager(plugin));
+                  }),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+    }
+
+    void Reset()
+    {
+        Write([](const ParameterValueSetter& setter, const ParametersManagerBase& manager) {
+            manager.ResetToDefaults(setter, -1);
+        });
+    }
+
+    // What the host holds of every parameter.
+    std::vector<PF_ParamDefUnion> Held()
+    {
+        std::vector<PF_ParamDefUnion> values;
+        for (std::size_t slot = 1; slot < mHost.Params().Definitions().size(); ++slot) {
+            values.push_back(Stored(int(slot)).u);
+        }
+        return values;
+    }
+
+    static std::vector<std::size_t> Differences(const std::vector<PF_ParamDefUnion>& a,
+                                                const std::vector<PF_ParamDefUnion>& b)
+    {
+        std::vector<std::size_t> slots;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (std::memcmp(&a[i], &b[i], sizeof(PF_ParamDefUnion)) != 0) {
+                slots.push_back(i + 1);
+            }
+        }
+        return slots;
+    }
+
+    // Saves what the host holds, sets every parameter back to its default, loads what was saved:
+    // the host holds again exactly what it held, and saving again writes the same file.
+    void ExpectSaveThenLoadRestores()
+    {
+        const std::vector<PF_ParamDefUnion> held = Held();
+        const json saved = Save();
+        Reset();
+        ASSERT_EQ(Load(saved), std::nullopt) << saved.dump();
+        EXPECT_THAT(Differences(Held(), held), ::testing::IsEmpty()) << saved.dump();
+        EXPECT_EQ(Save(), saved);
     }
 
     // The saved value of the parameter with this id.
@@ -528,6 +572,40 @@ protected:
         ADD_FAILURE() << "no value saved for " << id;
         return {};
     }
+
+    // The file's values of a slider, or of a Point3's slider part (on axis), when the host holds it
+    // at its valid limits.
+    std::array<double, 2> SavedLimits(int slot, int id, std::optional<int> axis = std::nullopt)
+    {
+        PF_FloatSliderDef& def = Stored(slot).u.fs_d;
+        const double held = def.value;
+        std::array<double, 2> limits{};
+        for (const bool max : {false, true}) {
+            def.value = max ? def.valid_max : def.valid_min;
+            const json value = SavedValue(Save(), id);
+            limits[max ? 1 : 0] = axis ? value.at(std::size_t(*axis)).get<double>() : value.get<double>();
+        }
+        def.value = held;
+        return limits;
+    }
+
+    // Values at, just beyond and far beyond the limits lo and hi, between them, and at 10 + 2^-20,
+    // each also in single precision, as a 3-D point carries its parts.
+    static std::vector<double> ValuesAround(std::array<double, 2> limits, bool singlePrecision)
+    {
+        const auto [lo, hi] = limits;
+        const double step = singlePrecision ? std::ldexp(1.0, -20) * std::max(1.0, std::abs(hi)) : 0.0;
+        std::vector<double> values{lo, hi, (2 * lo + hi) / 3, 25 * hi + 1, -3 * std::abs(lo) - 1, 10 + std::ldexp(1.0, -20),
+                                   0.031, 0.0967};
+        if (singlePrecision) {
+            values.insert(values.end(), {hi + step, lo - step});
+        } else {
+            values.insert(values.end(), {std::nextafter(hi, 2 * std::abs(hi) + 1), std::nextafter(lo, -2 * std::abs(lo) - 1)});
+        }
+        return values;
+    }
+
+    int Position(const ParametersManagerBase& manager, int id) { return *manager.FindIndexByUniqueID(id); }
 };
 
 // The host holds an angle at either limit of its parameter's range, or between them: Save then Load
@@ -552,69 +630,102 @@ TEST_F(LimitsAETest, AnglesHeldAtTheirLimitsLoadBack)
     }
 }
 
-// The host holds a slider at either limit of its valid range (as the host holds it, in floats, and
-// as the description gives it where the host's range takes that), or between them: Save then Load
-// keeps it within the range, and a slider whose value is not scaled reads back as it was saved. A
-// scaled one loads back again.
-TEST_F(LimitsAETest, SlidersHeldAtTheirLimitsLoadBack)
+// A slider given a value within its valid range, at a limit or beyond it by any amount, through the
+// setter (by a change handler, a reset or a load) saves, and loads back to exactly what the host
+// held: plain, percent and scaled sliders.
+TEST_F(LimitsAETest, SliderValuesTheSetterWritesSaveAndLoadBackExactly)
 {
     const int firstSlot = 1 + int(kAngleRanges.size());
     for (std::size_t i = 0; i < SliderCases().size(); ++i) {
-        const SliderCase& slider = SliderCases()[i];
         const int id = kFirstSliderId + int(i);
-        PF_FloatSliderDef& def = Stored(firstSlot + int(i)).u.fs_d;
-        const double hostMin = def.valid_min;
-        const double hostMax = def.valid_max;
-        std::vector<double> held{hostMin, hostMax, (2 * hostMin + hostMax) / 3};
-        // Besides the described limits, values whose hundredth times 100 reads back as another
-        // hundredth (3.1 % as 3.1000000000000005 %).
-        for (const double value : {slider.mRange[0], slider.mRange[1], 3.1, 5.14, 9.67}) {
-            if (value >= hostMin && value <= hostMax) {
-                held.push_back(value);
-            }
-        }
-        const bool scaled = std::any_of(slider.mFlags.begin(), slider.mFlags.end(),
-                                        [](const std::string& flag) { return flag.ends_with("Coordinate"); });
-        for (const double value : held) {
-            SCOPED_TRACE(fmt::format("{} in {} to {} of {}", value, slider.mRange[0], slider.mRange[1], id));
-            def.value = value;
-            const json saved = Save();
-            def.value = value == hostMin ? hostMax : hostMin;
-            ASSERT_EQ(Load(saved), std::nullopt);
-            EXPECT_GE(def.value, hostMin);
-            EXPECT_LE(def.value, hostMax);
-            const json again = Save();
-            if (scaled) {
-                EXPECT_EQ(Load(again), std::nullopt);
-                EXPECT_NEAR(def.value, value, 1e-12 * std::abs(value));
-            } else {
-                EXPECT_EQ(SavedValue(again, id), SavedValue(saved, id));
-            }
+        for (const double value : ValuesAround(SavedLimits(firstSlot + int(i), id), false)) {
+            SCOPED_TRACE(fmt::format("{} into {}", value, id));
+            Write([&](const ParameterValueSetter& setter, const ParametersManagerBase& manager) {
+                setter.SetDouble(Position(manager, id), value);
+            });
+            ExpectSaveThenLoadRestores();
         }
     }
 }
 
-// The host holds a slider of a Point3 at either limit of its valid range, or between them, while the
-// others stay where they are: the file carries it as the point's float, scaled as the point, and Save
-// then Load writes it back within rounding of the value and within the range, and loads again.
-TEST_F(LimitsAETest, Point3SlidersHeldAtTheirLimitsLoadBack)
+TEST_F(LimitsAETest, IntSliderValuesTheSetterWritesSaveAndLoadBackExactly)
 {
-    const std::array<int, 4> slots = Point3SliderSlots();
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        PF_FloatSliderDef& def = Stored(slots[i]).u.fs_d;
-        const double hostMin = def.valid_min;
-        const double hostMax = def.valid_max;
-        const auto& range = Point3SliderCases()[i].mRange;
-        for (const double value : {hostMin, hostMax, (2 * hostMin + hostMax) / 3, range[0], range[1]}) {
-            SCOPED_TRACE(fmt::format("{} in {} to {} of slot {}", value, range[0], range[1], slots[i]));
-            def.value = value;
-            const json saved = Save();
-            def.value = value == hostMin ? hostMax : hostMin;
-            ASSERT_EQ(Load(saved), std::nullopt) << saved.dump();
-            EXPECT_NEAR(def.value, value, 1e-6 * std::abs(value));
-            EXPECT_GE(def.value, std::min(hostMin, range[0])) << std::hexfloat << def.value;
-            EXPECT_LE(def.value, std::max(hostMax, range[1])) << std::hexfloat << def.value;
-            EXPECT_EQ(Load(Save()), std::nullopt);
+    const int slot = 1 + int(kAngleRanges.size() + SliderCases().size());
+    for (const int32_t value : {0, 10, 11, -7, 1000, std::numeric_limits<int32_t>::max(),
+                                std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(value);
+        Write([&](const ParameterValueSetter& setter, const ParametersManagerBase& manager) {
+            setter.SetInt(Position(manager, kIntSliderId), value);
+        });
+        EXPECT_EQ(Stored(slot).u.sd.value, value);
+        ExpectSaveThenLoadRestores();
+    }
+}
+
+// A number that the setter's undoing of the scale would take beyond what the host holds (a double for
+// a slider, a float for a 3-D point's part) refuses the file, naming the range that scales within it.
+TEST_F(LimitsAETest, ValuesThatUnscaleBeyondWhatTheHostHoldsAreRefused)
+{
+    const double pointScale = 1.0 / double(mHost.InData().width);
+    const struct {
+        json element;
+        std::string error;
+    } cases[] = {
+        {{{"id", kFirstSliderId + 6}, {"value", 1e308}},
+         fmt::format("\"value\" 1e+308 outside the range {} to {} of parameter {}",
+                     -std::numeric_limits<double>::max() * double(1.0f / 3.0f),
+                     std::numeric_limits<double>::max() * double(1.0f / 3.0f),
+                     kFirstSliderId + 6)},
+        {{{"id", kThreeSlidersId}, {"value", {3e38, 0, 0}}},
+         fmt::format("\"value\" [3e+38,0,0] outside the range {} to {} of parameter {}",
+                     -double(std::numeric_limits<float>::max() * float(pointScale)),
+                     double(std::numeric_limits<float>::max() * float(pointScale)), kThreeSlidersId)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element.dump());
+        const std::vector<PF_ParamDefUnion> before = Held();
+        const std::optional<std::string> error = Load(json::array({{{"id", kIntSliderId}, {"value", 7}}, c.element}));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_THAT(*error, HasSubstr("Element 1 of the parameter values has " + c.error));
+        EXPECT_THAT(Differences(Held(), before), ::testing::IsEmpty());
+    }
+}
+
+// Each slider of a Point3, of three sliders or beside a 2-D point, given a value within its range, at
+// a limit or beyond it through the setter, while the other parts stay outside theirs, saves and loads
+// back to exactly what the host held; so does the point as set up and as reset, outside its parts'
+// ranges.
+TEST_F(LimitsAETest, Point3SliderValuesTheSetterWritesSaveAndLoadBackExactly)
+{
+    {
+        SCOPED_TRACE("as set up");
+        ExpectSaveThenLoadRestores();
+    }
+    Reset();
+    {
+        SCOPED_TRACE("as reset");
+        ExpectSaveThenLoadRestores();
+    }
+    const int first = 2 + int(kAngleRanges.size() + SliderCases().size());
+    const struct {
+        int id;
+        int slot;
+        int axis;
+    } parts[] = {
+        {kThreeSlidersId, first, 0},
+        {kThreeSlidersId, first + 1, 1},
+        {kThreeSlidersId, first + 2, 2},
+        {kPointAndSliderId, first + 4, 2},
+    };
+    for (const auto& part : parts) {
+        for (const double value : ValuesAround(SavedLimits(part.slot, part.id, part.axis), true)) {
+            SCOPED_TRACE(fmt::format("{} into axis {} of {}", value, part.axis, part.id));
+            Write([&](const ParameterValueSetter& setter, const ParametersManagerBase& manager) {
+                glm::vec3 point(0.25f, -0.5f, 0.0f);
+                point[part.axis] = static_cast<float>(value);
+                setter.SetVec3(Position(manager, part.id), point);
+            });
+            ExpectSaveThenLoadRestores();
         }
     }
 }

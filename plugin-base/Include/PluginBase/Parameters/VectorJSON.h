@@ -8,8 +8,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 // JSON forms of the vector and matrix types: arrays of numbers, a matrix column by column. Reading
-// takes any JSON number or boolean per element and throws the JSON library's errors for anything
-// else, for a non-array and for an array that is too short.
+// takes any JSON number or boolean per element, as the float nearest to it (ko::ToHostFloat: an
+// infinity beyond a float's range), and throws the JSON library's errors for anything else, for a
+// non-array and for an array that is too short.
 namespace glm {
 
 void to_json(nlohmann::json& json, const vec2& value);
