@@ -6,6 +6,7 @@
 #include <PluginBase/AE/AEGP/Suites.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 
 #include <Host/HostValues.h>
 
@@ -49,20 +50,20 @@ CameraType ToCameraType(AEGP_CameraType type)
 
 void ReadCamera(AEGP::CameraLayer& camera, const A_Time& time, CameraInfo& info)
 {
-    info.mFocalLength = static_cast<float>(ReadOneD(camera, AEGP_LayerStream_ZOOM, time));
+    info.mFocalLength = ToHostFloat(ReadOneD(camera, AEGP_LayerStream_ZOOM, time));
     const auto depthOfField = static_cast<int32_t>(ReadOneD(camera, AEGP_LayerStream_DEPTH_OF_FIELD, time));
     info.mDOFEnabled = static_cast<uint32_t>(depthOfField);
-    info.mDOFFocusDistance = static_cast<float>(ReadOneD(camera, AEGP_LayerStream_FOCUS_DISTANCE, time));
-    info.mDOFAperture = static_cast<float>(ReadOneD(camera, AEGP_LayerStream_APERTURE, time) * 0.1);
-    info.mDOFBlurLevel = static_cast<float>(ReadOneD(camera, AEGP_LayerStream_BLUR_LEVEL, time) * 0.01);
+    info.mDOFFocusDistance = ToHostFloat(ReadOneD(camera, AEGP_LayerStream_FOCUS_DISTANCE, time));
+    info.mDOFAperture = ToHostFloat(ReadOneD(camera, AEGP_LayerStream_APERTURE, time) * 0.1);
+    info.mDOFBlurLevel = ToHostFloat(ReadOneD(camera, AEGP_LayerStream_BLUR_LEVEL, time) * 0.01);
     info.mCameraType = ToCameraType(camera.GetCameraType());
     info.mView = glm::inverse(camera.GetLayerToWorldXform(time));
 }
 
 void SetDefaultCamera(const PF_InData& inData, CameraInfo& info)
 {
-    const auto width = static_cast<float>(inData.width);
-    const auto height = static_cast<float>(inData.height);
+    const auto width = ToHostFloat(inData.width);
+    const auto height = ToHostFloat(inData.height);
     info.mCameraType = CameraType::Unknown;
     info.mFocalLength = width;
     info.mView = glm::mat4(1.0f);
@@ -106,16 +107,16 @@ FalloffType ToFalloffType(double menuValue)
 // Where a parallel or spot light points: towards its point of interest, turned by its rotations.
 glm::vec4 LightDirection(AEGP::Layer& layer, const A_Time& time, const glm::vec3& position)
 {
-    const float x = static_cast<float>(ReadOneD(layer, AEGP_LayerStream_ROTATION_X, time)) * kRadiansPerDegree;
-    const float y = static_cast<float>(ReadOneD(layer, AEGP_LayerStream_ROTATION_Y, time)) * kRadiansPerDegree;
-    const float z = static_cast<float>(ReadOneD(layer, AEGP_LayerStream_ROTATION_Z, time)) * kRadiansPerDegree;
+    const float x = ToHostFloat(ReadOneD(layer, AEGP_LayerStream_ROTATION_X, time)) * kRadiansPerDegree;
+    const float y = ToHostFloat(ReadOneD(layer, AEGP_LayerStream_ROTATION_Y, time)) * kRadiansPerDegree;
+    const float z = ToHostFloat(ReadOneD(layer, AEGP_LayerStream_ROTATION_Z, time)) * kRadiansPerDegree;
     const AEGP_ThreeDVal interest =
         layer.GetLayerStreamValue(AEGP_LayerStream_POSITION_OF_INTEREST, AEGP_LTimeMode_CompTime, time, false).three_d;
     const glm::mat4 rotation = glm::rotate(glm::mat4(1.0f), x, glm::vec3(1.0f, 0.0f, 0.0f)) *
                                glm::rotate(glm::mat4(1.0f), y, glm::vec3(0.0f, 1.0f, 0.0f)) *
                                glm::rotate(glm::mat4(1.0f), z, glm::vec3(0.0f, 0.0f, 1.0f));
     const glm::vec3 toInterest =
-        glm::vec3(static_cast<float>(interest.x), static_cast<float>(interest.y), static_cast<float>(interest.z)) -
+        glm::vec3(ToHostFloat(interest.x), ToHostFloat(interest.y), ToHostFloat(interest.z)) -
         position;
     return glm::vec4(glm::normalize(glm::vec3(rotation * glm::vec4(toInterest, 0.0f))), 0.0f);
 }
@@ -131,14 +132,14 @@ Light ReadLight(AEGP::Layer& layer, const A_Time& time)
                            : glm::vec4(0.0f, 0.0f, -1.0f, 0.0f);
     const AEGP_ColorVal color =
         layer.GetLayerStreamValue(AEGP_LayerStream_COLOR, AEGP_LTimeMode_CompTime, time, false).color;
-    light.mColor = glm::vec4(static_cast<float>(color.redF), static_cast<float>(color.greenF),
-                             static_cast<float>(color.blueF), static_cast<float>(color.alphaF));
-    light.mIntensity = static_cast<float>(ReadOneD(layer, AEGP_LayerStream_INTENSITY, time) * 0.01);
-    light.mConeAngle = static_cast<float>(ReadOneD(layer, AEGP_LayerStream_CONE_ANGLE, time));
-    light.mConeFeather = static_cast<float>(ReadOneD(layer, AEGP_LayerStream_CONE_FEATHER, time));
+    light.mColor = glm::vec4(ToHostFloat(color.redF), ToHostFloat(color.greenF),
+                             ToHostFloat(color.blueF), ToHostFloat(color.alphaF));
+    light.mIntensity = ToHostFloat(ReadOneD(layer, AEGP_LayerStream_INTENSITY, time) * 0.01);
+    light.mConeAngle = ToHostFloat(ReadOneD(layer, AEGP_LayerStream_CONE_ANGLE, time));
+    light.mConeFeather = ToHostFloat(ReadOneD(layer, AEGP_LayerStream_CONE_FEATHER, time));
     light.mFalloffType = ToFalloffType(ReadOneD(layer, AEGP_LayerStream_LIGHT_FALLOFF_TYPE, time));
-    light.mFalloffStart = static_cast<float>(ReadOneD(layer, AEGP_LayerStream_LIGHT_FALLOFF_RADIUS, time));
-    light.mFalloffDistance = static_cast<float>(ReadOneD(layer, AEGP_LayerStream_LIGHT_FALLOFF_DISTANCE, time));
+    light.mFalloffStart = ToHostFloat(ReadOneD(layer, AEGP_LayerStream_LIGHT_FALLOFF_RADIUS, time));
+    light.mFalloffDistance = ToHostFloat(ReadOneD(layer, AEGP_LayerStream_LIGHT_FALLOFF_DISTANCE, time));
     return light;
 }
 

@@ -3,6 +3,7 @@
 #include <PluginBase/AE/AEGP/Comp.h>
 #include <PluginBase/AE/AEGP/Item.h>
 #include <PluginBase/AE/AEGP/Suites.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 
 #include "AE/AEGP/HostCalls.h"
 
@@ -107,7 +108,7 @@ glm::mat4 Layer::GetLayerToWorldXform(const A_Time& compTtime)
     glm::mat4 result;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            result[i][j] = static_cast<float>(matrix.mat[i][j]);
+            result[i][j] = ToHostFloat(matrix.mat[i][j]);
         }
     }
     return result;
