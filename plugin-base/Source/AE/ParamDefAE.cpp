@@ -115,6 +115,9 @@ bool ReadBool(const PF_ParamDef& def)
 
 int32_t ReadPopup(const PF_ParamDef& def)
 {
+    if (def.u.pd.value == std::numeric_limits<A_long>::min()) {
+        KO_FAIL("The host's popup value {} is no item", def.u.pd.value);
+    }
     return def.u.pd.value - 1;
 }
 
@@ -241,6 +244,9 @@ void WriteBool(PF_ParamDef& def, bool value)
 
 void WritePopup(PF_ParamDef& def, int32_t item)
 {
+    if (item == std::numeric_limits<int32_t>::max()) {
+        KO_FAIL("Popup item {} is beyond the host's popup values", item);
+    }
     def.u.pd.value = item + 1;
     MarkChanged(def);
 }

@@ -35,6 +35,7 @@ glm::vec2 ReadPoint(const PF_ParamDef& def);
 glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& def);
 glm::vec3 ReadAngles(const PF_ParamDef& x, const PF_ParamDef& y, const PF_ParamDef& z);
 bool ReadBool(const PF_ParamDef& def);
+// The host counts items from 1; the one value that has no item before it throws ko::Exception (512).
 int32_t ReadPopup(const PF_ParamDef& def);
 // The JSON text of the custom value in the arbitrary-data handle.
 std::string ReadCustom(const PF_ParamDef& def);
@@ -60,6 +61,7 @@ void WriteColorOrPoint3(const ParameterDescription& description, PF_ParamDef& de
 // The three angles of an Angle3D, converted in single precision.
 void WriteAngles(PF_ParamDef& x, PF_ParamDef& y, PF_ParamDef& z, const glm::vec3& radians);
 void WriteBool(PF_ParamDef& def, bool value);
+// Throws ko::Exception (512) for the one item the host's 1-based value cannot hold, and writes nothing.
 void WritePopup(PF_ParamDef& def, int32_t item);
 // Replaces the custom value in the arbitrary-data handle from json; on failure def stays unchanged.
 void WriteCustom(PF_ParamDef& def, const std::string& json);

@@ -7,6 +7,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 
+#include <limits>
 #include <numbers>
 
 namespace ko::test {
@@ -14,6 +15,7 @@ namespace {
 
 using json = nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 // Host slots: 1 percent slider, 2 plain slider, 3 angle, 4 popup, 5 colour, 6 checkbox, 7 point,
 // 8-10 three angles, 11 note, 12 int slider.
@@ -163,6 +165,24 @@ TEST_F(ParameterValueGettersAETest, ControlsWithoutADoubleOrVectorAreRefused)
                 EXPECT_EQ(exception.mCode, PF_Err_INTERNAL_STRUCT_DAMAGED);
             }
         }
+    });
+}
+
+// A host's popup value counts items from 1; the least 32-bit value names none the framework counts.
+TEST_F(ParameterValueGettersAETest, APopupValueWithNoItemBeforeItIsRefused)
+{
+    Stored(4).u.pd.value = std::numeric_limits<int32_t>::min();
+    ReadBoth([](const ParameterCurrentValueGetter& current, const ParameterTemporalValueGetter& temporal,
+                const Time& time) {
+        const ParameterDescription& popup = current.GetDescription(4);
+        EXPECT_THAT([&] { current.DoGetPopup(popup); },
+                    ThrowsMessage<Exception>(HasSubstr("popup value -2147483648 is no item")));
+        EXPECT_THAT([&] { temporal.DoGetPopup(popup, time); },
+                    ThrowsMessage<Exception>(HasSubstr("popup value -2147483648 is no item")));
+    });
+    Stored(4).u.pd.value = std::numeric_limits<int32_t>::min() + 1;
+    ReadBoth([](const ParameterCurrentValueGetter& current, const ParameterTemporalValueGetter&, const Time&) {
+        EXPECT_EQ(current.DoGetPopup(current.GetDescription(4)), std::numeric_limits<int32_t>::min());
     });
 }
 

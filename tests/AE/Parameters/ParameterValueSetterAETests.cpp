@@ -140,6 +140,20 @@ TEST_F(ParameterValueSetterAETest, ValuesTheFixedPointCannotHoldAreRefusedAndWri
     EXPECT_EQ(Stored(6).u.td.y_value, 2147483520);
 }
 
+// The host counts a popup's items from 1: the last 32-bit item has no value there.
+TEST_F(ParameterValueSetterAETest, APopupItemTheHostCannotCountIsRefusedAndWritesNothing)
+{
+    Stored(3).u.pd.value = 2;
+    ASSERT_EQ(Write([](const ParameterValueSetter& setter) {
+                  EXPECT_THAT([&] { setter.SetPopup(3, std::numeric_limits<int32_t>::max()); },
+                              ThrowsMessage<Exception>(HasSubstr("Popup item 2147483647 is beyond")));
+                  setter.SetPopup(3, std::numeric_limits<int32_t>::max() - 1);
+              }),
+              PF_Err_NONE)
+        << mHost.LastMessage();
+    EXPECT_EQ(Stored(3).u.pd.value, std::numeric_limits<int32_t>::max());
+}
+
 // An Angle3D of three angles is written whole or not at all: a component the fixed point does not
 // hold leaves all three as they were, the ones before it too, although the command goes on and the
 // host takes what it marked changed.
