@@ -4,6 +4,7 @@
 #include "Parameters/Custom/KeyPairs.h"
 
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 
 #include <glm/geometric.hpp>
@@ -212,7 +213,7 @@ void Ramp::InterpolateInPlace(double t, const CustomBase& left, const CustomBase
 {
     const auto& from = dynamic_cast<const Ramp&>(left);
     const auto& to = dynamic_cast<const Ramp&>(right);
-    const float f = static_cast<float>(t);
+    const float f = ToHostFloat(t);
     std::map<float, float> mixed;
     const auto mix = [&](float fromPosition, float fromValue, float toPosition, float toValue) {
         mixed[(1.0f - f) * fromPosition + f * toPosition] = (1.0f - f) * fromValue + f * toValue;

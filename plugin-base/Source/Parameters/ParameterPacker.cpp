@@ -4,6 +4,7 @@
 #include <PluginBase/HostCall.h>
 #include <PluginBase/Parameters/Custom/Gradient.h>
 #include <PluginBase/Parameters/Custom/GradientColorSpace.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
@@ -607,7 +608,7 @@ void ParameterPacker::PackStructFromJSValues(PluginState& state, PackedStructObj
         }
         case MemberType::Float32: {
             const PackedStructObject::Scalar scalar = object.ReadScalar(member.name);
-            const float value = scalar.isNumber ? static_cast<float>(scalar.number)
+            const float value = scalar.isNumber ? ToHostFloat(scalar.number)
                                                 : std::numeric_limits<float>::quiet_NaN();
             std::memcpy(target, &value, sizeof(value));
             break;

@@ -2,6 +2,8 @@
 // unwind with longjmp: only plain data lives in these functions, and nothing throws.
 #include "Script/ScriptClasses.h"
 
+#include <PluginBase/Parameters/HostValueConversions.h>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -37,7 +39,7 @@ void WriteFloat(unsigned char* data, int component, float value)
 
 float ArgumentAsFloat(duk_context* context, duk_idx_t index)
 {
-    return static_cast<float>(duk_to_number(context, index));
+    return ToHostFloat(duk_to_number(context, index));
 }
 
 glm::vec3 ArgumentsAsVec3(duk_context* context)
@@ -130,7 +132,7 @@ duk_ret_t SetVectorComponent(duk_context* context)
         return duk_type_error(context, "%s components must be numbers", kVectorClasses[count]);
     }
     unsigned char* data = RequireThisData(context, count * sizeof(float), kVectorClasses[count]);
-    WriteFloat(data, magic % kMagicComponents, static_cast<float>(duk_get_number(context, 0)));
+    WriteFloat(data, magic % kMagicComponents, ToHostFloat(duk_get_number(context, 0)));
     return 0;
 }
 

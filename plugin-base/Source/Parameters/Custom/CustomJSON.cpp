@@ -1,6 +1,7 @@
 #include "Parameters/Custom/CustomJSON.h"
 
 #include <PluginBase/Misc/JSONInput.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/VectorJSON.h>
 
 #include <fmt/format.h>
@@ -84,7 +85,7 @@ float ReadJSONFloat(const json& value)
     if (!value.is_number()) {
         ThrowJSONTypeError(value, "number");
     }
-    return CheckFinite(value.get<float>(), value);
+    return CheckFinite(ToHostFloat(value.get<double>()), value);
 }
 
 glm::vec2 ReadJSONVec2(const json& value)

@@ -5,6 +5,7 @@
 #include "Parameters/Custom/GradientKeys.h"
 #include "Parameters/Custom/KeyPairs.h"
 
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 
 namespace ko {
@@ -62,7 +63,7 @@ OwningPtr<CustomBase> Gradient::Interpolate(const CustomBase& other, double t) c
 {
     const auto& to = dynamic_cast<const Gradient&>(other);
     auto result = MakeOwningAs<CustomBase, Gradient>(Oklab, glm::vec3(1.0f), glm::vec3(1.0f));
-    static_cast<Gradient&>(*result).keys = InterpolateKeys(keys, to.keys, static_cast<float>(t));
+    static_cast<Gradient&>(*result).keys = InterpolateKeys(keys, to.keys, ToHostFloat(t));
     return result;
 }
 

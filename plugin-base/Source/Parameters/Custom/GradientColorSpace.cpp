@@ -5,6 +5,7 @@
 #include "Parameters/Custom/GradientKeys.h"
 #include "Parameters/Custom/KeyPairs.h"
 
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 
 #include <algorithm>
@@ -48,7 +49,7 @@ int32_t ReadKeyType(const json& value)
 
 float ClampedAmount(double t)
 {
-    return std::clamp(static_cast<float>(t), 0.0f, 1.0f);
+    return std::clamp(ToHostFloat(t), 0.0f, 1.0f);
 }
 
 glm::vec3 SampleGradientKeys(const GradientKeys& keys, float x, int32_t colorSpace, int32_t hueMode,

@@ -2,6 +2,7 @@
 
 #include "Parameters/Custom/CustomJSON.h"
 
+#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterCurrentValueGetter.h>
 #include <PluginBase/Parameters/VectorJSON.h>
 
@@ -174,7 +175,7 @@ OwningPtr<CustomBase> VectorPath2DData::Interpolate(const CustomBase& other, dou
     if (!SameShape(paths, to.paths)) {
         return t < 0.5 ? Clone() : to.Clone();
     }
-    const float c = std::clamp(static_cast<float>(t), 0.0f, 1.0f);
+    const float c = std::clamp(ToHostFloat(t), 0.0f, 1.0f);
     auto result = MakeOwningAs<CustomBase, VectorPath2DData>();
     auto& mixed = static_cast<VectorPath2DData&>(*result).paths;
     mixed = paths;

@@ -5,6 +5,7 @@
 #include <PluginBase/AE/AEGP/Suites.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Parameters/HostValueConversions.h>
 
 #include <glm/geometric.hpp>
 
@@ -38,7 +39,7 @@ VectorPath2DAE::VectorPath2DAE(std::shared_ptr<AEGP::Suites> suites, AEGP::Path 
 
 glm::vec2 VectorPath2DAE::Scale(double x, double y) const
 {
-    return {static_cast<float>(x / mScaleX), static_cast<float>(y / mScaleY)};
+    return {ToHostFloat(x / mScaleX), ToHostFloat(y / mScaleY)};
 }
 
 bool VectorPath2DAE::IsOpen() const
