@@ -206,8 +206,9 @@ TEST_F(ParameterValuesTest, SliderNumbersLoadAsGivenAndAnglesAndPointsAsTheHostH
                                               {{"id", 7}, {"value", {1.5, -0.1, 3e38}}},
                                               {{"id", 5}, {"value", {-32768, 1e-3}}}});
     EXPECT_THAT(mSetter.mCalls,
-                ElementsAre("Double 4 -0.2", "Double 4 2.5", "Double 4 1e+300", "Double 4 -5", "Double 16 -571.909", "Double 16 571.909",
-                            "Vec3 7 (0, 1, 0.5)", "Vec3 7 (1.5, -0.1, 3e+38)", "Vec2 5 (-32768, 0.001)"));
+                ElementsAre("Double 4 -0.2", "Double 4 2.5", "Double 4 1e+300", "Double 4 -5", "Double 16 -571.909",
+                            "Double 16 571.909", "Vec3 7 (0, 1, 0.5)", "Vec3 7 (1.5, -0.1, 3e+38)",
+                            "Vec2 5 (-32768, 0.001)"));
 }
 
 TEST_F(ParameterValuesTest, BadElementLeavesEveryParameterAsItWas)

@@ -589,20 +589,20 @@ protected:
         return limits;
     }
 
-    // Values at, just beyond and far beyond the limits lo and hi, between them, and at 10 + 2^-20,
-    // each also in single precision, as a 3-D point carries its parts.
+    // Values at, just beyond and far beyond the limits lo and hi, between them, and two fractions whose
+    // x 100 does not read back as them (0.031 x 100 is 3.1, whose hundredth is 0.031000000000000003).
+    // Just beyond is a step of a double, or of a float for the part of a 3-D point, which carries its
+    // parts in single precision.
     static std::vector<double> ValuesAround(std::array<double, 2> limits, bool singlePrecision)
     {
         const auto [lo, hi] = limits;
-        const double step = singlePrecision ? std::ldexp(1.0, -20) * std::max(1.0, std::abs(hi)) : 0.0;
-        std::vector<double> values{lo, hi, (2 * lo + hi) / 3, 25 * hi + 1, -3 * std::abs(lo) - 1, 10 + std::ldexp(1.0, -20),
-                                   0.031, 0.0967};
-        if (singlePrecision) {
-            values.insert(values.end(), {hi + step, lo - step});
-        } else {
-            values.insert(values.end(), {std::nextafter(hi, 2 * std::abs(hi) + 1), std::nextafter(lo, -2 * std::abs(lo) - 1)});
-        }
-        return values;
+        const auto beyond = [&](double limit, double direction) {
+            return singlePrecision ? double(std::nextafter(float(limit), float(direction)))
+                                   : std::nextafter(limit, direction);
+        };
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        return {lo, hi, beyond(lo, -kInfinity), beyond(hi, kInfinity), (2 * lo + hi) / 3, 25 * hi + 1,
+                -3 * std::abs(lo) - 1, 10 + std::ldexp(1.0, -20), 0.031, 0.0967};
     }
 
     int Position(const ParametersManagerBase& manager, int id) { return *manager.FindIndexByUniqueID(id); }
