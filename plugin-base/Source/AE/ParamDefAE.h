@@ -53,7 +53,8 @@ void CheckVec3(const ParameterDescription& description, const glm::vec3& value);
 
 // The inverse writes, into def; each marks def changed. WriteDouble and WriteVec3 throw as the
 // reads do, and every write as ToHostFixedPoint does, and then write nothing. A slider's value is
-// written as given, beyond its valid range too.
+// written as given, beyond its valid range too; a percentage as the fewest-digit double that reads
+// back as the value (7 for 0.07, whose x 100 is 7.000000000000001).
 void WriteInt(PF_ParamDef& def, int32_t value);
 void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value);
 void WritePoint(PF_ParamDef& def, const glm::vec2& value);
