@@ -175,15 +175,9 @@ class FileReplacementAclTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0) {
-            GTEST_SKIP() << "reading as other users, and giving files to another group, needs root";
-        }
-        if (!SetAcl(mFolder.Path(), kDefaultAcl, kFolderDefault)) {
-            if (errno == EOPNOTSUPP) {
-                GTEST_SKIP() << "the file system of " << mFolder.Path() << " takes no ACL";
-            }
-            FAIL() << "cannot give " << mFolder.Path() << " a default ACL: " << std::strerror(errno);
-        }
+        ASSERT_EQ(::geteuid(), 0u) << "reading as other users, and giving files to another group, needs root";
+        ASSERT_TRUE(SetAcl(mFolder.Path(), kDefaultAcl, kFolderDefault))
+            << "cannot give " << mFolder.Path() << " a default ACL: " << std::strerror(errno);
         ASSERT_EQ(::removexattr(mFolder.Path().c_str(), kDefaultAcl), 0);
     }
 
@@ -389,9 +383,7 @@ TEST(LinkProtectionTest, OnlyZeroTurnsTheProtectionOff)
 // it was; links the rule lets through are followed.
 TEST(LinkProtectionTest, APlantedLinkIsRefusedWithItsTargetUntouched)
 {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "planting a link of another user needs root";
-    }
+    ASSERT_EQ(::geteuid(), 0u) << "planting a link of another user needs root";
     constexpr uid_t kOther = 65534;
     const test::TempDir folder;
     const std::filesystem::path shared = folder.Path() / "shared";

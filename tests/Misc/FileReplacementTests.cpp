@@ -166,9 +166,7 @@ protected:
 TEST_F(FileReplacementTest, TheTemporaryFileIsPrivateUntilItHasTheGroupAndTheFolderIsSyncedAfterTheMove)
 {
     const std::optional<gid_t> other = test::OtherGroup();
-    if (!other) {
-        GTEST_SKIP() << "the process belongs to no group but its own, and cannot give a file another";
-    }
+    ASSERT_TRUE(other) << "the process belongs to no group but its own, and cannot give a file another";
     const gid_t group = *other;
     ASSERT_EQ(::chown(mPath.c_str(), static_cast<uid_t>(-1), group), 0) << std::strerror(errno);
     struct stat replaced {};
@@ -185,9 +183,7 @@ TEST_F(FileReplacementTest, TheTemporaryFileIsPrivateUntilItHasTheGroupAndTheFol
 // narrows its bits so that nobody, of any group, may do more with it than before.
 TEST_F(FileReplacementTest, WhereTheOwnerOrGroupCannotBeGivenNobodyGetsMoreThanBefore)
 {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "writing as another user, of chosen groups, needs root";
-    }
+    ASSERT_EQ(::geteuid(), 0u) << "writing as another user, of chosen groups, needs root";
     constexpr uid_t kUser = 65534;
     constexpr gid_t kUsersGroup = 65534;
     constexpr gid_t kMemberGroup = 4243;

@@ -53,9 +53,7 @@ LinkRun RunWithLinksProtected(const std::vector<std::string>& arguments, const s
 // link leads to keeps what it held. A link of its own there is followed.
 TEST(OutputLinkTest, AnOutputLinkAnotherUserPlantedInASharedFolderIsRefused)
 {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "planting a link of another user needs root";
-    }
+    ASSERT_EQ(::geteuid(), 0u) << "planting a link of another user needs root";
     const ko::test::TempDir folder;
     const std::filesystem::path input = folder.Path() / "in.png";
     const std::vector<std::uint8_t> png =
