@@ -4,6 +4,18 @@
 
 #include <nlohmann/json.hpp>
 
+namespace ko {
+
+float FloatFromJSON(const nlohmann::json& value)
+{
+    if (value.is_boolean()) {
+        return value.get<bool>() ? 1.0f : 0.0f;
+    }
+    return ToHostFloat(value.get<double>());
+}
+
+} // namespace ko
+
 namespace glm {
 namespace {
 
@@ -15,15 +27,6 @@ template <typename Vec> void ToJSONArray(nlohmann::json& json, const Vec& value)
     }
 }
 
-// A number as the float nearest to it; a boolean as 0 or 1.
-float ReadFloat(const nlohmann::json& element)
-{
-    if (element.is_boolean()) {
-        return element.get<bool>() ? 1.0f : 0.0f;
-    }
-    return ko::ToHostFloat(element.get<double>());
-}
-
 template <typename Vec> void FromJSONArray(const nlohmann::json& json, Vec& value)
 {
     // A non-array fails in operator[] with the library's own error; a short array fails in at().
@@ -31,7 +34,7 @@ template <typename Vec> void FromJSONArray(const nlohmann::json& json, Vec& valu
         json.at(static_cast<std::size_t>(Vec::length() - 1));
     }
     for (length_t i = 0; i < Vec::length(); ++i) {
-        value[i] = ReadFloat(json[static_cast<std::size_t>(i)]);
+        value[i] = ko::FloatFromJSON(json[static_cast<std::size_t>(i)]);
     }
 }
 

@@ -7,10 +7,17 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace ko {
+
+// A JSON number as the float nearest to it (ToHostFloat: an infinity beyond a float's range), a
+// boolean as 0 or 1; anything else throws the JSON library's type error.
+float FloatFromJSON(const nlohmann::json& value);
+
+} // namespace ko
+
 // JSON forms of the vector and matrix types: arrays of numbers, a matrix column by column. Reading
-// takes any JSON number or boolean per element, as the float nearest to it (ko::ToHostFloat: an
-// infinity beyond a float's range), and throws the JSON library's errors for anything else, for a
-// non-array and for an array that is too short.
+// takes each element as ko::FloatFromJSON does, and throws the JSON library's errors for a non-array
+// and for an array that is too short.
 namespace glm {
 
 void to_json(nlohmann::json& json, const vec2& value);

@@ -1,7 +1,6 @@
 #include "Parameters/Custom/CustomJSON.h"
 
 #include <PluginBase/Misc/JSONInput.h>
-#include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/VectorJSON.h>
 
 #include <fmt/format.h>
@@ -79,13 +78,7 @@ int32_t ReadJSONInt32(const json& value)
 
 float ReadJSONFloat(const json& value)
 {
-    if (value.is_boolean()) {
-        return value.get<bool>() ? 1.0f : 0.0f;
-    }
-    if (!value.is_number()) {
-        ThrowJSONTypeError(value, "number");
-    }
-    return CheckFinite(ToHostFloat(value.get<double>()), value);
+    return CheckFinite(FloatFromJSON(value), value);
 }
 
 glm::vec2 ReadJSONVec2(const json& value)
