@@ -234,8 +234,8 @@ double ReadDoubleValue(const json& value, std::size_t element, const ParameterDe
 }
 
 // A colour's or a 3-D point's components, as floats that stay finite once the setter undoes spatial
-// scaling; a number beyond a float's range reads as an infinity and is refused. An Angle3D's the
-// setter checks as it converts them.
+// scaling; a number beyond a float's range reads as an infinity, which no scale makes finite, and is
+// refused. An Angle3D's the setter checks as it converts them.
 glm::vec3 ReadVec3Value(const json& value, std::size_t element, const ParameterDescription& description,
                         const SpatialValues& spatialValues)
 {
@@ -246,7 +246,7 @@ glm::vec3 ReadVec3Value(const json& value, std::size_t element, const ParameterD
     const bool scaled = description.controlType == ParameterControlType::Point3;
     const glm::vec3 unscaled = scaled ? spatialValues.UnscalePoint(description, vector, false) : vector;
     for (glm::length_t axis = 0; axis < 3; ++axis) {
-        if (!std::isfinite(vector[axis]) || !std::isfinite(unscaled[axis])) {
+        if (!std::isfinite(unscaled[axis])) {
             const glm::vec3 largest(std::numeric_limits<float>::max());
             const glm::vec3 limits = scaled ? spatialValues.ScalePoint(description, largest, false) : largest;
             const double limit = std::abs(limits[axis]);

@@ -64,9 +64,9 @@ inline uint8_t ToColorChannel(float value)
 // A number as the host's float of it, rounded to nearest as the conversion rounds: a number beyond
 // the largest float and short of halfway to 2^128 is the largest float, one from halfway on (a tie
 // rounds to the even 2^128, beyond the range) an infinity of its sign; not a number stays one. Every
-// float the definer gives the host (a slider's limits and default) converts with it, so that a
-// number of the description beyond a float's range never reaches a conversion that has no result
-// for it.
+// double the framework narrows to a float converts with it (the definer's slider limits and default,
+// the getters' floats, numbers read from JSON and scripts), so that a number beyond a float's range
+// never reaches a conversion that has no result for it.
 inline float ToHostFloat(double value)
 {
     constexpr double kLargest = std::numeric_limits<float>::max();
