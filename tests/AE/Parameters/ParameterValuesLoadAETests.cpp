@@ -10,11 +10,11 @@
 
 #include "AE/ParamDefAE.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -25,6 +25,8 @@ namespace {
 
 using json = nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 
 // Host slots: 1 angle, 2-4 the three angles of an Angle3D, 5 point, 6 3-D point, 7 colour.
 std::vector<json> LoadControls()
@@ -42,8 +44,6 @@ std::vector<json> LoadControls()
             Param("Color", 13)};
 }
 
-constexpr int kSlots = 7;
-
 // Values files loaded and saved through the host's value setter and getter on the host stand-in,
 // with the plug-in's spatial values unless a test scales them otherwise.
 class ValuesHostTest : public ParamsHostTest {
@@ -51,6 +51,29 @@ protected:
     virtual SpatialValues Spatial(ParamsPlugin& plugin) { return plugin.GetSpatialValues(); }
 
     PF_ParamDef& Stored(int hostIndex) { return mHost.Params().Value(hostIndex); }
+
+    // What the host holds of every parameter after the source layer, by host slot from 1.
+    std::vector<PF_ParamDefUnion> Values()
+    {
+        std::vector<PF_ParamDefUnion> values;
+        for (std::size_t slot = 1; slot < mHost.Params().Definitions().size(); ++slot) {
+            values.push_back(Stored(int(slot)).u);
+        }
+        return values;
+    }
+
+    // The host slots whose values differ between a and b, both of Values.
+    static std::vector<std::size_t> Differences(const std::vector<PF_ParamDefUnion>& a,
+                                                const std::vector<PF_ParamDefUnion>& b)
+    {
+        std::vector<std::size_t> slots;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (std::memcmp(&a[i], &b[i], sizeof(PF_ParamDefUnion)) != 0) {
+                slots.push_back(i + 1);
+            }
+        }
+        return slots;
+    }
 
     // Loads values with the host's setter; the error's text, or nothing when the load is accepted.
     std::optional<std::string> Load(const json& values)
@@ -85,25 +108,6 @@ protected:
 class ValuesFileAETest : public ValuesHostTest {
 protected:
     void SetUp() override { ASSERT_EQ(SetUpParameters(LoadControls()), PF_Err_NONE) << mHost.LastMessage(); }
-
-    std::vector<PF_ParamDefUnion> Values()
-    {
-        std::vector<PF_ParamDefUnion> values;
-        for (int slot = 1; slot <= kSlots; ++slot) {
-            values.push_back(Stored(slot).u);
-        }
-        return values;
-    }
-
-    static bool Same(const std::vector<PF_ParamDefUnion>& a, const std::vector<PF_ParamDefUnion>& b)
-    {
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (std::memcmp(&a[i], &b[i], sizeof(PF_ParamDefUnion)) != 0) {
-                return false;
-            }
-        }
-        return true;
-    }
 };
 
 // What one slot holds after a load.
@@ -177,7 +181,7 @@ TEST_F(ValuesFileAETest, BoundaryValuesLoadAsTheSetterWritesThemOrNotAtAll)
             ASSERT_TRUE(error.has_value());
             EXPECT_THAT(*error, HasSubstr("Element 2 of the parameter values has"));
             EXPECT_THAT(*error, HasSubstr(c.error));
-            EXPECT_TRUE(Same(Values(), before)) << "a refused file changed a value";
+            EXPECT_THAT(Differences(Values(), before), IsEmpty()) << "a refused file changed a value";
             continue;
         }
         ASSERT_EQ(error, std::nullopt);
@@ -214,9 +218,9 @@ TEST_F(ValuesFileAETest, SavedValuesLoadBackAsTheyWere)
         {"id": 8, "value": [0, 0, 0]}, {"id": 13, "value": [0, 0, 0]}
     ])")),
               std::nullopt);
-    ASSERT_FALSE(Same(Values(), extremes));
+    ASSERT_THAT(Differences(Values(), extremes), Not(IsEmpty()));
     ASSERT_EQ(Load(saved), std::nullopt) << saved.dump();
-    EXPECT_TRUE(Same(Values(), extremes)) << saved.dump();
+    EXPECT_THAT(Differences(Values(), extremes), IsEmpty()) << saved.dump();
     EXPECT_EQ(Stored(5).u.td.y_value, 2147483520);
     EXPECT_EQ(Stored(6).u.point3d_d.x_value, 50000.0);
 }
@@ -248,7 +252,7 @@ TEST_F(ValuesFileAETest, PointsAreCheckedAsTheRenderScaleDividesThem)
         if (!c.written) {
             ASSERT_TRUE(error.has_value());
             EXPECT_THAT(*error, HasSubstr("Element 1 of the parameter values has"));
-            EXPECT_TRUE(Same(Values(), before)) << "a refused file changed a value";
+            EXPECT_THAT(Differences(Values(), before), IsEmpty()) << "a refused file changed a value";
             continue;
         }
         ASSERT_EQ(error, std::nullopt);
@@ -527,37 +531,15 @@ protected:
         });
     }
 
-    // What the host holds of every parameter.
-    std::vector<PF_ParamDefUnion> Held()
-    {
-        std::vector<PF_ParamDefUnion> values;
-        for (std::size_t slot = 1; slot < mHost.Params().Definitions().size(); ++slot) {
-            values.push_back(Stored(int(slot)).u);
-        }
-        return values;
-    }
-
-    static std::vector<std::size_t> Differences(const std::vector<PF_ParamDefUnion>& a,
-                                                const std::vector<PF_ParamDefUnion>& b)
-    {
-        std::vector<std::size_t> slots;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (std::memcmp(&a[i], &b[i], sizeof(PF_ParamDefUnion)) != 0) {
-                slots.push_back(i + 1);
-            }
-        }
-        return slots;
-    }
-
     // Saves what the host holds, sets every parameter back to its default, loads what was saved:
     // the host holds again exactly what it held, and saving again writes the same file.
     void ExpectSaveThenLoadRestores()
     {
-        const std::vector<PF_ParamDefUnion> held = Held();
+        const std::vector<PF_ParamDefUnion> held = Values();
         const json saved = Save();
         Reset();
         ASSERT_EQ(Load(saved), std::nullopt) << saved.dump();
-        EXPECT_THAT(Differences(Held(), held), ::testing::IsEmpty()) << saved.dump();
+        EXPECT_THAT(Differences(Values(), held), IsEmpty()) << saved.dump();
         EXPECT_EQ(Save(), saved);
     }
 
@@ -683,11 +665,11 @@ TEST_F(LimitsAETest, ValuesThatUnscaleBeyondWhatTheHostHoldsAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element.dump());
-        const std::vector<PF_ParamDefUnion> before = Held();
+        const std::vector<PF_ParamDefUnion> before = Values();
         const std::optional<std::string> error = Load(json::array({{{"id", kIntSliderId}, {"value", 7}}, c.element}));
         ASSERT_TRUE(error.has_value());
         EXPECT_THAT(*error, HasSubstr("Element 1 of the parameter values has " + c.error));
-        EXPECT_THAT(Differences(Held(), before), ::testing::IsEmpty());
+        EXPECT_THAT(Differences(Values(), before), IsEmpty());
     }
 }
 
