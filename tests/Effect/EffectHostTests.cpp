@@ -13,6 +13,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -199,7 +202,7 @@ TEST_F(EffectHostDebugTest, SaveThenLoadRestoresEveryValue)
         double intensity;
         int32_t probeSpacing;
         double sunSize;
-    } cases[] = {{250.0, 4, 15.0}, {25000.0, 1000, 5.0}, {-3.5, -7, 1e300}};
+    } cases[] = {{250.0, 4, 15.0}, {25000.0, 1000, 5.0}, {-3.5, -7, 1e300}, {1.7e308, 2, -1e300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.probeSpacing);
         Value(kIntensity).u.fs_d.value = c.intensity;
@@ -292,7 +295,8 @@ TEST_F(EffectHostDebugTest, LoadSaysWhatIsWrongWithTheFileAndChangesNothing)
 }
 
 // A slider takes any number, beyond its range too; what the host cannot hold (an angle beyond its
-// fixed point, a colour beyond a float, an item the popup does not have) refuses the file whole.
+// fixed point, a colour beyond a float, an item the popup does not have, a percentage beyond a
+// double) refuses the file whole.
 TEST_F(EffectHostDebugTest, LoadRefusesWhatTheHostCannotHoldAndChangesNothing)
 {
     const struct {
@@ -306,6 +310,10 @@ TEST_F(EffectHostDebugTest, LoadRefusesWhatTheHostCannotHoldAndChangesNothing)
          "parameter 334"},
         {R"({"id": 329, "value": 2})", "has \"value\" 2 outside the range 0 to 1 of parameter 329"},
         {R"({"id": 316, "value": 2147483648})", "has \"value\" 2147483648, which is not a 32-bit integer"},
+        // A percentage is held x 100, which leaves a double.
+        {R"({"id": 313, "value": 1e307})", "has \"value\" 1e+307 outside the range -1.7976931348623156e+306 to "
+                                          "1.7976931348623156e+306 of parameter 313"},
+        {R"({"id": 343, "value": -1.7e308})", "has \"value\" -1.7e+308 outside the range"},
     };
     std::filesystem::create_directories(ParametersFile().parent_path());
     Value(kIntensity).u.fs_d.value = 250.0;
@@ -321,6 +329,47 @@ TEST_F(EffectHostDebugTest, LoadRefusesWhatTheHostCannotHoldAndChangesNothing)
         EXPECT_EQ(Value(kSunIntensity).u.fs_d.value, 1000.0);
         EXPECT_EQ(Value(kSunAngle).u.ad.value, 45 << 16);
         EXPECT_EQ(Value(kSkyColor).u.cd.value.green, 20);
+    }
+}
+
+// What a load could not take back (an infinity, not a number, an item the popup does not have) is not
+// saved: the button says which parameter holds it, and the file saved before stays as it was.
+TEST_F(EffectHostDebugTest, SaveRefusesWhatALoadCannotTakeAndKeepsTheEarlierFile)
+{
+    Press(kSaveParameters);
+    ASSERT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+    const auto read = [&] {
+        std::ifstream file(ParametersFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string earlier = read();
+    ASSERT_FALSE(earlier.empty());
+
+    const struct {
+        int32_t position;
+        std::function<void(PF_ParamDef& def)> hold;
+        const char* error;
+    } cases[] = {
+        {kIntensity, [](PF_ParamDef& def) { def.u.fs_d.value = std::numeric_limits<double>::infinity(); },
+         "Parameter 313 (\"Intensity\") holds inf, which the parameter values cannot carry"},
+        {kSunSize, [](PF_ParamDef& def) { def.u.fs_d.value = -std::numeric_limits<double>::infinity(); },
+         "Parameter 339 (\"Sun Size\") holds -inf"},
+        {kIntensity, [](PF_ParamDef& def) { def.u.fs_d.value = std::numeric_limits<double>::quiet_NaN(); },
+         "Parameter 313 (\"Intensity\") holds nan"},
+        {kLightingMode, [](PF_ParamDef& def) { def.u.pd.value = 3; },
+         "Parameter 329 (\"Lighting Mode\") holds item 2, which is not one of its 2 items"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        PF_ParamDef& def = Value(c.position);
+        const PF_ParamDefUnion held = def.u;
+        c.hold(def);
+        Press(kSaveParameters);
+        const auto [title, text] = ShownWindow();
+        EXPECT_EQ(title, "Save Parameters");
+        EXPECT_THAT(text, ::testing::HasSubstr(c.error));
+        EXPECT_EQ(read(), earlier);
+        def.u = held;
     }
 }
 

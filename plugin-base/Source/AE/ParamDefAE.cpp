@@ -6,10 +6,9 @@
 #include <PluginBase/Misc/Utf8Prefix.h>
 #include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
 #include <PluginBase/Parameters/ParameterDescription.h>
+#include <PluginBase/Parameters/ParameterSettings.h>
 
 #include <PluginBase/Parameters/ParameterValueSetter.h>
-
-#include <fmt/format.h>
 
 #include <cmath>
 #include <cstring>
@@ -23,26 +22,11 @@ namespace {
     KO_FAIL("Unsupported control type {}", static_cast<int32_t>(description.controlType));
 }
 
-constexpr double kPercentUnit = 0.01;
-
-// The percentage that ReadDouble reads as fraction: of fraction x 100 and the doubles beside it, those
-// whose hundredth is fraction (x 0.01 and x 100 are not each other's inverse by an ulp), the one
-// written with the fewest digits. So a value read and written back reads as it did, and 0.07 is held
-// as 7, as the description's 7 % and a typed one are, not as 7.000000000000001.
-double PercentOf(double fraction)
+// What the host holds of a 3-D point: its components divided by the render scale.
+glm::dvec3 HeldPoint3(const glm::vec3& value)
 {
-    const double percent = fraction * 100.0;
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    double chosen = percent;
-    std::size_t digits = std::numeric_limits<std::size_t>::max();
-    for (const double candidate : {percent, std::nextafter(percent, -kInfinity), std::nextafter(percent, kInfinity)}) {
-        const std::size_t length = fmt::formatted_size("{}", candidate);
-        if (candidate * kPercentUnit == fraction && length < digits) {
-            chosen = candidate;
-            digits = length;
-        }
-    }
-    return chosen;
+    const auto [sx, sy] = AEGetDVecParamInvScale();
+    return {value.x / sx, value.y / sy, value.z / sx};
 }
 
 } // namespace
@@ -158,6 +142,7 @@ void CheckDouble(const ParameterDescription& description, double value)
 {
     switch (description.controlType) {
     case ParameterControlType::FloatSlider:
+        ToHeldSliderValue(description, value);
         break;
     case ParameterControlType::Angle:
         AngleToFixed(value);
@@ -174,7 +159,9 @@ void CheckVec3(const ParameterDescription& description, const glm::vec3& value)
         AnglesToFixed(value);
         break;
     case ParameterControlType::Color:
+        break;
     case ParameterControlType::Point3:
+        CheckHeldPoint3(description, HeldPoint3(value));
         break;
     default:
         ThrowUnsupported(description);
@@ -185,7 +172,7 @@ void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, doub
 {
     switch (description.controlType) {
     case ParameterControlType::FloatSlider:
-        def.u.fs_d.value = description.HasFlag(ParameterFlag::DisplayPercent) ? PercentOf(value) : value;
+        def.u.fs_d.value = ToHeldSliderValue(description, value);
         break;
     case ParameterControlType::Angle:
         def.u.ad.value = AngleToFixed(value);
@@ -213,10 +200,11 @@ void WriteColorOrPoint3(const ParameterDescription& description, PF_ParamDef& de
         def.u.cd.value.blue = ToColorChannel(value.z);
         break;
     case ParameterControlType::Point3: {
-        const auto [sx, sy] = AEGetDVecParamInvScale();
-        def.u.point3d_d.x_value = value.x / sx;
-        def.u.point3d_d.y_value = value.y / sy;
-        def.u.point3d_d.z_value = value.z / sx;
+        const glm::dvec3 held = HeldPoint3(value);
+        CheckHeldPoint3(description, held);
+        def.u.point3d_d.x_value = held.x;
+        def.u.point3d_d.y_value = held.y;
+        def.u.point3d_d.z_value = held.z;
         break;
     }
     default:
@@ -242,10 +230,11 @@ void WriteBool(PF_ParamDef& def, bool value)
     MarkChanged(def);
 }
 
-void WritePopup(PF_ParamDef& def, int32_t item)
+void WritePopup(const ParameterDescription& description, PF_ParamDef& def, int32_t item)
 {
-    if (item == std::numeric_limits<int32_t>::max()) {
-        KO_FAIL("Popup item {} is beyond the host's popup values", item);
+    if (!IsPopupItem(description, item)) {
+        KO_FAIL("Popup item {} is not one of the {} items of \"{}\"", item,
+                description.GetSettings<ParameterPopupSettings>().items.size(), description.fullName);
     }
     def.u.pd.value = item + 1;
     MarkChanged(def);

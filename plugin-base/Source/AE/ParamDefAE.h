@@ -53,8 +53,8 @@ void CheckVec3(const ParameterDescription& description, const glm::vec3& value);
 
 // The inverse writes, into def; each marks def changed. WriteDouble and WriteVec3 throw as the
 // reads do, and every write as ToHostFixedPoint does, and then write nothing. A slider's value is
-// written as given, beyond its valid range too; a percentage as the fewest-digit double that reads
-// back as the value (7 for 0.07, whose x 100 is 7.000000000000001).
+// written as ToHeldSliderValue converts it, beyond its valid range too; a 3-D point's components
+// only where they stay finite once divided by the render scale.
 void WriteInt(PF_ParamDef& def, int32_t value);
 void WriteDouble(const ParameterDescription& description, PF_ParamDef& def, double value);
 void WritePoint(PF_ParamDef& def, const glm::vec2& value);
@@ -62,8 +62,8 @@ void WriteColorOrPoint3(const ParameterDescription& description, PF_ParamDef& de
 // The three angles of an Angle3D, converted in single precision.
 void WriteAngles(PF_ParamDef& x, PF_ParamDef& y, PF_ParamDef& z, const glm::vec3& radians);
 void WriteBool(PF_ParamDef& def, bool value);
-// Throws ko::Exception (512) for the one item the host's 1-based value cannot hold, and writes nothing.
-void WritePopup(PF_ParamDef& def, int32_t item);
+// Throws ko::Exception (512) for an item the popup does not have, and writes nothing.
+void WritePopup(const ParameterDescription& description, PF_ParamDef& def, int32_t item);
 // Replaces the custom value in the arbitrary-data handle from json; on failure def stays unchanged.
 void WriteCustom(PF_ParamDef& def, const std::string& json);
 void MarkChanged(PF_ParamDef& def);

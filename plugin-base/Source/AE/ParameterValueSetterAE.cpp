@@ -70,7 +70,7 @@ void ParameterValueSetterAE::DoClearFilePath(const ParameterDescription& descrip
 
 void ParameterValueSetterAE::DoSetPopup(const ParameterDescription& description, int32_t item) const
 {
-    WritePopup(Def(description), item);
+    WritePopup(description, Def(description), item);
 }
 
 void ParameterValueSetterAE::DoSetCustom(const ParameterDescription& description, const std::string&,

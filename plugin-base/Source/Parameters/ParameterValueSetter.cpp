@@ -4,6 +4,11 @@
 #include <PluginBase/Parameters/HostValueConversions.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
 #include <optional>
 
 namespace ko {
@@ -12,6 +17,32 @@ namespace {
 bool HasHostSlot(const ParameterDescription& description)
 {
     return description.hostIndex != -1;
+}
+
+bool IsPercentage(const ParameterDescription& description)
+{
+    return description.HasFlag(ParameterFlag::DisplayPercent);
+}
+
+// The percentage that reads as fraction: of fraction x 100 and the doubles beside it, those whose
+// hundredth is fraction (x 0.01 and x 100 are not each other's inverse by an ulp), the one written
+// with the fewest digits. So a value read and written back reads as it did, and 0.07 is held as 7,
+// as the description's 7 % and a typed one are, not as 7.000000000000001. Beyond the percentage of
+// the largest double x 0.01 it is infinite.
+double PercentOf(double fraction)
+{
+    const double percent = fraction * 100.0;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    double chosen = percent;
+    std::size_t digits = std::numeric_limits<std::size_t>::max();
+    for (const double candidate : {percent, std::nextafter(percent, -kInfinity), std::nextafter(percent, kInfinity)}) {
+        const std::size_t length = fmt::formatted_size("{}", candidate);
+        if (candidate * kPercentUnit == fraction && length < digits) {
+            chosen = candidate;
+            digits = length;
+        }
+    }
+    return chosen;
 }
 
 } // namespace
@@ -23,6 +54,37 @@ int32_t ToHostFixedPoint(double value)
         KO_FAIL("{} is outside the range of the host's 16.16 fixed-point values", value);
     }
     return *fixed;
+}
+
+double ToHostSliderValue(const ParameterDescription& description, double value)
+{
+    return IsPercentage(description) ? PercentOf(value) : value;
+}
+
+double ToHeldSliderValue(const ParameterDescription& description, double value)
+{
+    const double held = ToHostSliderValue(description, value);
+    if (!std::isfinite(held)) {
+        // The largest double the host holds, as the getter reads it: nothing beyond it converts.
+        const double limit = std::numeric_limits<double>::max() * (IsPercentage(description) ? kPercentUnit : 1.0);
+        KO_FAIL("{} is outside the range {} to {} of the host's values of \"{}\"", value, -limit, limit,
+                description.fullName);
+    }
+    return held;
+}
+
+void CheckHeldPoint3(const ParameterDescription& description, const glm::dvec3& held)
+{
+    if (!std::isfinite(held.x) || !std::isfinite(held.y) || !std::isfinite(held.z)) {
+        constexpr double kLimit = std::numeric_limits<double>::max();
+        KO_FAIL("[{}, {}, {}] is outside the range {} to {} of the host's values of \"{}\"", held.x, held.y, held.z,
+                -kLimit, kLimit, description.fullName);
+    }
+}
+
+bool IsPopupItem(const ParameterDescription& description, int32_t item)
+{
+    return item >= 0 && static_cast<std::size_t>(item) < description.GetSettings<ParameterPopupSettings>().items.size();
 }
 
 ParameterValueSetter::ParameterValueSetter(const ParametersManagerBase& manager, const SpatialValues& spatialValues)
@@ -186,8 +248,15 @@ void ParameterValueSetter::SetDoubles(const std::array<DoublePart, 3>& parts) co
 
 void ParameterValueSetter::DoCheckDouble(const ParameterDescription& description, double value) const
 {
-    if (description.controlType == ParameterControlType::Angle) {
+    switch (description.controlType) {
+    case ParameterControlType::Angle:
         ToHostFixedPoint(AngleToDegrees(value));
+        break;
+    case ParameterControlType::FloatSlider:
+        ToHeldSliderValue(description, value);
+        break;
+    default:
+        break;
     }
 }
 
@@ -199,10 +268,17 @@ void ParameterValueSetter::DoCheckVec2(const ParameterDescription&, const glm::v
 
 void ParameterValueSetter::DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const
 {
-    if (description.controlType == ParameterControlType::Angle3D) {
+    switch (description.controlType) {
+    case ParameterControlType::Angle3D:
         for (int i = 0; i < 3; ++i) {
             ToHostFixedPoint(Angle3DToDegrees(value[i]));
         }
+        break;
+    case ParameterControlType::Point3:
+        CheckHeldPoint3(description, glm::dvec3(value));
+        break;
+    default:
+        break;
     }
 }
 

@@ -13,9 +13,11 @@
 #include "Misc/PathUtf8.h"
 #include "Parameters/StandardErrors.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -42,6 +44,42 @@ std::optional<std::filesystem::path> ReadFilePathValue(const json& value)
     return path;
 }
 
+// JSON has no infinity and no NaN: the library would write null in their place, which no load takes.
+template <typename Value>
+[[noreturn]] void ThrowNotCarried(const ParameterDescription& description, const Value& value)
+{
+    KO_FAIL("Parameter {} (\"{}\") holds {}, which the parameter values cannot carry", description.uniqueID,
+            description.fullName, value);
+}
+
+double Carried(const ParameterDescription& description, double value)
+{
+    if (!std::isfinite(value)) {
+        ThrowNotCarried(description, value);
+    }
+    return value;
+}
+
+template <glm::length_t Length>
+glm::vec<Length, float> Carried(const ParameterDescription& description, const glm::vec<Length, float>& value)
+{
+    const float* const components = &value[0];
+    if (!std::all_of(components, components + Length, [](float component) { return std::isfinite(component); })) {
+        ThrowNotCarried(description, fmt::format("[{}]", fmt::join(components, components + Length, ", ")));
+    }
+    return value;
+}
+
+// A popup item of a values file is one of the popup's items, as a load takes them.
+int32_t Carried(const ParameterDescription& description, int32_t item)
+{
+    if (!IsPopupItem(description, item)) {
+        KO_FAIL("Parameter {} (\"{}\") holds item {}, which is not one of its {} items", description.uniqueID,
+                description.fullName, item, description.GetSettings<ParameterPopupSettings>().items.size());
+    }
+    return item;
+}
+
 // The value of one parameter as it goes into a values file; null writes nothing.
 json SaveValue(const ParameterCurrentValueGetter& getter, const ParameterDescription& description, int32_t position)
 {
@@ -51,11 +89,11 @@ json SaveValue(const ParameterCurrentValueGetter& getter, const ParameterDescrip
     case ParameterValueType::Int:
         return getter.GetInt(position);
     case ParameterValueType::Double:
-        return getter.GetDouble(position);
+        return Carried(description, getter.GetDouble(position));
     case ParameterValueType::Vec2:
-        return getter.GetVec2(position);
+        return Carried(description, getter.GetVec2(position));
     case ParameterValueType::Vec3:
-        return getter.GetVec3(position);
+        return Carried(description, getter.GetVec3(position));
     case ParameterValueType::Bool:
         return getter.GetBool(position);
     case ParameterValueType::FilePath: {
@@ -63,7 +101,7 @@ json SaveValue(const ParameterCurrentValueGetter& getter, const ParameterDescrip
         return paths.empty() ? json() : json(PathToUtf8(paths.front()));
     }
     case ParameterValueType::Popup:
-        return getter.GetPopup(position);
+        return Carried(description, getter.GetPopup(position));
     case ParameterValueType::Custom:
         return ParseJSONInput(getter.GetCustom(position));
     case ParameterValueType::None:
@@ -117,8 +155,8 @@ template <typename Number>
 int32_t ReadPopupValue(const json& value, std::size_t element, const ParameterDescription& description)
 {
     const int32_t item = ReadInt32(value, element, "value");
-    const auto count = description.GetSettings<ParameterPopupSettings>().items.size();
-    if (item < 0 || static_cast<std::size_t>(item) >= count) {
+    if (!IsPopupItem(description, item)) {
+        const auto count = description.GetSettings<ParameterPopupSettings>().items.size();
         ThrowOutOfRange(value.dump(), int64_t{0}, static_cast<int64_t>(count) - 1, element, description);
     }
     return item;
@@ -212,15 +250,40 @@ private:
     const ParameterValueSetter& mSetter;
 };
 
-// A slider's value that the setter's undoing of spatial scaling keeps finite: the host holds any
-// finite double.
+// Whether the host holds a slider's value once the setter has undone its spatial scaling.
+bool IsHeldSliderValue(const ParameterDescription& description, const SpatialValues& spatialValues, double value)
+{
+    return std::isfinite(ToHostSliderValue(description, spatialValues.UnscaleCoordinate(description, value)));
+}
+
+// The largest magnitude, of the sign of direction, that held takes, of those from 0 on; held takes a
+// range around 0, as a conversion that only scales does. A search over the doubles' bit patterns,
+// which order as the non-negative doubles do, so that the limit is exactly the last value taken.
+double LargestHeld(double direction, const std::function<bool(double)>& held)
+{
+    const auto value = [direction](uint64_t bits) { return std::copysign(std::bit_cast<double>(bits), direction); };
+    uint64_t taken = 0;
+    uint64_t refused = std::bit_cast<uint64_t>(std::numeric_limits<double>::infinity());
+    while (refused - taken > 1) {
+        const uint64_t middle = taken + (refused - taken) / 2;
+        if (held(value(middle))) {
+            taken = middle;
+        } else {
+            refused = middle;
+        }
+    }
+    return value(taken);
+}
+
+// A slider's value that the host holds once the setter has undone spatial scaling and made it a
+// percentage; a value beyond is refused with the range of those it holds, in the file's units.
 double ReadSliderValue(const json& value, std::size_t element, const ParameterDescription& description,
                        const SpatialValues& spatialValues)
 {
     const auto number = value.get<double>();
-    if (!std::isfinite(spatialValues.UnscaleCoordinate(description, number))) {
-        const double limit = std::abs(spatialValues.ScaleCoordinate(description, std::numeric_limits<double>::max()));
-        ThrowOutOfRange(value.dump(), -limit, limit, element, description);
+    const auto held = [&](double candidate) { return IsHeldSliderValue(description, spatialValues, candidate); };
+    if (!held(number)) {
+        ThrowOutOfRange(value.dump(), LargestHeld(-1.0, held), LargestHeld(1.0, held), element, description);
     }
     return number;
 }

@@ -140,18 +140,26 @@ TEST_F(ParameterValueSetterAETest, ValuesTheFixedPointCannotHoldAreRefusedAndWri
     EXPECT_EQ(Stored(6).u.td.y_value, 2147483520);
 }
 
-// The host counts a popup's items from 1: the last 32-bit item has no value there.
-TEST_F(ParameterValueSetterAETest, APopupItemTheHostCannotCountIsRefusedAndWritesNothing)
+// An item the popup does not have, the last 32-bit one among them, whose 1-based value the host could
+// not count, is refused; the popup keeps its item.
+TEST_F(ParameterValueSetterAETest, AnItemThePopupDoesNotHaveIsRefusedAndWritesNothing)
 {
     Stored(3).u.pd.value = 2;
     ASSERT_EQ(Write([](const ParameterValueSetter& setter) {
-                  EXPECT_THAT([&] { setter.SetPopup(3, std::numeric_limits<int32_t>::max()); },
-                              ThrowsMessage<Exception>(HasSubstr("Popup item 2147483647 is beyond")));
-                  setter.SetPopup(3, std::numeric_limits<int32_t>::max() - 1);
+                  for (const int32_t item :
+                       {-1, 3, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+                      EXPECT_THAT([&] { setter.SetPopup(3, item); },
+                                  ThrowsMessage<Exception>(HasSubstr(fmt::format(
+                                      "Popup item {} is not one of the 3 items of \"Parameter 4\"", item))));
+                  }
               }),
               PF_Err_NONE)
         << mHost.LastMessage();
-    EXPECT_EQ(Stored(3).u.pd.value, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(Stored(3).u.pd.value, 2);
+
+    ASSERT_EQ(Write([](const ParameterValueSetter& setter) { setter.SetPopup(3, 2); }), PF_Err_NONE)
+        << mHost.LastMessage();
+    EXPECT_EQ(Stored(3).u.pd.value, 3);
 }
 
 // An Angle3D of three angles is written whole or not at all: a component the fixed point does not
@@ -282,6 +290,11 @@ TEST_F(SliderSetterAETest, ValuesAreWrittenAsGivenWithinAtAndBeyondTheValidRange
         {2, 0.03, 3.0},
         {2, -0.01, -1.0},
         {2, 1e6, 1e8},
+        // As far as the host's doubles reach.
+        {1, 1e300, 1e300},
+        {1, -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()},
+        {2, 1.7e306, 1.7e308},
+        {2, std::numeric_limits<double>::max() * 0.01, std::numeric_limits<double>::max()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} into {}", c.value, c.hostIndex));
@@ -290,6 +303,42 @@ TEST_F(SliderSetterAETest, ValuesAreWrittenAsGivenWithinAtAndBeyondTheValidRange
                   PF_Err_NONE)
             << mHost.LastMessage();
         EXPECT_EQ(Stored(c.hostIndex).u.fs_d.value, c.stored);
+    }
+}
+
+// A number the host's doubles cannot hold, or a percentage whose x 100 they cannot, is refused, and the
+// slider keeps its value.
+TEST_F(SliderSetterAETest, ValuesTheHostCannotHoldAreRefusedAndWriteNothing)
+{
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const struct {
+        int hostIndex;
+        double value;
+        const char* error;
+    } cases[] = {
+        {1, kInfinity,
+         "inf is outside the range -1.7976931348623157e+308 to 1.7976931348623157e+308 of the host's values of "
+         "\"Parameter 2\""},
+        {1, -kInfinity, "-inf is outside the range"},
+        {1, std::numeric_limits<double>::quiet_NaN(), "nan is outside the range"},
+        {2, 1e307,
+         "1e+307 is outside the range -1.7976931348623156e+306 to 1.7976931348623156e+306 of the host's values of "
+         "\"Parameter 3\""},
+        {2, -1e307, "-1e+307 is outside the range"},
+        {2, std::nextafter(std::numeric_limits<double>::max() * 0.01, kInfinity), "is outside the range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} into {}", c.value, c.hostIndex));
+        Stored(c.hostIndex).u.fs_d.value = 0.125;
+        Stored(c.hostIndex).uu.change_flags = 0;
+        ASSERT_EQ(Write([&](const ParameterValueSetter& setter) {
+                      EXPECT_THAT([&] { setter.SetDouble(c.hostIndex, c.value); },
+                                  ThrowsMessage<Exception>(HasSubstr(c.error)));
+                  }),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+        EXPECT_EQ(Stored(c.hostIndex).u.fs_d.value, 0.125);
+        EXPECT_EQ(Stored(c.hostIndex).uu.change_flags, 0);
     }
 }
 

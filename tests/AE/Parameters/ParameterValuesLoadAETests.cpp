@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -260,6 +261,28 @@ TEST_F(ValuesFileAETest, PointsAreCheckedAsTheRenderScaleDividesThem)
     }
 }
 
+// A 3-D point is held as doubles: a component that is no finite number is refused by the setter,
+// with nothing written, as a load refuses it.
+TEST_F(ValuesFileAETest, APoint3TheHostCannotHoldIsRefusedByTheSetter)
+{
+    Stored(6).u.point3d_d = {};
+    Stored(6).u.point3d_d.x_value = 1.5;
+    for (const glm::vec3& point : {glm::vec3(std::numeric_limits<float>::infinity(), 0.0f, 0.0f),
+                                   glm::vec3(0.0f, 0.0f, -std::numeric_limits<float>::infinity()),
+                                   glm::vec3(0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f)}) {
+        SCOPED_TRACE(fmt::format("{} {} {}", point.x, point.y, point.z));
+        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
+                      const ParameterValueSetterAE setter(Manager(plugin), Spatial(plugin));
+                      EXPECT_THAT([&] { setter.SetVec3(*Manager(plugin).FindIndexByUniqueID(8), point); },
+                                  ::testing::ThrowsMessage<Exception>(HasSubstr("is outside the range")));
+                  }),
+                  PF_Err_NONE);
+        EXPECT_EQ(Stored(6).u.point3d_d.x_value, 1.5);
+        EXPECT_EQ(Stored(6).u.point3d_d.y_value, 0.0);
+        EXPECT_EQ(Stored(6).u.point3d_d.z_value, 0.0);
+    }
+}
+
 // Host slots: 1 a slider of 0 to 1; 2-4 the sliders of a Point3 of three, each of 0 to 1; 5 the
 // point and 6 the percent slider of 0 % to 700 % of a Point3 of a 2-D point and a slider.
 std::vector<json> Point3SliderControls()
@@ -461,6 +484,7 @@ const std::array<SliderCase, 4>& Point3SliderCases()
 }
 constexpr int kThreeSlidersId = 60;
 constexpr int kPointAndSliderId = 70;
+constexpr int kPopupId = 80;
 
 json LimitSlider(int id, const SliderCase& slider)
 {
@@ -495,6 +519,7 @@ std::vector<json> LimitControls()
                               {"xControl", Slider(kPointAndSliderId + 2)},
                               {"yControl", Slider(kPointAndSliderId + 3)},
                               {"zControl", LimitSlider(kPointAndSliderId + 4, parts[3])}}));
+    controls.push_back(Param("Popup", kPopupId, {{"enum", Value({"A", "B", "C"})}}));
     return controls;
 }
 
@@ -588,6 +613,18 @@ protected:
     }
 
     int Position(const ParametersManagerBase& manager, int id) { return *manager.FindIndexByUniqueID(id); }
+
+    // The host slot of the parameter with this id.
+    int HostSlot(int id)
+    {
+        int slot = -1;
+        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
+                      const ParametersManagerBase& manager = Manager(plugin);
+                      slot = manager.GetDescriptions()[std::size_t(Position(manager, id))].hostIndex;
+                  }),
+                  PF_Err_NONE);
+        return slot;
+    }
 };
 
 // The host holds an angle at either limit of its parameter's range, or between them: Save then Load
@@ -709,6 +746,155 @@ TEST_F(LimitsAETest, Point3SliderValuesTheSetterWritesSaveAndLoadBackExactly)
             });
             ExpectSaveThenLoadRestores();
         }
+    }
+}
+
+// The setter and a load take the same values: a number whose host form leaves a double (a percentage
+// whose x 100 does, a coordinate whose unscaling does), or that is none, and an item the popup does
+// not have, are refused by both with nothing written; everything else the host holds, far beyond a
+// slider's valid range too, and saves and loads back as it was.
+TEST_F(LimitsAETest, TheSetterAndALoadTakeWhatTheHostHoldsAndNothingElse)
+{
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const int plain = kFirstSliderId;
+    const int percent = kFirstSliderId + 2;
+    const int scaledPercent = kFirstSliderId + 5; // x 3 once unscaled
+    const struct {
+        int id;
+        json value;
+        std::optional<double> held; // what the host holds (a popup's 1-based value); none: refused
+    } cases[] = {
+        {plain, 1e300, 1e300},
+        {plain, -kLargest, -kLargest},
+        {plain, std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {plain, kInfinity, std::nullopt},
+        {percent, 1.7e306, 1.7e308},
+        {percent, kLargest * kPercentUnit, kLargest},
+        {percent, -kLargest * kPercentUnit, -kLargest},
+        {percent, std::nextafter(kLargest * kPercentUnit, kInfinity), std::nullopt},
+        {percent, 1e307, std::nullopt},
+        {percent, -1e307, std::nullopt},
+        {scaledPercent, 5e305, 5e305 / double(1.0f / 3.0f) * 100},
+        {scaledPercent, 1e306, std::nullopt},
+        {scaledPercent, -1e306, std::nullopt},
+        {kPopupId, 0, 1},
+        {kPopupId, 2, 3},
+        {kPopupId, -1, std::nullopt},
+        {kPopupId, 3, std::nullopt},
+        {kPopupId, std::numeric_limits<int32_t>::max(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const int slot = HostSlot(c.id);
+        const auto held = [&] {
+            const PF_ParamDef& def = Stored(slot);
+            return c.id == kPopupId ? double(def.u.pd.value) : def.u.fs_d.value;
+        };
+        const auto setterWrite = [&](const ParameterValueSetter& setter, const ParametersManagerBase& manager) {
+            if (c.id == kPopupId) {
+                setter.SetPopup(Position(manager, c.id), c.value.get<int32_t>());
+            } else {
+                setter.SetDouble(Position(manager, c.id), c.value.get<double>());
+            }
+        };
+        for (const bool load : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} into {} by {}", c.value.dump(), c.id, load ? "a load" : "the setter"));
+            Reset();
+            const std::vector<PF_ParamDefUnion> before = Values();
+            std::optional<std::string> error;
+            if (load) {
+                error = Load(json::array({{{"id", kIntSliderId}, {"value", 7}}, {{"id", c.id}, {"value", c.value}}}));
+            } else {
+                Write([&](const ParameterValueSetter& setter, const ParametersManagerBase& manager) {
+                    try {
+                        setterWrite(setter, manager);
+                    } catch (const Exception& e) {
+                        error = e.what();
+                    }
+                });
+            }
+            if (!c.held) {
+                ASSERT_TRUE(error.has_value());
+                const char* expected = load               ? "Element 1 of the parameter values has \"value\""
+                                       : c.id == kPopupId ? "is not one of the 3 items"
+                                                          : "outside the range";
+                EXPECT_THAT(*error, HasSubstr(expected));
+                EXPECT_THAT(Differences(Values(), before), IsEmpty()) << "a refused value changed the host";
+                continue;
+            }
+            ASSERT_EQ(error, std::nullopt);
+            EXPECT_EQ(held(), *c.held);
+            ExpectSaveThenLoadRestores();
+        }
+    }
+}
+
+// The range a refused slider value names is exactly what loads: its limits load, and the next doubles
+// beyond them are refused, plain, percent and scaled.
+TEST_F(LimitsAETest, TheRangeARefusalNamesIsWhatLoads)
+{
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    for (const int id :
+         {kFirstSliderId, kFirstSliderId + 2, kFirstSliderId + 5, kFirstSliderId + 6, kFirstSliderId + 7}) {
+        SCOPED_TRACE(id);
+        const auto load = [&](double value) { return Load(json::array({{{"id", id}, {"value", value}}})); };
+        const std::optional<std::string> error = load(kInfinity);
+        ASSERT_TRUE(error.has_value());
+        double min = 0;
+        double max = 0;
+        const std::size_t at = error->find("outside the range ");
+        ASSERT_NE(at, std::string::npos) << *error;
+        ASSERT_EQ(std::sscanf(error->c_str() + at, "outside the range %lf to %lf", &min, &max), 2) << *error;
+        EXPECT_EQ(load(min), std::nullopt);
+        EXPECT_EQ(load(max), std::nullopt);
+        EXPECT_NE(load(std::nextafter(min, -kInfinity)), std::nullopt);
+        EXPECT_NE(load(std::nextafter(max, kInfinity)), std::nullopt);
+    }
+}
+
+// The host holds what no values file can carry (an infinity, not a number) or what no load takes (an
+// item the popup does not have): saving fails, naming the parameter, instead of writing what could
+// not be loaded back.
+TEST_F(LimitsAETest, SavingWhatALoadCannotTakeFailsNamingTheParameter)
+{
+    const int sliderSlot = HostSlot(kFirstSliderId);
+    const int pointPartSlot = HostSlot(kThreeSlidersId + 2);
+    const int popupSlot = HostSlot(kPopupId);
+    const struct {
+        int slot;
+        std::function<void(PF_ParamDef& def)> hold;
+        std::string error;
+    } cases[] = {
+        {sliderSlot, [](PF_ParamDef& def) { def.u.fs_d.value = std::numeric_limits<double>::infinity(); },
+         fmt::format("Parameter {0} (\"Parameter {0}\") holds inf, which the parameter values cannot carry",
+                     kFirstSliderId)},
+        {sliderSlot, [](PF_ParamDef& def) { def.u.fs_d.value = -std::numeric_limits<double>::infinity(); },
+         "holds -inf"},
+        {sliderSlot, [](PF_ParamDef& def) { def.u.fs_d.value = std::numeric_limits<double>::quiet_NaN(); },
+         "holds nan"},
+        // A part of a 3-D point is carried as a float.
+        {pointPartSlot, [](PF_ParamDef& def) { def.u.fs_d.value = 1e300; },
+         fmt::format("Parameter {0} (\"Parameter {0}\") holds [inf, 0, 0]", kThreeSlidersId)},
+        {popupSlot, [](PF_ParamDef& def) { def.u.pd.value = 0; },
+         fmt::format("Parameter {0} (\"Parameter {0}\") holds item -1, which is not one of its 3 items", kPopupId)},
+        {popupSlot, [](PF_ParamDef& def) { def.u.pd.value = 4; }, "holds item 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Reset();
+        c.hold(Stored(c.slot));
+        std::optional<std::string> error;
+        EXPECT_EQ(WithParams([&](ParamsPlugin& plugin) {
+                      const ParameterCurrentValueGetterAE getter(Manager(plugin), Spatial(plugin), GetParamsArray());
+                      try {
+                          Manager(plugin).SaveValuesToJSON(getter, -1);
+                      } catch (const Exception& e) {
+                          error = e.what();
+                      }
+                  }),
+                  PF_Err_NONE);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_THAT(*error, HasSubstr(c.error));
     }
 }
 

@@ -14,6 +14,9 @@
 // command-line host uses it without linking the framework.
 namespace ko {
 
+// A DisplayPercent slider's host value reads as its value x kPercentUnit.
+inline constexpr double kPercentUnit = 0.01;
+
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 

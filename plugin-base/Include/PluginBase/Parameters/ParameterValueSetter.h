@@ -17,6 +17,16 @@ namespace ko {
 // fixed point does not hold.
 int32_t ToHostFixedPoint(double value);
 
+// What the host holds of a FloatSlider's value, in the setter's units: a DisplayPercent slider's
+// percentage, any other's value as it is. Not finite where the host cannot hold the value.
+double ToHostSliderValue(const ParameterDescription& description, double value);
+// ToHostSliderValue; throws ko::Exception (512) where the host cannot hold the value.
+double ToHeldSliderValue(const ParameterDescription& description, double value);
+// Throws ko::Exception (512) unless every component of what the host holds of a 3-D point is finite.
+void CheckHeldPoint3(const ParameterDescription& description, const glm::dvec3& held);
+// Whether item (counted from 0) is one of the popup's items.
+bool IsPopupItem(const ParameterDescription& description, int32_t item);
+
 // Writes parameter values, in the units the getters answer. Callers use the wrappers, which take
 // positions, undo spatial scaling, expand composite controls and write nothing at all for a
 // parameter without a host slot. A composite control is written whole or not at all: every part is
@@ -41,8 +51,8 @@ public:
 
     // Throw what the Do operation of the same kind throws for a value the host cannot hold, and write
     // nothing. These hold angles and 2-D points to the host's fixed point as HostValueConversions.h
-    // converts them; a setter that converts otherwise (with a scale of the host's) checks as it
-    // converts.
+    // converts them, sliders to ToHeldSliderValue and 3-D points to finite components; a setter that
+    // converts otherwise (with a scale of the host's) checks as it converts.
     virtual void DoCheckDouble(const ParameterDescription& description, double value) const;
     virtual void DoCheckVec2(const ParameterDescription& description, const glm::vec2& value) const;
     virtual void DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const;
