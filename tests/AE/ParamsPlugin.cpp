@@ -2,6 +2,7 @@
 
 #include "Parameters/ParameterFakes.h"
 
+#include <PluginBase/Exception.h>
 #include <PluginBase/Parameters/Custom/AE/CustomHandleAE.h>
 #include <PluginBase/Parameters/ParameterSettings.h>
 
@@ -67,7 +68,11 @@ bool NoteValue::Equals(const CustomBase& other) const
 
 void NoteValue::FromJSON(std::string_view text)
 {
-    mText = nlohmann::json::parse(text).dump();
+    const nlohmann::json note = nlohmann::json::parse(text);
+    if (!note.is_object()) {
+        KO_FAIL("A note is a JSON object, not {}", note.dump());
+    }
+    mText = note.dump();
 }
 
 ParamsScript& ParamsScript::Get()

@@ -13,7 +13,7 @@
 
 namespace ko::test {
 
-// A custom value that is its JSON text, for a custom type with a host handle: "Note".
+// A custom value that is its JSON text, an object, for a custom type with a host handle: "Note".
 class NoteValue : public CustomBase {
 public:
     std::string GetTypeName() const override { return "Note"; }

@@ -240,14 +240,28 @@ void WritePopup(const ParameterDescription& description, PF_ParamDef& def, int32
     MarkChanged(def);
 }
 
+namespace {
+
+// The value in the handle read from json, as a copy, so that a text the value rejects leaves the
+// stored value whole. Clone makes the copy with new, in this module.
+std::unique_ptr<CustomBase> ReadCustomCopy(const LockedCustomValue& value, const std::string& json)
+{
+    OwningPtr<CustomBase> copy = value.Get().Clone();
+    copy->FromJSON(json);
+    return std::unique_ptr<CustomBase>(copy.release());
+}
+
+} // namespace
+
+void CheckCustom(const PF_ParamDef& def, const std::string& json)
+{
+    ReadCustomCopy(LockedCustomValue(def.u.arb_d.value), json);
+}
+
 void WriteCustom(PF_ParamDef& def, const std::string& json)
 {
     LockedCustomValue value(def.u.arb_d.value);
-    // Read into a copy, so that a text the value rejects leaves the stored value whole. Clone makes
-    // the copy with new, in this module.
-    OwningPtr<CustomBase> copy = value.Get().Clone();
-    copy->FromJSON(json);
-    value.Replace(std::unique_ptr<CustomBase>(copy.release()));
+    value.Replace(ReadCustomCopy(value, json));
     MarkChanged(def);
 }
 

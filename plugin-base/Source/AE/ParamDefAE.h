@@ -50,6 +50,8 @@ std::array<PF_Fixed, 3> AnglesToFixed(const glm::vec3& radians);
 // do, and write nothing.
 void CheckDouble(const ParameterDescription& description, double value);
 void CheckVec3(const ParameterDescription& description, const glm::vec3& value);
+// Throws what WriteCustom throws for json, reading it into a copy of the value, and writes nothing.
+void CheckCustom(const PF_ParamDef& def, const std::string& json);
 
 // The inverse writes, into def; each marks def changed. WriteDouble and WriteVec3 throw as the
 // reads do, and every write as ToHostFixedPoint does, and then write nothing. A slider's value is

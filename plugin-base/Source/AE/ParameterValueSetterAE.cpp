@@ -94,4 +94,9 @@ void ParameterValueSetterAE::DoCheckVec3(const ParameterDescription& description
     CheckVec3(description, value);
 }
 
+void ParameterValueSetterAE::DoCheckCustom(const ParameterDescription& description, const std::string& json) const
+{
+    CheckCustom(Def(description), json);
+}
+
 } // namespace ko

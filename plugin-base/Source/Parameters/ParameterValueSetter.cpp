@@ -266,6 +266,8 @@ void ParameterValueSetter::DoCheckVec2(const ParameterDescription&, const glm::v
     ToHostFixedPoint(value.y);
 }
 
+void ParameterValueSetter::DoCheckCustom(const ParameterDescription&, const std::string&) const { }
+
 void ParameterValueSetter::DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const
 {
     switch (description.controlType) {

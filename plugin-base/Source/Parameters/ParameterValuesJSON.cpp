@@ -217,7 +217,11 @@ public:
     void DoSetClip(const ParameterDescription&, const std::filesystem::path&) const override { }
     void DoClearFilePath(const ParameterDescription&) const override { }
     void DoSetPopup(const ParameterDescription&, int32_t) const override { }
-    void DoSetCustom(const ParameterDescription&, const std::string&, const std::string&) const override { }
+    void DoSetCustom(const ParameterDescription& description, const std::string&,
+                     const std::string& json) const override
+    {
+        mSetter.DoCheckCustom(description, json);
+    }
 
     void DoCheckDouble(const ParameterDescription& description, double value) const override
     {

@@ -283,6 +283,33 @@ TEST_F(ValuesFileAETest, APoint3TheHostCannotHoldIsRefusedByTheSetter)
     }
 }
 
+// A custom value is read by the value the host holds: a text it does not read refuses the file before
+// anything is written, the values before it too.
+class CustomValuesAETest : public ValuesHostTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SetUpParameters({Param("SourceClip", 1), Slider(2),
+                                   Param("Custom", 3, {{"valueType", "Note"}, {"default", {{"a", 1}}}})}),
+                  PF_Err_NONE)
+            << mHost.LastMessage();
+        Stored(2).u.arb_d.value = NewNote(R"({"a":1})");
+    }
+};
+
+TEST_F(CustomValuesAETest, AValueItsTypeDoesNotReadRefusesTheFileWhole)
+{
+    ASSERT_EQ(Load(json::parse(R"([{"id": 2, "value": 0.25}, {"id": 3, "value": {"b": 2}}])")), std::nullopt);
+    const std::vector<PF_ParamDefUnion> before = Values();
+    const std::optional<std::string> error =
+        Load(json::parse(R"([{"id": 2, "value": 0.75}, {"id": 3, "value": [1, 2]}])"));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_THAT(*error, HasSubstr("A note is a JSON object, not [1,2]"));
+    EXPECT_THAT(Differences(Values(), before), IsEmpty());
+    EXPECT_EQ(Save(),
+              json::parse(R"([{"id": 1, "value": ""}, {"id": 2, "value": 0.25}, {"id": 3, "value": {"b": 2}}])"));
+}
+
 // Host slots: 1 a slider of 0 to 1; 2-4 the sliders of a Point3 of three, each of 0 to 1; 5 the
 // point and 6 the percent slider of 0 % to 700 % of a Point3 of a 2-D point and a slider.
 std::vector<json> Point3SliderControls()

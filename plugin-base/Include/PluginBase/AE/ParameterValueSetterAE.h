@@ -28,6 +28,7 @@ public:
     void DoCheckDouble(const ParameterDescription& description, double value) const override;
     void DoCheckVec2(const ParameterDescription& description, const glm::vec2& value) const override;
     void DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const override;
+    void DoCheckCustom(const ParameterDescription& description, const std::string& json) const override;
 
 private:
     PF_ParamDef& Def(const ParameterDescription& description, int32_t offset = 0) const;

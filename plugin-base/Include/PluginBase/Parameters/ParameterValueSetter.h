@@ -56,6 +56,9 @@ public:
     virtual void DoCheckDouble(const ParameterDescription& description, double value) const;
     virtual void DoCheckVec2(const ParameterDescription& description, const glm::vec2& value) const;
     virtual void DoCheckVec3(const ParameterDescription& description, const glm::vec3& value) const;
+    // Throws what DoSetCustom throws for a text the parameter's value does not read, and writes
+    // nothing; this one takes every text.
+    virtual void DoCheckCustom(const ParameterDescription& description, const std::string& json) const;
 
     void SetInt(int32_t position, int32_t value) const;
     void SetDouble(int32_t position, double value) const;
