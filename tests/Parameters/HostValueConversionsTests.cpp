@@ -46,5 +46,32 @@ TEST(ToHostFloatTest, RoundsToTheNearestFloatAsTheConversionDoes)
     EXPECT_TRUE(std::isnan(ToHostFloat(std::numeric_limits<double>::quiet_NaN())));
 }
 
+// A one-control Angle3D's component is written in single precision, where 2 radians is 7509873 fixed
+// steps of degrees, whose radians round to a float that converts to 7509874: the reading takes the
+// float beside it, which converts back, so that what the setter wrote reads as a value it writes
+// again. Every float the fixed point holds, in steps across the whole range, and its negative.
+TEST(Angle3DFromFixedPointTest, ReadsAValueThatConvertsBackToTheSameFixedPoint)
+{
+    const auto fixed = [](float radians) { return *ToFixedPoint(Angle3DToDegrees(radians)); };
+    ASSERT_EQ(fixed(2.0f), 7509873);
+    ASSERT_NE(fixed(ToHostFloat(FromFixedPoint(7509873) * kRadiansPerDegree)), 7509873);
+    EXPECT_EQ(Angle3DFromFixedPoint(7509873), 2.0f);
+
+    constexpr float kLargestHeld = 571.9094848632812f;
+    for (float radians = 1e-7f; radians < kLargestHeld; radians = std::nextafter(radians * 1.0003f, kLargestHeld)) {
+        for (const float written : {radians, -radians}) {
+            ASSERT_EQ(fixed(Angle3DFromFixedPoint(fixed(written))), fixed(written)) << written;
+        }
+    }
+}
+
+// A fixed point no float converts to, as a host may hold it, reads as the float nearest its radians.
+TEST(Angle3DFromFixedPointTest, AFixedPointNoFloatConvertsToReadsAsTheNearestFloat)
+{
+    // At 500 radians floats are 112 fixed steps of degrees apart.
+    const int32_t between = *ToFixedPoint(Angle3DToDegrees(500.0f)) + 50;
+    EXPECT_EQ(Angle3DFromFixedPoint(between), ToHostFloat(FromFixedPoint(between) * kRadiansPerDegree));
+}
+
 } // namespace
 } // namespace ko::test

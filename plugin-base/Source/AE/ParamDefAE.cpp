@@ -86,10 +86,8 @@ glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& d
 
 glm::vec3 ReadAngles(const PF_ParamDef& x, const PF_ParamDef& y, const PF_ParamDef& z)
 {
-    const auto radians = [](const PF_ParamDef& def) {
-        return ToHostFloat(FromFixedPoint(def.u.ad.value) * kRadiansPerDegree);
-    };
-    return {radians(x), radians(y), radians(z)};
+    return {Angle3DFromFixedPoint(x.u.ad.value), Angle3DFromFixedPoint(y.u.ad.value),
+            Angle3DFromFixedPoint(z.u.ad.value)};
 }
 
 bool ReadBool(const PF_ParamDef& def)

@@ -33,6 +33,8 @@ double ReadDouble(const ParameterDescription& description, const PF_ParamDef& de
 glm::vec2 ReadPoint(const PF_ParamDef& def);
 // Color and Point3 (scaled by AEGetDVecParamInvScale); an Angle3D reads with ReadAngles.
 glm::vec3 ReadVec3(const ParameterDescription& description, const PF_ParamDef& def);
+// A one-control Angle3D's, in single precision, each the float nearest to its radians that the
+// setter's conversion takes back to the same fixed point.
 glm::vec3 ReadAngles(const PF_ParamDef& x, const PF_ParamDef& y, const PF_ParamDef& z);
 bool ReadBool(const PF_ParamDef& def);
 // The host counts items from 1; the one value that has no item before it throws ko::Exception (512).

@@ -85,4 +85,33 @@ inline float ToHostFloat(double value)
     return value > 0.0 ? magnitude : -magnitude;
 }
 
+// The radians, a float, of a one-control Angle3D's component that the host holds as fixed: of the
+// floats around the one nearest to its radians, the nearest that Angle3DToDegrees and ToFixedPoint
+// take back to fixed, so that every component the setter wrote reads as a value it writes again;
+// the nearest float where none does. The single-precision conversion and the rounding to fixed point
+// move a value by no more than a float step, within the floats tried.
+inline float Angle3DFromFixedPoint(int32_t fixed)
+{
+    constexpr int kStepsEachWay = 2;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const double radians = FromFixedPoint(fixed) * kRadiansPerDegree;
+    const float nearest = ToHostFloat(radians);
+    float chosen = nearest;
+    double distance = std::numeric_limits<double>::infinity();
+    float below = nearest;
+    float above = nearest;
+    for (int step = 0; step <= kStepsEachWay; ++step) {
+        for (const float candidate : {below, above}) {
+            const double away = std::abs(static_cast<double>(candidate) - radians);
+            if (ToFixedPoint(Angle3DToDegrees(candidate)) == fixed && away < distance) {
+                chosen = candidate;
+                distance = away;
+            }
+        }
+        below = std::nextafter(below, -kInfinity);
+        above = std::nextafter(above, kInfinity);
+    }
+    return chosen;
+}
+
 } // namespace ko
