@@ -4,7 +4,7 @@
 // 27, an integer slider from -5 to 40, a percent slider from -50 % to 300 %, a popup of three items,
 // a custom parameter of each type, an Angle3D (19, its angles 20 to 22) and a 3-D point (23, its
 // parts 24 to 27, whose sliders range from -10 to 10, from 0 % to 250 % and from 0.7 to the largest
-// float as usually written, a rounding above it).
+// float as usually written, a rounding above it), and a percent slider of x coordinates (28).
 namespace fuzz {
 
 inline constexpr const char* kEveryValueTypeDescription = R"({"parameters": [
@@ -53,7 +53,10 @@ inline constexpr const char* kEveryValueTypeDescription = R"({"parameters": [
                  "displayMin": {"value": 0}, "displayMax": {"value": 100}},
    "zControl": {"control": "FloatSlider", "uniqueID": 27, "fullName": "Z", "hint": "", "scriptName": "pz",
                  "validMin": {"value": 0.7}, "validMax": {"value": 3.4028235e38},
-                 "displayMin": {"value": 0}, "displayMax": {"value": 100}}}
+                 "displayMin": {"value": 0}, "displayMax": {"value": 100}}},
+  {"control": "FloatSlider", "uniqueID": 28, "fullName": "Offset", "hint": "", "scriptName": "offset",
+   "flags": ["DisplayPercent", "XCoordinate"], "validMin": {"value": -100}, "validMax": {"value": 100},
+   "displayMin": {"value": -100}, "displayMax": {"value": 100}, "default": {"value": 10}}
 ]})";
 
 } // namespace fuzz
