@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
+
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+// The shader raises the sun's light by its lobe, up to about 140 times at the smallest sun, the
+// sky's by up to 1.5 times, and sums four rays of a texel: sky and sun intensities within this keep
+// all of it within a float's range.
+constexpr float kLargestSkyIntensity = kLargestFloat / 1024.0f;
 
 int32_t CeilDiv(int32_t a, int32_t b)
 {
@@ -35,6 +42,12 @@ int32_t GetGridSide(int32_t side, int32_t spacing, int32_t multiple)
 {
     const int32_t g = CeilDiv(side, spacing) + multiple - 1;
     return g - g % multiple;
+}
+
+// No number, which passes every comparison of a clamp, counts as 0.
+float ClampNumber(float value, float low, float high)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, low, high);
 }
 
 } // namespace
@@ -126,8 +139,11 @@ DrawSourceQuadConstants MakeConstants(const FrameSizes& sizes, const ko::OutputI
                          static_cast<float>(output.mOffsetY) - static_cast<float>(clip.mOffsetY));
     };
     const auto layout = [](const TextureLayout& l) { return glm::ivec4(l.width, l.height, l.across, l.down); };
+    // An infinite light times a ray that sees no sky is no number, which takes the light of the
+    // texel's other rays with it.
     const auto radiance = [](const float (&color)[4], float intensity) {
-        return glm::vec4(color[0], color[1], color[2], color[3]) * intensity;
+        return glm::vec4(color[0], color[1], color[2], color[3]) *
+               ClampNumber(intensity, -kLargestSkyIntensity, kLargestSkyIntensity);
     };
 
     DrawSourceQuadConstants constants{};
@@ -144,7 +160,9 @@ DrawSourceQuadConstants MakeConstants(const FrameSizes& sizes, const ko::OutputI
     constants.mFullSize = {sizes.fullWidth, sizes.fullHeight};
     constants.mLastLevel = sizes.lastLevel;
     constants.mSpacing = static_cast<float>(sizes.probeSpacing);
-    constants.mIntensity = all.intensity;
+    // An infinite intensity times a channel at the threshold is no number, which takes the light of
+    // the texel's other rays with it; the largest float is far brighter than a radiance texel holds.
+    constants.mIntensity = ClampNumber(all.intensity, -kLargestFloat, kLargestFloat);
     constants.mThreshold = all.emissionThreshold;
     constants.mAlphaThreshold = all.alphaThreshold;
     constants.mDrawSource = all.drawSource;
@@ -162,7 +180,8 @@ DrawSourceQuadConstants MakeConstants(const FrameSizes& sizes, const ko::OutputI
     constants.mSunAngle = GetSunAngle(all.sky_Sun_sunAngle);
     constants.mSunSharpness = GetSunSharpness(all.sky_Sun_sunSize);
     constants.mSunNormalization = GetSunNormalization(constants.mSunSharpness);
-    constants.mHDRLightingCompression = cpp.renderSettings_hDRLightingCompression;
+    // The compression blends toward the compressed colour, and beyond either end would extrapolate.
+    constants.mHDRLightingCompression = ClampNumber(cpp.renderSettings_hDRLightingCompression, 0.0f, 1.0f);
     constants.mFixAlphaEdges = all.fixAlphaEdges;
     return constants;
 }

@@ -221,6 +221,99 @@ TEST(FrameSizes, ConstantsCarryTheParametersAndTheClipOrigins)
     EXPECT_EQ(constants.mEdgePadding, glm::ivec3(0));
 }
 
+DrawSourceQuadConstants MadeConstants(const EffectParameters& parameters)
+{
+    const OutputInfo output = Output(16, 16);
+    const FrameSizes sizes = ComputeFrameSizes(output, false, Cpp(parameters), kMaxTextureSize);
+    return MakeConstants(sizes, output, All(parameters), Cpp(parameters), {}, {});
+}
+
+bool AllFinite(const glm::vec4& v)
+{
+    return std::isfinite(v.r) && std::isfinite(v.g) && std::isfinite(v.b) && std::isfinite(v.a);
+}
+
+// A slider's value reaches the effect as any float, an infinity for one beyond a float's range, and
+// might be no number. The compression, a blend, holds to its ends, and no number is none of it.
+TEST(FrameSizes, HdrCompressionOutsideItsRangeIsHeldToItsNearestEnd)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        float given;
+        float used;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0.0f, 0.0f},
+             {0.25f, 0.25f},
+             {1.0f, 1.0f},
+             {2.5f, 1.0f},
+             {1e28f, 1.0f},
+             {kInfinity, 1.0f},
+             {-0.05f, 0.0f},
+             {-1e28f, 0.0f},
+             {-kInfinity, 0.0f},
+             {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+         }) {
+        SCOPED_TRACE(c.given);
+        EffectParameters parameters;
+        parameters.hdrLightingCompression = c.given;
+        EXPECT_EQ(MadeConstants(parameters).mHDRLightingCompression, c.used);
+    }
+}
+
+// Intensities are held only where the shader would leave a float's range or make no number, so that
+// every value beyond the valid range still brightens the picture.
+TEST(FrameSizes, IntensitiesAreHeldWhereTheShaderWouldLeaveTheFloatsRange)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    struct Case {
+        float given;
+        float used;
+    };
+    for (const Case& c : std::vector<Case>{
+             {50.0f, 50.0f},
+             {1e28f, 1e28f},
+             {-1e28f, -1e28f},
+             {kLargest, kLargest},
+             {kInfinity, kLargest},
+             {-kInfinity, -kLargest},
+             {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+         }) {
+        SCOPED_TRACE(c.given);
+        EffectParameters parameters;
+        parameters.intensity = c.given;
+        EXPECT_EQ(MadeConstants(parameters).mIntensity, c.used);
+    }
+
+    EffectParameters parameters;
+    for (const float given : {50.0f, 1e28f, -1e28f}) {
+        SCOPED_TRACE(given);
+        parameters.skyIntensity = given;
+        parameters.sunIntensity = given;
+        const DrawSourceQuadConstants constants = MadeConstants(parameters);
+        EXPECT_EQ(constants.mSkyRadiance, glm::vec4(parameters.skyColor, 0.0f) * given);
+        EXPECT_EQ(constants.mSunRadiance, glm::vec4(parameters.sunColor, 0.0f) * given);
+    }
+    // The sharpest sun's lobe raises its light the most, by its normalisation; the sky's rises by
+    // half at most; a texel sums four rays.
+    const float lobe = GetSunNormalization(GetSunSharpness(0.0f));
+    for (const float given : {kLargest, kInfinity, -kInfinity}) {
+        SCOPED_TRACE(given);
+        parameters.skyIntensity = given;
+        parameters.sunIntensity = given;
+        const DrawSourceQuadConstants constants = MadeConstants(parameters);
+        EXPECT_TRUE(AllFinite(4.0f * (1.5f * constants.mSkyRadiance + lobe * constants.mSunRadiance)));
+        const float sign = given > 0.0f ? 1.0f : -1.0f;
+        EXPECT_GE(sign * constants.mSkyRadiance.b, 1e30f);
+        EXPECT_GE(sign * constants.mSunRadiance.r, 1e30f);
+    }
+    parameters.skyIntensity = std::numeric_limits<float>::quiet_NaN();
+    parameters.sunIntensity = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(MadeConstants(parameters).mSkyRadiance, glm::vec4(0.0f));
+    EXPECT_EQ(MadeConstants(parameters).mSunRadiance, glm::vec4(0.0f));
+}
+
 TEST(PackedParameters, PacksOfTheWrongSizeAreRefused)
 {
     const std::vector<unsigned char> bytes(39);
