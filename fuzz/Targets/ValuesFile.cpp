@@ -200,8 +200,7 @@ public:
         if (description.controlType == ParameterControlType::Angle) {
             return ko::FromFixedPoint(static_cast<int32_t>(Held(description, 0))) * ko::kRadiansPerDegree;
         }
-        return description.HasFlag(ko::ParameterFlag::DisplayPercent) ? Held(description, 0) * ko::kPercentUnit
-                                                                       : Held(description, 0);
+        return ko::FromHostSliderValue(description, Held(description, 0));
     }
     glm::vec2 DoGetVec2(const ParameterDescription& description) const override
     {

@@ -52,8 +52,7 @@ double ReadDouble(const ParameterDescription& description, const PF_ParamDef& de
 {
     switch (description.controlType) {
     case ParameterControlType::FloatSlider:
-        return description.HasFlag(ParameterFlag::DisplayPercent) ? def.u.fs_d.value * kPercentUnit
-                                                                  : def.u.fs_d.value;
+        return FromHostSliderValue(description, def.u.fs_d.value);
     case ParameterControlType::Angle:
         return FromFixedPoint(def.u.ad.value) * kRadiansPerDegree;
     default:

@@ -61,6 +61,11 @@ double ToHostSliderValue(const ParameterDescription& description, double value)
     return IsPercentage(description) ? PercentOf(value) : value;
 }
 
+double FromHostSliderValue(const ParameterDescription& description, double held)
+{
+    return IsPercentage(description) ? held * kPercentUnit : held;
+}
+
 double ToHeldSliderValue(const ParameterDescription& description, double value)
 {
     const double held = ToHostSliderValue(description, value);
@@ -105,8 +110,26 @@ void ParameterValueSetter::SetDouble(int32_t position, double value) const
 {
     const ParameterDescription& description = GetDescription(position, ParameterValueType::Double);
     if (HasHostSlot(description)) {
-        DoSetDouble(description, mSpatialValues.UnscaleCoordinate(description, value));
+        DoSetDouble(description, UnscaleSliderValue(description, value));
     }
+}
+
+// value unscaled, and for a slider chosen so that what the host then holds reads back as a value that
+// writes it again. Unscaling and making a percentage each are their own inverse on what they wrote,
+// but a percentage's reading, x 0.01, need not be a value the unscaling wrote, and scaling and
+// unscaling it again can move it by a step: then the value beside it, whose host form is that of its
+// own reading, is written instead.
+double ParameterValueSetter::UnscaleSliderValue(const ParameterDescription& description, double value) const
+{
+    const double unscaled = mSpatialValues.UnscaleCoordinate(description, value);
+    if (description.controlType != ParameterControlType::FloatSlider) {
+        return unscaled;
+    }
+    const double held = ToHostSliderValue(description, unscaled);
+    const double reread = mSpatialValues.UnscaleCoordinate(
+        description, mSpatialValues.ScaleCoordinate(description, FromHostSliderValue(description, held)));
+    const double heldAgain = ToHostSliderValue(description, reread);
+    return std::isfinite(heldAgain) && heldAgain != held ? reread : unscaled;
 }
 
 void ParameterValueSetter::SetVec2(int32_t position, const glm::vec2& value) const

@@ -694,6 +694,29 @@ TEST_F(LimitsAETest, SliderValuesTheSetterWritesSaveAndLoadBackExactly)
     }
 }
 
+// A percentage of a scaled coordinate: the reading of the percentage the setter writes for these,
+// scaled and unscaled again, lands a step beside it, and would write another percentage; the setter
+// writes the one its own reading writes again.
+TEST_F(LimitsAETest, ScaledPercentagesSaveAndLoadBackExactly)
+{
+    const struct {
+        int id;
+        std::vector<double> values;
+    } sliders[] = {
+        {kFirstSliderId + 5, {0.081, 33, 130, 2100, 5e31}}, // x, scaled by a third
+        {kFirstSliderId + 7, {0.001, 2.1, 35, 70, 4900}}, // y, scaled by 0.7
+    };
+    for (const auto& slider : sliders) {
+        for (const double value : slider.values) {
+            SCOPED_TRACE(fmt::format("{} into {}", value, slider.id));
+            Write([&](const ParameterValueSetter& setter, const ParametersManagerBase& manager) {
+                setter.SetDouble(Position(manager, slider.id), value);
+            });
+            ExpectSaveThenLoadRestores();
+        }
+    }
+}
+
 TEST_F(LimitsAETest, IntSliderValuesTheSetterWritesSaveAndLoadBackExactly)
 {
     const int slot = 1 + int(kAngleRanges.size() + SliderCases().size());

@@ -20,6 +20,9 @@ int32_t ToHostFixedPoint(double value);
 // What the host holds of a FloatSlider's value, in the setter's units: a DisplayPercent slider's
 // percentage, any other's value as it is. Not finite where the host cannot hold the value.
 double ToHostSliderValue(const ParameterDescription& description, double value);
+// What the getter reads of a FloatSlider's host value, in the setter's units: ToHostSliderValue's
+// inverse.
+double FromHostSliderValue(const ParameterDescription& description, double held);
 // ToHostSliderValue; throws ko::Exception (512) where the host cannot hold the value.
 double ToHeldSliderValue(const ParameterDescription& description, double value);
 // Throws ko::Exception (512) unless every component of what the host holds of a 3-D point is finite.
@@ -86,6 +89,7 @@ private:
     };
 
     void SetVec3(int32_t position, const glm::vec3& value, bool absoluteOnly) const;
+    double UnscaleSliderValue(const ParameterDescription& description, double value) const;
     void SetDoubles(const std::array<DoublePart, 3>& parts) const;
 
     SpatialValues mSpatialValues;
