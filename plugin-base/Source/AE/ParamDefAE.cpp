@@ -22,6 +22,15 @@ namespace {
     KO_FAIL("Unsupported control type {}", static_cast<int32_t>(description.controlType));
 }
 
+// The value in the handle read from json, as a copy, so that a text the value rejects leaves the
+// stored value whole. Clone makes the copy with new, in this module.
+std::unique_ptr<CustomBase> ReadCustomCopy(const LockedCustomValue& value, const std::string& json)
+{
+    OwningPtr<CustomBase> copy = value.Get().Clone();
+    copy->FromJSON(json);
+    return std::unique_ptr<CustomBase>(copy.release());
+}
+
 // What the host holds of a 3-D point: its components divided by the render scale.
 glm::dvec3 HeldPoint3(const glm::vec3& value)
 {
@@ -236,19 +245,6 @@ void WritePopup(const ParameterDescription& description, PF_ParamDef& def, int32
     def.u.pd.value = item + 1;
     MarkChanged(def);
 }
-
-namespace {
-
-// The value in the handle read from json, as a copy, so that a text the value rejects leaves the
-// stored value whole. Clone makes the copy with new, in this module.
-std::unique_ptr<CustomBase> ReadCustomCopy(const LockedCustomValue& value, const std::string& json)
-{
-    OwningPtr<CustomBase> copy = value.Get().Clone();
-    copy->FromJSON(json);
-    return std::unique_ptr<CustomBase>(copy.release());
-}
-
-} // namespace
 
 void CheckCustom(const PF_ParamDef& def, const std::string& json)
 {
