@@ -460,11 +460,16 @@ TEST_F(FileReplacementTest, OnceASignalEndsTheProcessNoThreadMakesATemporaryFile
             first.join();
         },
         {__NR_openat, __NR_write, __NR_tgkill, __NR_rename, __NR_renameat, __NR_renameat2});
-    const auto isRename = [](const test::SyscallGate::Call& call) {
-        return call.mNumber == __NR_rename || call.mNumber == __NR_renameat || call.mNumber == __NR_renameat2;
-    };
-    ASSERT_TRUE(gate.PassUntil(isRename));
-    gate.Release();
+    std::optional<test::SyscallGate::Call> renaming;
+    ASSERT_TRUE(gate.PassUntil([&](const test::SyscallGate::Call& call) {
+        if (call.mNumber == __NR_rename || call.mNumber == __NR_renameat || call.mNumber == __NR_renameat2) {
+            renaming = call;
+        }
+        return renaming.has_value();
+    }));
+    // Sent while a file is held in its rename, and so registered: the handlers are installed only while
+    // a file is, and a rename let go first could finish the last one before the signal arrives, which
+    // would then end the process by default.
     ASSERT_EQ(::kill(gate.Child(), SIGTERM), 0);
     // The handler, once it has removed the files, is held as it raises the signal again.
     std::optional<test::SyscallGate::Call> ending;
@@ -474,6 +479,8 @@ TEST_F(FileReplacementTest, OnceASignalEndsTheProcessNoThreadMakesATemporaryFile
         }
         return ending.has_value();
     }));
+    // The thread the handler did not interrupt goes on from its rename, whose file is gone.
+    gate.Release(*renaming);
     bool created = false;
     int failed = 0;
     const bool stopped = gate.PassUntil([&](const test::SyscallGate::Call& call) {
