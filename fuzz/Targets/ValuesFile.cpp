@@ -204,8 +204,8 @@ public:
     }
     glm::vec2 DoGetVec2(const ParameterDescription& description) const override
     {
-        return {ToHostFloat(ko::FromFixedPoint(static_cast<int32_t>(Held(description, 0)))),
-                ToHostFloat(ko::FromFixedPoint(static_cast<int32_t>(Held(description, 1))))};
+        return {ko::ToHostFloat(ko::FromFixedPoint(static_cast<int32_t>(Held(description, 0)))),
+                ko::ToHostFloat(ko::FromFixedPoint(static_cast<int32_t>(Held(description, 1))))};
     }
     glm::vec3 DoGetVec3(const ParameterDescription& description) const override
     {
@@ -220,7 +220,7 @@ public:
                 value[i] = static_cast<float>(held) / 255.0f;
                 break;
             default:
-                value[i] = ToHostFloat(held);
+                value[i] = ko::ToHostFloat(held);
                 break;
             }
         }
@@ -240,8 +240,6 @@ public:
     }
 
 private:
-    static float ToHostFloat(double value) { return ko::ToHostFloat(value); }
-
     double Held(const ParameterDescription& description, std::size_t component) const
     {
         return mValues.mNumbers.at(description.uniqueID).at(component);

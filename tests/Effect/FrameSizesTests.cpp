@@ -228,6 +228,12 @@ DrawSourceQuadConstants MadeConstants(const EffectParameters& parameters)
     return MakeConstants(sizes, output, All(parameters), Cpp(parameters), {}, {});
 }
 
+// A setting as given and as the constants use it.
+struct HeldSetting {
+    float given;
+    float used;
+};
+
 bool AllFinite(const glm::vec4& v)
 {
     return std::isfinite(v.r) && std::isfinite(v.g) && std::isfinite(v.b) && std::isfinite(v.a);
@@ -238,11 +244,7 @@ bool AllFinite(const glm::vec4& v)
 TEST(FrameSizes, HdrCompressionOutsideItsRangeIsHeldToItsNearestEnd)
 {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    struct Case {
-        float given;
-        float used;
-    };
-    for (const Case& c : std::vector<Case>{
+    for (const HeldSetting& c : std::vector<HeldSetting>{
              {0.0f, 0.0f},
              {0.25f, 0.25f},
              {1.0f, 1.0f},
@@ -267,11 +269,7 @@ TEST(FrameSizes, IntensitiesAreHeldWhereTheShaderWouldLeaveTheFloatsRange)
 {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     constexpr float kLargest = std::numeric_limits<float>::max();
-    struct Case {
-        float given;
-        float used;
-    };
-    for (const Case& c : std::vector<Case>{
+    for (const HeldSetting& c : std::vector<HeldSetting>{
              {50.0f, 50.0f},
              {1e28f, 1e28f},
              {-1e28f, -1e28f},

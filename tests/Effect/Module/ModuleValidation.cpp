@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kLayer = "VK_LAYER_KHRONOS_validation";
 
-// Every message of the layer begins a line with its identifier and severity, "(ERROR / SPEC)"; the
-// lines after it, up to the next message, carry its objects.
+// Every message of the layer begins a line with its identifier and, in parentheses, its severity and
+// kind ("(ERROR / " and the kind); the lines after it, up to the next message, carry its objects.
 constexpr const char* kErrorMark = "(ERROR / ";
 constexpr const char* kStartMessage = "Khronos Validation Layer Active";
 
