@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Effect/Module/ValidationLog.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,20 +21,19 @@ public:
     ModuleValidation(const ModuleValidation&) = delete;
     ModuleValidation& operator=(const ModuleValidation&) = delete;
 
-    // The errors the layer reported since the last call, one message each.
-    std::vector<std::string> TakeErrors();
-    // The layer has announced itself on an instance, with the settings given here.
-    bool Started() const;
+    // The errors the layer reported since the last call, one message each, of every instance's log.
+    std::vector<std::string> TakeErrors() { return mLog.TakeErrors(); }
+    // The layer has announced itself, with the settings given here, on the instance whose log was
+    // taken last.
+    bool Started() const { return mLog.Started(); }
 
 private:
     ModuleValidation();
 
-    std::string ReadLog() const;
-
     ko::test::TempDir mFolder;
-    std::filesystem::path mLog = mFolder.Path() / "validation.log";
+    std::filesystem::path mLogPath = mFolder.Path() / "validation.log";
     std::filesystem::path mSettings = mFolder.Path() / "vk_layer_settings.txt";
-    std::size_t mTaken = 0;
+    ValidationLog mLog{mLogPath};
     ko::test::ScopedEnv mLayers;
     ko::test::ScopedEnv mSettingsPath;
 };
