@@ -4,6 +4,7 @@
 
 #include <duktape.h>
 #include <nlohmann/json.hpp>
+#include <utf8cpp/utf8.h>
 
 #include <memory>
 
@@ -123,6 +124,10 @@ ScriptEngine::Answer ScriptEngine::Run(int windowButton, std::optional<std::stri
 ScriptEngine::Outcome ScriptEngine::Execute(const std::string& script)
 {
     mScripts.push_back(script);
+    if (!utf8::is_valid(script.begin(), script.end())) {
+        mShown.clear();
+        return {A_Err_GENERIC, std::nullopt, "The script is not UTF-8"};
+    }
     switch (mAnswer.mKind) {
     case Answer::Kind::Result:
         return {0, mAnswer.mBytes, {}};

@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utf8cpp/utf8.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -291,6 +293,35 @@ TEST_F(EffectHostDebugTest, LoadSaysWhatIsWrongWithTheFileAndChangesNothing)
     EXPECT_EQ(ShownWindow(), std::make_pair(std::string("Load Parameters"),
                                             std::string("Parameters.kop must contain an array of parameters.")));
     EXPECT_EQ(Value(kIntensity).u.fs_d.value, 250.0);
+    EXPECT_THAT(mAegp.UndoLog(), IsEmpty());
+}
+
+// A file of an editor that saved it in a legacy code page: the reader's error quotes the bytes that
+// are not UTF-8, which the dialog shows as U+FFFD; the button returns normally and nothing changes.
+TEST_F(EffectHostDebugTest, ALoadErrorQuotingBytesThatAreNotUtf8IsShownInItsDialog)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a Latin-1 byte in a string", "[{\"id\": 313, \"value\": 0.5, \"note\": \"caf\xE9\"}]"},
+        {"a stray byte after the array", "[{\"id\": 313, \"value\": 0.5}] \xFF"},
+        {"a lone continuation byte", "[{\"id\": 313, \"value\": 0.5, \"note\": \"\x80\"}]"},
+        {"an overlong form", "[{\"id\": 313, \"value\": 0.5, \"note\": \"\xC0\xAF\"}]"},
+    };
+    std::filesystem::create_directories(ParametersFile().parent_path());
+    Value(kIntensity).u.fs_d.value = 250.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(ParametersFile(), std::ios::binary) << c.bytes;
+        Press(kLoadParameters);
+        const auto [title, text] = ShownWindow();
+        EXPECT_EQ(title, "Load Parameters");
+        EXPECT_THAT(text, ::testing::HasSubstr("parse error"));
+        EXPECT_THAT(text, ::testing::HasSubstr("\xEF\xBF\xBD"));
+        EXPECT_TRUE(utf8::is_valid(text.begin(), text.end())) << text;
+        EXPECT_EQ(Value(kIntensity).u.fs_d.value, 250.0);
+    }
     EXPECT_THAT(mAegp.UndoLog(), IsEmpty());
 }
 

@@ -48,5 +48,35 @@ TEST(TextConversionTest, InvalidUtf16Throws)
     }
 }
 
+// Each byte that begins no well-formed sequence is one U+FFFD; what follows it is read afresh, so a
+// sequence cut short loses only its own bytes.
+TEST(TextConversionTest, InvalidUtf8IsShownByteForByteAsReplacementCharacters)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"valid text", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xED\x9F\xBF \xEE\x80\x80 \xF4\x8F\xBF\xBF",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xED\x9F\xBF \xEE\x80\x80 \xF4\x8F\xBF\xBF"},
+        {"a nul byte", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"a Latin-1 byte", "caf\xE9", "caf" + r},
+        {"a byte no sequence begins with", "[]\xFF", "[]" + r},
+        {"lone continuation bytes", "\x80x\xBF", r + "x" + r},
+        {"overlong forms", "\xC0\xAF\xC1\xBF\xE0\x80\xAF\xF0\x80\x80\xAF", r + r + r + r + r + r + r + r + r + r + r},
+        {"an encoded surrogate", "\xED\xA0\x80", r + r + r},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80\xF5\x80", r + r + r + r + r + r},
+        {"a sequence cut short", "\xE2\x82" "a\xF0\x9F\x98", r + r + "a" + r + r + r},
+        {"a lead byte before a valid character", "\xC3\xC3\xA9", r + "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = ReplaceInvalidUtf8(c.text);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(utf8::is_valid(shown.begin(), shown.end()));
+    }
+}
+
 } // namespace
 } // namespace ko

@@ -11,7 +11,8 @@ namespace host {
 // The host's script engine as a test scripts it: it records every script it is given and answers
 // as told. Told to run scripts, it runs them for real in a JavaScript interpreter with stand-ins of
 // the host's window and file-dialog objects, so that a script's string literals come back as the
-// interpreter parsed them.
+// interpreter parsed them. As the host, it takes a script only as UTF-8: any other it refuses with
+// an error, showing nothing, whatever it was told to answer.
 class ScriptEngine {
 public:
     // How the host answers the scripts it is given.

@@ -4,6 +4,7 @@
 #include <PluginBase/AE/AEGP/Suites.h>
 #include <PluginBase/AE/ThreadContextAE.h>
 #include <PluginBase/Exception.h>
+#include <PluginBase/Misc/TextConversion.h>
 #include <PluginBase/ScopeExit.h>
 
 #include <Host/HostValues.h>
@@ -13,6 +14,7 @@
 namespace ko {
 namespace {
 
+// The host takes a script only as UTF-8, and a message may quote any bytes (a file's, a path's).
 std::string MakeTextDialogScript(const std::string& text, const std::string& title)
 {
     return fmt::format("var w = new Window(\"dialog\", \"{}\", undefined, {{ resizeable : true }})"
@@ -29,7 +31,8 @@ std::string MakeTextDialogScript(const std::string& text, const std::string& tit
                        "\nw.onResizing = w.onResize = function() {{ this.layout.resize(); }}"
                        "\nw.show()"
                        "\n",
-                       AEGP::EscapeScriptString(title), AEGP::EscapeScriptString(text));
+                       AEGP::EscapeScriptString(ReplaceInvalidUtf8(title)),
+                       AEGP::EscapeScriptString(ReplaceInvalidUtf8(text)));
 }
 
 } // namespace

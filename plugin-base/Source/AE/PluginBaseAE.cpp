@@ -22,6 +22,7 @@
 #include <PluginBase/Exception.h>
 #include <PluginBase/Light.h>
 #include <PluginBase/Log.h>
+#include <PluginBase/Misc/TextConversion.h>
 #include <PluginBase/Parameters/Custom/AE/ArbHandlerAE.h>
 #include <PluginBase/Parameters/Custom/AE/InteractEventsAE.h>
 #include <PluginBase/Parameters/Custom/AE/TextParameterEventAE.h>
@@ -232,7 +233,8 @@ void PluginBaseAE::ShowMessage(const std::string& text, int32_t)
 bool PluginBaseAE::ShowTextDialog(const std::string& text, const std::string& title)
 {
     if (IsPremierePro()) {
-        return ShowMessageBox(text, title);
+        // The system's message box, like the compositor's script engine, takes only UTF-8.
+        return ShowMessageBox(ReplaceInvalidUtf8(text), ReplaceInvalidUtf8(title));
     }
     AEGP::Suites suites(mPluginAEID);
     return ShowTextDialogAE(suites, text, title);

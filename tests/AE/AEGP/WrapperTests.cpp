@@ -26,6 +26,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 AEGP::Layer EffectLayer(AEGP::Suites& suites)
 {
@@ -384,6 +385,24 @@ TEST_F(AegpWrapperTest, AFailingScriptThrowsTheHostsCodeAndErrorText)
             EXPECT_THAT(e.what(), HasSubstr("&outScriptH, nullptr): ReferenceError: x is not defined\""));
         }
     });
+}
+
+// The host takes scripts as UTF-8 only, whatever it would have answered.
+TEST_F(AegpWrapperTest, AScriptThatIsNotUtf8IsRefusedByTheHost)
+{
+    for (const host::ScriptEngine::Answer& answer : {host::ScriptEngine::Text("1"), host::ScriptEngine::Run()}) {
+        mAegp.Scripts().SetAnswer(answer);
+        InCall([](AEGP::Suites& suites) {
+            try {
+                suites.ExecuteScript("\"caf\xE9\"");
+                ADD_FAILURE();
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.mCode, A_Err_GENERIC);
+                EXPECT_THAT(e.what(), HasSubstr("The script is not UTF-8"));
+            }
+        });
+        EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+    }
 }
 
 TEST_F(AegpWrapperTest, MissingCameraAndSourceGiveNullHandlesUnlessRequired)

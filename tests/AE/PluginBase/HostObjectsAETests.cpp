@@ -132,6 +132,24 @@ TEST_P(HostObjectsTest, TheTextWindowIsAScriptInTheCompositorAndAMessageBoxInThe
     }
 }
 
+// A message may quote bytes of a file that are not UTF-8, which neither host takes: each shows as
+// U+FFFD.
+TEST_P(HostObjectsTest, TheTextWindowShowsBytesThatAreNotUtf8AsReplacementCharacters)
+{
+    mAegp.Scripts().SetAnswer(ScriptEngine::Run(1));
+    WithPlugin([](ChainPlugin& plugin) { EXPECT_FALSE(plugin.ShowTextDialog("caf\xE9 \xC0\xAF", "Load \xFF")); });
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string text = "caf" + replacement + " " + replacement + replacement;
+    const std::string title = "Load " + replacement;
+    if (InEditor()) {
+        EXPECT_THAT(mHost.MessageBoxes(), ElementsAre(Pair(title, text)));
+    } else {
+        ASSERT_EQ(mAegp.Scripts().ShownByLastRun().size(), 1u);
+        EXPECT_EQ(mAegp.Scripts().ShownByLastRun()[0].mTitle, title);
+        EXPECT_EQ(mAegp.Scripts().ShownByLastRun()[0].mText, text);
+    }
+}
+
 TEST_P(HostObjectsTest, ThePickerProgressAndFileDialogReachTheHost)
 {
     mAegp.AnswerColorPicker(PF_Err_NONE, {1.0f, 0.5f, 0.25f, 0.125f});

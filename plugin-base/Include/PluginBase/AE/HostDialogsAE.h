@@ -17,8 +17,9 @@ class Suites;
 // The host services behind the plug-in's messages, dialogs and progress in After Effects. Each
 // needs the current host call.
 
-// A read-only text window with an OK button, run through the host's script engine. Answers true
-// when the window was not confirmed, and at once, showing nothing, when scripting is unavailable.
+// A read-only text window with an OK button, run through the host's script engine. Bytes of the
+// title or text that are not UTF-8 show as U+FFFD. Answers true when the window was not confirmed,
+// and at once, showing nothing, when scripting is unavailable.
 bool ShowTextDialogAE(AEGP::Suites& suites, const std::string& text, const std::string& title);
 
 // The host's colour picker, colours as (red, green, blue, alpha). Answers colour itself when the
