@@ -4,6 +4,7 @@
 #include "Plugin.h"
 
 #include <PluginBase/HostCall.h>
+#include <PluginBase/Misc/FileReplacement.h>
 #include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Misc/ShellOpen.h>
 #include <PluginBase/Misc/Win/PersistentJsonData.h>
@@ -11,11 +12,14 @@
 #include <PluginBase/Parameters/ParameterProperties.h>
 #include <PluginBase/Render/Render.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -68,8 +72,8 @@ void UpdateEffectParameterStates(const ko::ParameterCurrentValueGetter& getter, 
     }
 }
 
-// Writes beside the target and renames over it, so that a failed save leaves the old file whole and
-// nothing of its own behind.
+// The file is replaced as the settings sections are: a failed save leaves the old file whole, and a
+// link to it, its owner and its permission bits stay.
 void SaveParameters(Plugin& plugin)
 {
     nlohmann::json values;
@@ -77,21 +81,11 @@ void SaveParameters(Plugin& plugin)
     const std::string text = values.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
 
     const std::filesystem::path path = ParametersManager::GetParametersFilePath(plugin);
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
     try {
-        {
-            std::ofstream stream;
-            stream.exceptions(std::ios::failbit | std::ios::badbit);
-            stream.open(temporary, std::ios::binary | std::ios::trunc);
-            stream << text;
-            stream.close();
-        }
-        std::filesystem::rename(temporary, path);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw;
+        ko::WriteFileReplacing(path, std::as_bytes(std::span(text)));
+    } catch (const std::system_error& failure) {
+        throw std::runtime_error(
+            fmt::format("Cannot save the parameter values to {}: {}", path.string(), failure.what()));
     }
 }
 

@@ -11,8 +11,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <utf8cpp/utf8.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +23,10 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifndef KO_RELEASE_BUILD
 #error "KO_RELEASE_BUILD must say whether this is the Release build"
@@ -31,6 +38,7 @@ namespace {
 using host::ScriptEngine;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr bool kReleaseBuild = KO_RELEASE_BUILD;
 
@@ -122,6 +130,27 @@ protected:
     std::filesystem::path ParametersFile() const
     {
         return mConfig.Path() / "Veltrano" / "Plugins" / "GlimmerholdAE" / "Parameters.kop";
+    }
+
+    static std::string ReadFile(const std::filesystem::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+
+    // What the folder of path holds beside it that names it in its own name: a temporary file left
+    // over, or a folder.
+    static std::vector<std::string> NamesBeside(const std::filesystem::path& path)
+    {
+        std::vector<std::string> names;
+        const std::string file = path.filename().string();
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != file && name.find(file) != std::string::npos) {
+                names.push_back(name);
+            }
+        }
+        return names;
     }
 
     ko::test::TempDir mConfig;
@@ -369,10 +398,7 @@ TEST_F(EffectHostDebugTest, SaveRefusesWhatALoadCannotTakeAndKeepsTheEarlierFile
 {
     Press(kSaveParameters);
     ASSERT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
-    const auto read = [&] {
-        std::ifstream file(ParametersFile(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    };
+    const auto read = [&] { return ReadFile(ParametersFile()); };
     const std::string earlier = read();
     ASSERT_FALSE(earlier.empty());
 
@@ -402,6 +428,81 @@ TEST_F(EffectHostDebugTest, SaveRefusesWhatALoadCannotTakeAndKeepsTheEarlierFile
         EXPECT_EQ(read(), earlier);
         def.u = held;
     }
+}
+
+// Save replaces the file as every file of the product is replaced: through its link, keeping its
+// permission bits, with a temporary file of its own that never stays behind.
+TEST_F(EffectHostDebugTest, SaveWritesTheFileALinkLeadsToAndKeepsTheLink)
+{
+    const std::filesystem::path project = mConfig.Path() / "Project" / "Parameters.kop";
+    std::filesystem::create_directories(project.parent_path());
+    std::ofstream(project) << "[]";
+    std::filesystem::create_directories(ParametersFile().parent_path());
+    std::filesystem::create_symlink(project, ParametersFile());
+
+    Press(kSaveParameters);
+    EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(ParametersFile())));
+    EXPECT_THAT(nlohmann::json::parse(ReadFile(project)), Not(IsEmpty()));
+    EXPECT_THAT(NamesBeside(project), IsEmpty());
+    EXPECT_THAT(NamesBeside(ParametersFile()), IsEmpty());
+}
+
+TEST_F(EffectHostDebugTest, SaveKeepsTheFilesPermissionBits)
+{
+    std::filesystem::create_directories(ParametersFile().parent_path());
+    std::ofstream(ParametersFile()) << "[]";
+    constexpr auto kOwnerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(ParametersFile(), kOwnerOnly);
+
+    Press(kSaveParameters);
+    EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+    EXPECT_NE(ReadFile(ParametersFile()), "[]");
+    EXPECT_EQ(std::filesystem::status(ParametersFile()).permissions(), kOwnerOnly);
+}
+
+TEST_F(EffectHostDebugTest, AFolderLeftAtTheOldTemporaryNameDoesNotStopASave)
+{
+    const std::filesystem::path leftover = ParametersFile().string() + ".tmp";
+    std::filesystem::create_directories(leftover);
+
+    Press(kSaveParameters);
+    EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
+    EXPECT_THAT(nlohmann::json::parse(ReadFile(ParametersFile())), Not(IsEmpty()));
+    EXPECT_THAT(NamesBeside(ParametersFile()), ElementsAre(leftover.filename().string()));
+}
+
+// A save that fails once it has begun writing (here at the process's file size limit) keeps the old
+// file byte for byte, leaves nothing beside it, and says in its dialog which file and what failed.
+// In a child process, whose limit ends with it.
+TEST_F(EffectHostDebugTest, ASaveThatFailsKeepsTheOldFileAndSaysWhy)
+{
+    std::filesystem::create_directories(ParametersFile().parent_path());
+    const std::string old = "[{\"id\": 313, \"value\": 2.5}]";
+    std::ofstream(ParametersFile()) << old;
+    const std::string expected = "Cannot save the parameter values to " + ParametersFile().string() +
+                                 ": writing the temporary file: File too large";
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        mAegp.Scripts().SetAnswer(ScriptEngine::Run());
+        PF_UserChangedParamExtra extra{HostIndex(kSaveParameters)};
+        const PF_Err result = mHost.SendWithParams(PF_Cmd_USER_CHANGED_PARAM, &extra);
+        const std::vector<ScriptEngine::Shown>& shown = mAegp.Scripts().ShownByLastRun();
+        const bool said = shown.size() == 1 && shown[0].mTitle == "Save Parameters" && shown[0].mText == expected;
+        if (!said) {
+            std::fprintf(stderr, "Shown: %s\n", shown.empty() ? "nothing" : shown[0].mText.c_str());
+        }
+        ::_exit(result == PF_Err_NONE && said ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(ParametersFile()), old);
+    EXPECT_THAT(NamesBeside(ParametersFile()), IsEmpty());
 }
 
 TEST_F(EffectHostDebugTest, LoadClampsColourChannelsAsTheHostsSetterDoes)

@@ -196,6 +196,19 @@ protected:
 
     std::filesystem::path ParametersFile() { return ParametersManager::GetParametersFilePath(mPlugin); }
 
+    // What the folder holds beside the file that names it in its own name: a temporary file left over.
+    std::vector<std::string> NamesBesideTheFile()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(ParametersFile().parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != ParametersFile().filename() && name.find(ParametersFile().filename().string()) != name.npos) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
     ko::test::TempDir mConfig;
     ko::test::ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
     ko::BinFileLoader mFiles;
@@ -279,7 +292,7 @@ TEST_F(ParametersManagerTest, LoadOfAFileNestedTooDeepSaysSoAndChangesNothing)
 TEST_F(ParametersManagerTest, SaveThenLoadHandsBackEveryValueInOneUndoGroup)
 {
     Press(39);
-    EXPECT_FALSE(std::filesystem::exists(ParametersFile().string() + ".tmp"));
+    EXPECT_THAT(NamesBesideTheFile(), IsEmpty());
     std::ifstream saved(ParametersFile());
     EXPECT_EQ(json::parse(saved), mPlugin.mValues);
 
@@ -288,27 +301,15 @@ TEST_F(ParametersManagerTest, SaveThenLoadHandsBackEveryValueInOneUndoGroup)
     EXPECT_THAT(mPlugin.mCalls, ElementsAre("start Load Values", "load " + mPlugin.mValues.dump(), "end"));
 }
 
-TEST_F(ParametersManagerTest, ASaveThatCannotWriteLeavesTheOldFileAndSaysWhy)
-{
-    std::ofstream(ParametersFile()) << "[]";
-    // A folder where the temporary file would go makes the write fail.
-    std::filesystem::create_directory(ParametersFile().string() + ".tmp");
-    Press(39);
-    ASSERT_EQ(mPlugin.mCalls.size(), 2u);
-    // The text is the standard library's stream failure, which each library words its own way.
-    EXPECT_THAT(mPlugin.mCalls[1], ::testing::StartsWith("dialog Save Parameters: "));
-    std::ifstream old(ParametersFile());
-    EXPECT_EQ(json::parse(old), json::array());
-}
-
-TEST_F(ParametersManagerTest, ASaveThatCannotReplaceTheFileRemovesItsTemporaryFile)
+TEST_F(ParametersManagerTest, ASaveThatCannotReplaceTheFileSaysWhereAndWhyAndLeavesNothingBeside)
 {
     // A folder in the file's place takes the whole new file but cannot be replaced by it.
     std::filesystem::create_directories(ParametersFile() / "kept");
     Press(39);
-    ASSERT_EQ(mPlugin.mCalls.size(), 2u);
-    EXPECT_THAT(mPlugin.mCalls[1], ::testing::StartsWith("dialog Save Parameters: "));
-    EXPECT_FALSE(std::filesystem::exists(ParametersFile().string() + ".tmp"));
+    EXPECT_THAT(mPlugin.mCalls, ElementsAre("save -1", "dialog Save Parameters: Cannot save the parameter values to " +
+                                                           ParametersFile().string() +
+                                                           ": moving the temporary file into place: Is a directory"));
+    EXPECT_THAT(NamesBesideTheFile(), IsEmpty());
     EXPECT_TRUE(std::filesystem::is_directory(ParametersFile() / "kept"));
 }
 
