@@ -233,7 +233,7 @@ void PluginBaseAE::ShowMessage(const std::string& text, int32_t)
 bool PluginBaseAE::ShowTextDialog(const std::string& text, const std::string& title)
 {
     if (IsPremierePro()) {
-        // The system's message box, like the compositor's script engine, takes only UTF-8.
+        // The message box takes its texts as UTF-16, which only valid UTF-8 converts to.
         return ShowMessageBox(ReplaceInvalidUtf8(text), ReplaceInvalidUtf8(title));
     }
     AEGP::Suites suites(mPluginAEID);
