@@ -1,4 +1,5 @@
 #include "Effect/EffectHostDefinitions.h"
+#include "Misc/FileTestUtil.h"
 #include "Render/Fake/FakeRender.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
@@ -36,6 +37,8 @@ namespace glimmerhold::test {
 namespace {
 
 using host::ScriptEngine;
+using ko::test::NamesBeside;
+using ko::test::ReadBytes;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -130,27 +133,6 @@ protected:
     std::filesystem::path ParametersFile() const
     {
         return mConfig.Path() / "Veltrano" / "Plugins" / "GlimmerholdAE" / "Parameters.kop";
-    }
-
-    static std::string ReadFile(const std::filesystem::path& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-
-    // What the folder of path holds beside it that names it in its own name: a temporary file left
-    // over, or a folder.
-    static std::vector<std::string> NamesBeside(const std::filesystem::path& path)
-    {
-        std::vector<std::string> names;
-        const std::string file = path.filename().string();
-        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
-            const std::string name = entry.path().filename().string();
-            if (name != file && name.find(file) != std::string::npos) {
-                names.push_back(name);
-            }
-        }
-        return names;
     }
 
     ko::test::TempDir mConfig;
@@ -398,7 +380,7 @@ TEST_F(EffectHostDebugTest, SaveRefusesWhatALoadCannotTakeAndKeepsTheEarlierFile
 {
     Press(kSaveParameters);
     ASSERT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
-    const auto read = [&] { return ReadFile(ParametersFile()); };
+    const auto read = [&] { return ReadBytes(ParametersFile()); };
     const std::string earlier = read();
     ASSERT_FALSE(earlier.empty());
 
@@ -443,7 +425,7 @@ TEST_F(EffectHostDebugTest, SaveWritesTheFileALinkLeadsToAndKeepsTheLink)
     Press(kSaveParameters);
     EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
     EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(ParametersFile())));
-    EXPECT_THAT(nlohmann::json::parse(ReadFile(project)), Not(IsEmpty()));
+    EXPECT_THAT(nlohmann::json::parse(ReadBytes(project)), Not(IsEmpty()));
     EXPECT_THAT(NamesBeside(project), IsEmpty());
     EXPECT_THAT(NamesBeside(ParametersFile()), IsEmpty());
 }
@@ -457,7 +439,7 @@ TEST_F(EffectHostDebugTest, SaveKeepsTheFilesPermissionBits)
 
     Press(kSaveParameters);
     EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
-    EXPECT_NE(ReadFile(ParametersFile()), "[]");
+    EXPECT_NE(ReadBytes(ParametersFile()), "[]");
     EXPECT_EQ(std::filesystem::status(ParametersFile()).permissions(), kOwnerOnly);
 }
 
@@ -468,7 +450,7 @@ TEST_F(EffectHostDebugTest, AFolderLeftAtTheOldTemporaryNameDoesNotStopASave)
 
     Press(kSaveParameters);
     EXPECT_THAT(mAegp.Scripts().ShownByLastRun(), IsEmpty());
-    EXPECT_THAT(nlohmann::json::parse(ReadFile(ParametersFile())), Not(IsEmpty()));
+    EXPECT_THAT(nlohmann::json::parse(ReadBytes(ParametersFile())), Not(IsEmpty()));
     EXPECT_THAT(NamesBeside(ParametersFile()), ElementsAre(leftover.filename().string()));
 }
 
@@ -501,7 +483,7 @@ TEST_F(EffectHostDebugTest, ASaveThatFailsKeepsTheOldFileAndSaysWhy)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ReadFile(ParametersFile()), old);
+    EXPECT_EQ(ReadBytes(ParametersFile()), old);
     EXPECT_THAT(NamesBeside(ParametersFile()), IsEmpty());
 }
 

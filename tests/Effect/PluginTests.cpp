@@ -1,3 +1,4 @@
+#include "Misc/FileTestUtil.h"
 #include "Parameters/ParameterFakes.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
@@ -196,19 +197,6 @@ protected:
 
     std::filesystem::path ParametersFile() { return ParametersManager::GetParametersFilePath(mPlugin); }
 
-    // What the folder holds beside the file that names it in its own name: a temporary file left over.
-    std::vector<std::string> NamesBesideTheFile()
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(ParametersFile().parent_path())) {
-            const std::string name = entry.path().filename().string();
-            if (name != ParametersFile().filename() && name.find(ParametersFile().filename().string()) != name.npos) {
-                names.push_back(name);
-            }
-        }
-        return names;
-    }
-
     ko::test::TempDir mConfig;
     ko::test::ScopedEnv mConfigHome{"XDG_CONFIG_HOME", mConfig.Path().string()};
     ko::BinFileLoader mFiles;
@@ -292,7 +280,7 @@ TEST_F(ParametersManagerTest, LoadOfAFileNestedTooDeepSaysSoAndChangesNothing)
 TEST_F(ParametersManagerTest, SaveThenLoadHandsBackEveryValueInOneUndoGroup)
 {
     Press(39);
-    EXPECT_THAT(NamesBesideTheFile(), IsEmpty());
+    EXPECT_THAT(ko::test::NamesBeside(ParametersFile()), IsEmpty());
     std::ifstream saved(ParametersFile());
     EXPECT_EQ(json::parse(saved), mPlugin.mValues);
 
@@ -309,7 +297,7 @@ TEST_F(ParametersManagerTest, ASaveThatCannotReplaceTheFileSaysWhereAndWhyAndLea
     EXPECT_THAT(mPlugin.mCalls, ElementsAre("save -1", "dialog Save Parameters: Cannot save the parameter values to " +
                                                            ParametersFile().string() +
                                                            ": moving the temporary file into place: Is a directory"));
-    EXPECT_THAT(NamesBesideTheFile(), IsEmpty());
+    EXPECT_THAT(ko::test::NamesBeside(ParametersFile()), IsEmpty());
     EXPECT_TRUE(std::filesystem::is_directory(ParametersFile() / "kept"));
 }
 

@@ -62,6 +62,20 @@ inline std::set<std::string> FileNamesIn(const std::filesystem::path& folder)
     return names;
 }
 
+// The entries of path's folder other than path whose names hold its name: what a replacement of path
+// left beside it.
+inline std::set<std::string> NamesBeside(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    std::set<std::string> names;
+    for (const std::string& entry : FileNamesIn(path.parent_path())) {
+        if (entry != name && entry.find(name) != std::string::npos) {
+            names.insert(entry);
+        }
+    }
+    return names;
+}
+
 // The errno with which folder refuses a new file, 0 when it takes one (which is removed again). The
 // kernel's folders under /sys refuse one to root too: EACCES, or EROFS where /sys is mounted
 // read-only.

@@ -18,7 +18,7 @@ constexpr const char* kAnnouncement = "Khronos Validation Layer Active:\n    Cur
 std::string Error(const std::string& what)
 {
     return "Validation Error: [ VUID-" + what + " ] Object 0: handle = 0x5581, type = VK_OBJECT_TYPE_DEVICE; "
-           "(ERROR / SPEC): msgNum: 1 - " + what;
+           "(ERROR / GENERAL): msgNum: 1 - " + what;
 }
 
 // The layer of each new instance: it opens the log afresh, truncating it, and keeps it open, writing
