@@ -1,6 +1,7 @@
 #include "Effect/EffectHostDefinitions.h"
 #include "Misc/FileTestUtil.h"
 #include "Render/Fake/FakeRender.h"
+#include "Support/OrdinaryUser.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 
@@ -26,8 +27,6 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #ifndef KO_RELEASE_BUILD
 #error "KO_RELEASE_BUILD must say whether this is the Release build"
@@ -465,8 +464,7 @@ TEST_F(EffectHostDebugTest, ASaveThatFailsKeepsTheOldFileAndSaysWhy)
     const std::string expected = "Cannot save the parameter values to " + ParametersFile().string() +
                                  ": writing the temporary file: File too large";
 
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const int exitCode = ko::test::ExitCodeOfChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64, 64};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -478,11 +476,9 @@ TEST_F(EffectHostDebugTest, ASaveThatFailsKeepsTheOldFileAndSaysWhy)
         if (!said) {
             std::fprintf(stderr, "Shown: %s\n", shown.empty() ? "nothing" : shown[0].mText.c_str());
         }
-        ::_exit(result == PF_Err_NONE && said ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return result == PF_Err_NONE && said ? 0 : 1;
+    });
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(ReadBytes(ParametersFile()), old);
     EXPECT_THAT(NamesBeside(ParametersFile()), IsEmpty());
 }

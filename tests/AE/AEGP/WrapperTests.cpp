@@ -27,6 +27,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
 AEGP::Layer EffectLayer(AEGP::Suites& suites)
 {
@@ -391,6 +392,10 @@ TEST_F(AegpWrapperTest, AFailingScriptThrowsTheHostsCodeAndErrorText)
 TEST_F(AegpWrapperTest, AScriptThatIsNotUtf8IsRefusedByTheHost)
 {
     for (const host::ScriptEngine::Answer& answer : {host::ScriptEngine::Text("1"), host::ScriptEngine::Run()}) {
+        // A window shown before, which the refused script must not leave as if it had shown it.
+        mAegp.Scripts().SetAnswer(host::ScriptEngine::Run());
+        InCall([](AEGP::Suites& suites) { suites.ExecuteScript("new Window('dialog', 'Earlier').show()"); });
+        ASSERT_THAT(mAegp.Scripts().ShownByLastRun(), SizeIs(1));
         mAegp.Scripts().SetAnswer(answer);
         InCall([](AEGP::Suites& suites) {
             try {
