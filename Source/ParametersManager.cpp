@@ -4,6 +4,7 @@
 #include "Plugin.h"
 
 #include <PluginBase/HostCall.h>
+#include <PluginBase/Misc/FileKind.h>
 #include <PluginBase/Misc/FileReplacement.h>
 #include <PluginBase/Misc/JSONInput.h>
 #include <PluginBase/Misc/ShellOpen.h>
@@ -72,8 +73,9 @@ void UpdateEffectParameterStates(const ko::ParameterCurrentValueGetter& getter, 
     }
 }
 
-// The file is replaced as the settings sections are: a failed save leaves the old file whole, and a
-// link to it, its owner and its permission bits stay.
+// The file is replaced as the settings sections are: a failed save, or a file the user may not write
+// (made read-only to keep a set of values), leaves the old file whole, and a link to it, its owner and
+// its permission bits stay.
 void SaveParameters(Plugin& plugin)
 {
     nlohmann::json values;
@@ -83,15 +85,33 @@ void SaveParameters(Plugin& plugin)
     const std::filesystem::path path = ParametersManager::GetParametersFilePath(plugin);
     try {
         ko::WriteFileReplacing(path, std::as_bytes(std::span(text)));
+    } catch (const ko::NotDurableError& failure) {
+        throw std::runtime_error(fmt::format("The parameter values are saved to {} but not made durable, so a power "
+                                             "loss may still undo the save: {}",
+                                             path.string(), failure.what()));
     } catch (const std::system_error& failure) {
         throw std::runtime_error(
             fmt::format("Cannot save the parameter values to {}: {}", path.string(), failure.what()));
     }
 }
 
+// Only a regular file, or a link to one, is opened: a pipe would hold the button, and the host, until
+// something wrote to it.
+void RequireRegularParametersFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw std::runtime_error(fmt::format("Cannot load the parameter values from {}: it is {}", path.string(),
+                                             ko::FileKind(status.type())));
+    }
+}
+
 void LoadParameters(Plugin& plugin)
 {
-    std::ifstream stream(ParametersManager::GetParametersFilePath(plugin), std::ios::binary);
+    const std::filesystem::path path = ParametersManager::GetParametersFilePath(plugin);
+    RequireRegularParametersFile(path);
+    std::ifstream stream(path, std::ios::binary);
     if (stream.fail()) {
         throw std::runtime_error("Cannot open Parameters.kop in the project directory.");
     }

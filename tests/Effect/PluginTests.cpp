@@ -1,5 +1,7 @@
 #include "Misc/FileTestUtil.h"
 #include "Parameters/ParameterFakes.h"
+#include "Support/OrdinaryUser.h"
+#include "Support/RenameGate.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
 #include "Support/TestHostCall.h"
@@ -21,9 +23,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 
 namespace glimmerhold::test {
 namespace {
@@ -291,14 +299,130 @@ TEST_F(ParametersManagerTest, SaveThenLoadHandsBackEveryValueInOneUndoGroup)
 
 TEST_F(ParametersManagerTest, ASaveThatCannotReplaceTheFileSaysWhereAndWhyAndLeavesNothingBeside)
 {
-    // A folder in the file's place takes the whole new file but cannot be replaced by it.
+    // A folder in the file's place is no file to replace.
     std::filesystem::create_directories(ParametersFile() / "kept");
     Press(39);
     EXPECT_THAT(mPlugin.mCalls, ElementsAre("save -1", "dialog Save Parameters: Cannot save the parameter values to " +
                                                            ParametersFile().string() +
-                                                           ": moving the temporary file into place: Is a directory"));
+                                                           ": the file to replace is a folder: Is a directory"));
     EXPECT_THAT(ko::test::NamesBeside(ParametersFile()), IsEmpty());
     EXPECT_TRUE(std::filesystem::is_directory(ParametersFile() / "kept"));
+}
+
+// Only a regular file, or a link to one, is loaded, and only a regular file is replaced: what else is
+// at the path is named in the dialog at once (opening a pipe would wait for a writer for ever),
+// nothing is loaded, and it stays what it is.
+TEST_F(ParametersManagerTest, WhatIsNoRegularFileIsNeitherLoadedNorReplaced)
+{
+    const std::filesystem::path pipe = mConfig.Path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::filesystem::file_type type;
+        std::string loadError;
+        std::string saveError;
+    } cases[] = {
+        {"a pipe", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         std::filesystem::file_type::fifo, "it is a pipe", "the file to replace is a pipe: Invalid argument"},
+        {"a link to a pipe", [&](const std::filesystem::path& path) { std::filesystem::create_symlink(pipe, path); },
+         std::filesystem::file_type::fifo, "it is a pipe", "the file to replace is a pipe: Invalid argument"},
+        {"a device",
+         [](const std::filesystem::path& path) { ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
+         std::filesystem::file_type::character, "it is a device", "the file to replace is a device: Invalid argument"},
+        {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
+         std::filesystem::file_type::directory, "it is a folder", "the file to replace is a folder: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(ParametersFile());
+        Press(40);
+        Press(39);
+
+        EXPECT_THAT(mPlugin.mCalls,
+                    ElementsAre("dialog Load Parameters: Cannot load the parameter values from " +
+                                    ParametersFile().string() + ": " + c.loadError,
+                                "save -1",
+                                "dialog Save Parameters: Cannot save the parameter values to " +
+                                    ParametersFile().string() + ": " + c.saveError));
+        EXPECT_EQ(std::filesystem::status(ParametersFile()).type(), c.type);
+        EXPECT_THAT(ko::test::NamesBeside(ParametersFile()), IsEmpty());
+        std::filesystem::remove(ParametersFile());
+        mPlugin.mCalls.clear();
+    }
+}
+
+// A values file its user made read-only to keep it, or the one a link leads to, is not replaced: the
+// dialog says why, and the file keeps its bytes, bits and inode; it still loads. Made writable again
+// it is replaced, and root writes it as the shell's ">" would.
+TEST_F(ParametersManagerTest, AFileTheUserMayNotWriteIsKeptAndStillLoads)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "saving as an ordinary user, and as root, needs root";
+    const std::filesystem::path project = mConfig.Path() / "Project" / "Parameters.kop";
+    std::filesystem::create_directories(project.parent_path());
+    ko::test::GiveToOrdinaryUser(ParametersFile().parent_path());
+    ko::test::GiveToOrdinaryUser(project.parent_path());
+    const std::string old = R"([{"id": 264, "value": 0.25}])";
+    const std::string refusal = "dialog Save Parameters: Cannot save the parameter values to " +
+                                ParametersFile().string() + ": checking that the file may be written: Permission denied";
+    for (const auto& c : ko::test::kWriteProtectionCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(ParametersFile());
+        const std::filesystem::path file = c.throughLink ? project : ParametersFile();
+        if (c.throughLink) {
+            std::filesystem::create_symlink(project, ParametersFile());
+        }
+        ko::test::WriteBytes(file, old);
+        ko::test::GiveToOrdinaryUser(file);
+        ASSERT_EQ(::chmod(file.c_str(), c.permissions), 0);
+        const ino_t inode = ko::test::InodeOf(file);
+        const json loaded = c.kept ? json::parse(old) : mPlugin.mValues;
+        std::vector<std::string> expected{"save -1", "start Load Values", "load " + loaded.dump(), "end"};
+        if (c.kept) {
+            expected.insert(expected.begin() + 1, refusal);
+        }
+        const auto pressSaveThenLoad = [&] {
+            mPlugin.mCalls.clear();
+            Press(39);
+            Press(40);
+            if (mPlugin.mCalls != expected) {
+                std::fprintf(stderr, "Calls: %s\n", json(mPlugin.mCalls).dump().c_str());
+                return 1;
+            }
+            return 0;
+        };
+        EXPECT_EQ(c.asRoot ? ko::test::ExitCodeOfChild(pressSaveThenLoad)
+                           : ko::test::ExitCodeAsOrdinaryUser(pressSaveThenLoad),
+                  0);
+
+        EXPECT_EQ(json::parse(ko::test::ReadBytes(file)), loaded);
+        EXPECT_EQ(ko::test::PermissionsOf(file), c.permissions);
+        if (c.kept) {
+            EXPECT_EQ(ko::test::InodeOf(file), inode);
+        }
+        EXPECT_EQ(std::filesystem::is_symlink(ParametersFile()), c.throughLink);
+        EXPECT_THAT(ko::test::NamesBeside(file), IsEmpty());
+    }
+}
+
+// When only the sync of the folder fails, the values are in the file, and the dialog says that they
+// are saved but not made durable.
+TEST_F(ParametersManagerTest, ASaveWhoseFolderCannotBeSyncedSaysTheValuesAreInPlace)
+{
+    const std::string expected = "dialog Save Parameters: The parameter values are saved to " +
+                                 ParametersFile().string() +
+                                 " but not made durable, so a power loss may still undo the save: syncing the folder: "
+                                 "Input/output error";
+    ko::test::SyncGate gate([&] {
+        Press(39);
+        ::_exit(mPlugin.mCalls == std::vector<std::string>{"save -1", expected} ? 0 : 1);
+    });
+    ASSERT_TRUE(gate.WaitForSyncOf(ParametersFile().parent_path()));
+    gate.Fail(EIO);
+    const int status = gate.Finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(json::parse(ko::test::ReadBytes(ParametersFile())), mPlugin.mValues);
 }
 
 TEST_F(ParametersManagerTest, ResetIsOneUndoGroupAndCaptureButtonsSetTheirRequests)

@@ -1,6 +1,7 @@
 #include <PluginBase/Misc/FileReplacement.h>
 
 #include "Misc/FileTestUtil.h"
+#include "Support/OrdinaryUser.h"
 #include "Support/OwnedDescriptor.h"
 #include "Support/RenameGate.h"
 #include "Support/ReplacementTrace.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -26,11 +28,16 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,15 +49,11 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using test::FileNamesIn;
+using test::InodeOf;
+using test::PermissionsOf;
 using test::ReadBytes;
 using test::Replace;
 using test::WriteBytes;
-
-mode_t PermissionsOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
 
 // Whether the process has a handler for signal, as its status shows.
 bool Catches(pid_t process, int signal)
@@ -672,6 +675,146 @@ TEST_F(FileReplacementTest, AFailedReplacementKeepsTheFileAndLeavesNoTemporaryFi
         EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
         EXPECT_EQ(ReadBytes(mPath), "old content");
     }
+}
+
+// Sets or clears the immutable flag of a file; false where the file system has no such flag.
+bool SetImmutable(const std::filesystem::path& path, bool immutable)
+{
+    const test::OwnedDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    int flags = 0;
+    if (file.Get() < 0 || ::ioctl(file.Get(), FS_IOC_GETFLAGS, &flags) != 0) {
+        return false;
+    }
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    return ::ioctl(file.Get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+// A file the process may not write is kept, as the shell's ">" keeps it, whatever says so (its bits,
+// its immutable flag), also behind a link: it keeps its bytes, bits and inode, and nothing is created
+// beside it. Root writes a read-only file as the shell lets it, and a file made writable again is
+// replaced.
+TEST_F(FileReplacementTest, AFileTheProcessMayNotWriteIsKept)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "writing as an ordinary user, and as root, needs root";
+    const std::filesystem::path link = mFolder.Path() / "link.bin";
+    std::filesystem::create_symlink("out.bin", link);
+    test::GiveToOrdinaryUser(mFolder.Path());
+    test::GiveToOrdinaryUser(link);
+    const struct {
+        const char* name;
+        std::filesystem::path written;
+        mode_t permissions;
+        bool asRoot;
+        bool immutable;
+        int error;
+    } cases[] = {
+        {"a read-only file", mPath, 0444, false, false, EACCES},
+        {"a read-only file behind a link", link, 0444, false, false, EACCES},
+        {"a file made writable again", mPath, 0644, false, false, 0},
+        {"a read-only file, for root", mPath, 0444, true, false, 0},
+        {"an immutable file, for root too", mPath, 0644, true, true, EPERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(mPath, "old content");
+        test::GiveToOrdinaryUser(mPath);
+        ASSERT_EQ(::chmod(mPath.c_str(), c.permissions), 0);
+        if (c.immutable && !SetImmutable(mPath, true)) {
+            std::printf("The file system of %s has no immutable flag: case skipped\n", mPath.c_str());
+            continue;
+        }
+        const ino_t inode = InodeOf(mPath);
+        const auto write = [&] {
+            try {
+                Replace(c.written, "new content");
+            } catch (const std::system_error& e) {
+                return std::string_view(e.what()).starts_with("checking that the file may be written") ? e.code().value()
+                                                                                                       : 254;
+            }
+            return 0;
+        };
+        const int exitCode = c.asRoot ? test::ExitCodeOfChild(write) : test::ExitCodeAsOrdinaryUser(write);
+        if (c.immutable) {
+            SetImmutable(mPath, false);
+        }
+
+        EXPECT_EQ(exitCode, c.error);
+        EXPECT_EQ(ReadBytes(mPath), c.error != 0 ? "old content" : "new content");
+        EXPECT_EQ(PermissionsOf(mPath), c.permissions);
+        if (c.error != 0) {
+            EXPECT_EQ(InodeOf(mPath), inode);
+        }
+        EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("link.bin", "out.bin"));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+}
+
+// Only a regular file is replaced: a folder, a pipe, a socket or a device in its place is refused
+// before anything is created, with what it is, and stays as it was.
+TEST_F(FileReplacementTest, WhatIsNoRegularFileIsLeftInPlace)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> make;
+        std::filesystem::file_type type;
+        int error;
+        const char* what;
+    } cases[] = {
+        {"a folder", [](const std::filesystem::path& path) { return std::filesystem::create_directory(path); },
+         std::filesystem::file_type::directory, EISDIR, "the file to replace is a folder"},
+        {"a pipe", [](const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0666) == 0; },
+         std::filesystem::file_type::fifo, EINVAL, "the file to replace is a pipe"},
+        {"a socket",
+         [](const std::filesystem::path& path) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+             const test::OwnedDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+             return ::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+         },
+         std::filesystem::file_type::socket, EINVAL, "the file to replace is a socket"},
+        {"a device",
+         [](const std::filesystem::path& path) { return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         std::filesystem::file_type::character, EINVAL, "the file to replace is a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = mFolder.Path() / "node.bin";
+        ASSERT_TRUE(c.make(path)) << std::strerror(errno);
+        try {
+            Replace(path, "new content");
+            ADD_FAILURE() << "replaced " << c.name;
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.error);
+            EXPECT_THAT(e.what(), HasSubstr(c.what));
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), c.type);
+        EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("node.bin", "out.bin"));
+        std::filesystem::remove(path);
+    }
+}
+
+// Once the new file has taken its place, a failed sync of its folder says that it is there but not
+// made durable: the error is a NotDurableError, and the file holds the new content.
+TEST_F(FileReplacementTest, WhenOnlyTheFoldersSyncFailsTheNewContentIsInPlace)
+{
+    test::SyncGate gate([&] {
+        try {
+            Replace(mPath, "new content");
+        } catch (const NotDurableError& e) {
+            ::_exit(e.code().value() == EIO && std::string_view(e.what()).starts_with("syncing the folder") ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(3);
+    });
+    ASSERT_TRUE(gate.WaitForSyncOf(mFolder.Path()));
+    gate.Fail(EIO);
+    const int status = gate.Finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeStatus(status);
+    EXPECT_EQ(ReadBytes(mPath), "new content");
+    EXPECT_THAT(FileNamesIn(mFolder.Path()), ElementsAre("out.bin"));
 }
 
 TEST_F(FileReplacementTest, LinksAreWrittenThroughToTheirTarget)

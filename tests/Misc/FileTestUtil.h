@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ko::test {
@@ -39,6 +40,18 @@ inline void Replace(const std::filesystem::path& path, std::string_view text)
         ::_exit(2);
     }
     ::_exit(0);
+}
+
+inline ino_t InodeOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+inline mode_t PermissionsOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 inline std::string ReadBytes(const std::filesystem::path& path)

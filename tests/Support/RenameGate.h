@@ -313,4 +313,22 @@ public:
     }
 };
 
+// A child process whose every fsync waits for the test: the test can fail the sync of a folder once
+// a replaced file has taken its place there.
+class SyncGate : public SyscallGate {
+public:
+    explicit SyncGate(const std::function<void()>& body)
+        : SyscallGate(body, {__NR_fsync})
+    {
+    }
+
+    // Lets every other sync through and returns once the child is about to sync folder; false when the
+    // child ended first.
+    bool WaitForSyncOf(const std::filesystem::path& folder)
+    {
+        const std::string path = std::filesystem::canonical(folder).string();
+        return PassUntil([&](const Call& call) { return call.PathOf(0) == path; });
+    }
+};
+
 } // namespace ko::test

@@ -14,10 +14,14 @@ namespace host::cli {
 
 namespace {
 
+// A module file that cannot be used is input the user gave, as the other files the command line
+// names are; a file the loader refuses is the host's failure.
 Module LoadModule(const std::filesystem::path& file)
 {
     try {
         return Module::Load(file);
+    } catch (const ModuleFileError& error) {
+        throw InputError(error.what());
     } catch (const std::exception& error) {
         throw HostError(error.what());
     }

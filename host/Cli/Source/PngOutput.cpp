@@ -2,6 +2,7 @@
 
 #include <GlimmerholdCli/CliError.h>
 
+#include <PluginBase/Misc/FileKind.h>
 #include <PluginBase/Misc/FileReplacement.h>
 
 #include <fmt/format.h>
@@ -13,9 +14,9 @@
 #include <csetjmp>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace host::cli {
@@ -76,22 +77,6 @@ std::vector<uint8_t> PackRows(const Image& image, int bits)
     return rows;
 }
 
-// What a file that is neither a folder nor a regular file is, as the user knows it.
-std::string_view SpecialFileKind(std::filesystem::file_type type)
-{
-    switch (type) {
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block:
-        return "a device";
-    case std::filesystem::file_type::fifo:
-        return "a pipe";
-    case std::filesystem::file_type::socket:
-        return "a socket";
-    default:
-        return "a special file";
-    }
-}
-
 // The path that path's links lead to.
 std::filesystem::path FollowOutputLinks(const std::filesystem::path& path)
 {
@@ -128,13 +113,23 @@ void RequireFolder(const std::filesystem::path& folder)
             throw InputError(
                 fmt::format("Cannot write into the output folder {}: {}", folder.string(), error.message()));
         } else {
-            what = std::filesystem::is_regular_file(status) ? "a file" : std::string(SpecialFileKind(status.type()));
+            what = std::filesystem::is_regular_file(status) ? "a file" : std::string(ko::FileKind(status.type()));
             what += ", not a folder";
         }
         throw InputError(reached == folder
                              ? fmt::format("The output folder {} is {}", folder.string(), what)
                              : fmt::format("The output folder {} cannot be reached: {} is {}", folder.string(),
                                            reached.string(), what));
+    }
+}
+
+// An output that is there already is replaced only where the shell's ">" could write it: a picture
+// made read-only to keep it is kept. The file itself is asked, with the effective ids, so that its ACL,
+// an immutable file and a read-only mount count, and root writes as the shell lets it.
+void RequireWritableOutput(const std::filesystem::path& path, const std::filesystem::path& target)
+{
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        throw InputError(fmt::format("Cannot write the output {}: {}", path.string(), std::strerror(errno)));
     }
 }
 
@@ -176,7 +171,7 @@ void RefuseOtherKindsOfFile(const std::filesystem::path& path)
         throw InputError(fmt::format("The output {} is a folder", path.string()));
     }
     throw InputError(fmt::format("The output {} is {}, not a file glimmerhold writes; -o - writes to standard output",
-                                 path.string(), SpecialFileKind(status.type())));
+                                 path.string(), ko::FileKind(status.type())));
 }
 
 std::filesystem::path ResolveOutputPath(const std::filesystem::path& path)
@@ -196,6 +191,7 @@ std::filesystem::path ResolveOutputPath(const std::filesystem::path& path)
                                      "have in {}",
                                      target.filename().string(), nameSize, longest, folder.string()));
     }
+    RequireWritableOutput(path, target);
     return target;
 }
 
@@ -203,6 +199,10 @@ void WriteFileReplacing(const std::filesystem::path& path, std::span<const uint8
 {
     try {
         ko::WriteFileReplacing(path, std::as_bytes(bytes));
+    } catch (const ko::NotDurableError& error) {
+        throw HostError(fmt::format("The picture is written to {} but not made durable, so a power loss may still "
+                                    "undo it: {}",
+                                    path.string(), error.what()));
     } catch (const std::system_error& error) {
         throw HostError(fmt::format("Cannot write {}: {}", path.string(), error.code().message()));
     }

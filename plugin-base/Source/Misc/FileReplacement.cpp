@@ -1,4 +1,5 @@
 #include <PluginBase/Misc/FileReplacement.h>
+#include <PluginBase/Misc/FileKind.h>
 #include <PluginBase/Misc/Utf8Prefix.h>
 
 #include "AccessAcl.h"
@@ -99,7 +100,7 @@ void SyncFolder(const Folder& folder)
         if (errno == EINVAL || errno == EROFS || errno == ENOTSUP || errno == ENOSYS) {
             return;
         }
-        ThrowErrno("syncing the folder");
+        throw NotDurableError(errno, std::generic_category(), "syncing the folder");
     }
 }
 
@@ -112,12 +113,59 @@ struct Replaced {
     AccessAcl mAcl;
 };
 
+std::filesystem::file_type TypeOf(mode_t mode)
+{
+    using Type = std::filesystem::file_type;
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return Type::regular;
+    case S_IFDIR:
+        return Type::directory;
+    case S_IFLNK:
+        return Type::symlink;
+    case S_IFIFO:
+        return Type::fifo;
+    case S_IFSOCK:
+        return Type::socket;
+    case S_IFCHR:
+        return Type::character;
+    case S_IFBLK:
+        return Type::block;
+    default:
+        return Type::unknown;
+    }
+}
+
+// Only a regular file is replaced: a rename would put a regular file in the place of a pipe or a
+// device that something else reads or writes.
+void RequireRegularFile(mode_t mode)
+{
+    if (!S_ISREG(mode)) {
+        const std::filesystem::file_type type = TypeOf(mode);
+        throw std::system_error(type == std::filesystem::file_type::directory ? EISDIR : EINVAL,
+                                std::generic_category(), fmt::format("the file to replace is {}", FileKind(type)));
+    }
+}
+
+// A rename needs only the folder's permission; the file's own is asked here, as opening it to
+// write would ask it, so that a file its user made read-only to keep it is kept.
+void RequireWritable(const FileDescriptor& folder, const std::filesystem::path& name)
+{
+    if (::faccessat(folder.Get(), name.c_str(), W_OK, AT_EACCESS) != 0) {
+        ThrowErrno("checking that the file may be written");
+    }
+}
+
+// The file the new one replaces, refused unless it is a regular file the process may write; none
+// when the name is not taken.
 std::optional<Replaced> ReplacedFile(const FileDescriptor& folder, const std::filesystem::path& name)
 {
     struct stat status {};
-    if (::fstatat(folder.Get(), name.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstatat(folder.Get(), name.c_str(), &status, 0) != 0) {
         return std::nullopt;
     }
+    RequireRegularFile(status.st_mode);
+    RequireWritable(folder, name);
     // The set-id and sticky bits are left out: the replacement may belong to another owner.
     return Replaced{status.st_uid, status.st_gid, status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO),
                     AccessAcl::Of(folder.Get(), name)};

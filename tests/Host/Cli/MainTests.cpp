@@ -1,6 +1,7 @@
 #include "Host/Cli/ShellRun.h"
 #include "Misc/FileTestUtil.h"
 #include "Support/ImageEncoders.h"
+#include "Support/OrdinaryUser.h"
 #include "Support/OwnedDescriptor.h"
 #include "Support/RenameGate.h"
 #include "Support/TempDir.h"
@@ -23,6 +24,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,8 +37,17 @@ using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-// A user that owns nothing of the test's.
-constexpr uid_t kNobody = 65534;
+// What starts a program as the ordinary user in the shell, where the test runs as root, who may read,
+// write and search anything: nothing otherwise.
+std::string AsOrdinaryUser()
+{
+    if (::geteuid() != 0) {
+        return "";
+    }
+    const std::string user = std::to_string(ko::test::kOrdinaryUser);
+    const std::string group = std::to_string(ko::test::kOrdinaryGroup);
+    return "setpriv --reuid=" + user + " --regid=" + group + " --clear-groups ";
+}
 
 // Well under what a picture within the size limits takes, and far more than glimmerhold needs to
 // refuse an input.
@@ -286,11 +297,8 @@ TEST_F(MainTest, AnOutputFolderThatCannotTakeTheFileIsRefusedBeforeTheInputIsRea
     std::filesystem::create_directory(locked);
     ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
     // Root may search any folder: the program runs as another user there.
-    std::string asUser;
     if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(locked.c_str(), kNobody, kNobody), 0);
-        const std::string nobody = std::to_string(kNobody);
-        asUser = "setpriv --reuid=" + nobody + " --regid=" + nobody + " --clear-groups ";
+        ko::test::GiveToOrdinaryUser(locked);
     }
     const struct {
         std::filesystem::path output;
@@ -299,7 +307,7 @@ TEST_F(MainTest, AnOutputFolderThatCannotTakeTheFileIsRefusedBeforeTheInputIsRea
     } cases[] = {
         {file / "out.png", "", "The output folder " + file.string() + " is a file, not a folder"},
         {loop / "out.png", "", "The output folder " + loop.string() + " is a loop of links"},
-        {locked / "out.png", asUser, "Cannot write into the output folder " + locked.string() + ": Permission denied"},
+        {locked / "out.png", AsOrdinaryUser(), "Cannot write into the output folder " + locked.string() + ": Permission denied"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunPiped("", "render " + Quoted(input) + " -o " + Quoted(c.output), "</dev/null", c.runner), 2)
@@ -310,12 +318,130 @@ TEST_F(MainTest, AnOutputFolderThatCannotTakeTheFileIsRefusedBeforeTheInputIsRea
     EXPECT_TRUE(std::filesystem::is_empty(locked));
 }
 
+// A file that is no module is the host's failure to load it, with the loader's message.
 TEST_F(MainTest, AHostFailureExitsWithOne)
 {
-    const std::string module = (mFolder.Path() / "Missing.so").string();
-    EXPECT_EQ(Run("params --module '" + module + "'"), 1);
-    EXPECT_THAT(Err(), StartsWith("glimmerhold: "));
-    EXPECT_THAT(Err(), HasSubstr("Missing.so"));
+    const std::filesystem::path module = mFolder.Path() / "NoModule.so";
+    WriteFile(module, std::vector<std::uint8_t>(4096, 'x'));
+    EXPECT_EQ(Run("params --module " + Quoted(module)), 1);
+    EXPECT_EQ(Err(), "glimmerhold: The plug-in module " + module.string() + " is no 64-bit ELF file\n");
+}
+
+// --module names a file, as the program's other FILE arguments do: one that cannot be used at all
+// (missing, no regular file, unreadable) is refused with the reason, at once, before anything is
+// rendered; a pipe is never waited on.
+TEST_F(MainTest, AModuleThatCannotBeUsedIsRefusedAtOnce)
+{
+    const std::filesystem::path folder = mFolder.Path() / "Modules.so";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path pipe = mFolder.Path() / "Pipe.so";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::filesystem::path unreadable = mFolder.Path() / "Private.so";
+    std::filesystem::copy_file(GLIMMERHOLD_LEAKING_MODULE_PATH, unreadable);
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path module;
+        std::string runner;
+        std::string reason;
+    } cases[] = {
+        {mFolder.Path() / "Missing.so", "", "No such file or directory"},
+        {folder, "", "it is a folder"},
+        {pipe, "", "it is a pipe"},
+        {"/dev/null", "", "it is a device"},
+        {unreadable, AsOrdinaryUser(), "Permission denied"},
+    };
+    const std::filesystem::path input = mFolder.Path() / "in.png";
+    WriteFile(input, BlankPng(8, 8));
+    const std::filesystem::path output = mFolder.Path() / "out.png";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        const std::string refusal =
+            "glimmerhold: Cannot open the plug-in module " + c.module.string() + ": " + c.reason + "\n";
+        // A program that waited on the pipe would be ended, and exit 124.
+        EXPECT_EQ(RunPiped("", "params --module " + Quoted(c.module), "</dev/null", "timeout 30 " + c.runner), 2);
+        EXPECT_EQ(Err(), refusal);
+        if (c.runner.empty()) {
+            EXPECT_EQ(RunPiped("", "render " + Quoted(input) + " -o " + Quoted(output) + " --module " +
+                                       Quoted(c.module),
+                               "</dev/null", "timeout 30 "),
+                      2);
+            EXPECT_EQ(Err(), refusal);
+            EXPECT_FALSE(std::filesystem::exists(output));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+// A module named without a slash is the file of that name in the working folder, as any FILE
+// argument is, never one the library path finds: the property list is read from it and it is the
+// one loaded, so it renders what the same file named by its absolute path renders.
+TEST_F(MainTest, AModuleNamedWithoutASlashIsTheFileInTheWorkingFolder)
+{
+    const std::filesystem::path modules = mFolder.Path() / "modules";
+    const std::filesystem::path elsewhere = mFolder.Path() / "elsewhere";
+    std::filesystem::create_directories(modules);
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(GLIMMERHOLD_LEAKING_MODULE_PATH, modules / "Effect.so");
+    // Another file of that name where the library path leads, which the loader would refuse.
+    WriteFile(elsewhere / "Effect.so", std::vector<std::uint8_t>(4096, 'x'));
+    const std::filesystem::path input = mFolder.Path() / "in.png";
+    WriteFile(input, ko::test::EncodePng({2, 1, 8, PNG_COLOR_TYPE_RGBA, false, {10, 20, 30, 255, 40, 50, 60, 70},
+                                          {}, {}, {}}));
+    const std::filesystem::path named = mFolder.Path() / "named.png";
+    const std::filesystem::path bare = mFolder.Path() / "bare.png";
+    ASSERT_EQ(Run("render " + Quoted(input) + " -o " + Quoted(named) + " --module " + Quoted(modules / "Effect.so")),
+              0)
+        << Err();
+
+    for (const std::string& libraryPath : {std::string(), "LD_LIBRARY_PATH=" + Quoted(elsewhere) + " "}) {
+        SCOPED_TRACE(libraryPath);
+        std::filesystem::remove(bare);
+        EXPECT_EQ(RunPiped("", "render " + Quoted(input) + " -o " + Quoted(bare) + " --module Effect.so", "</dev/null",
+                           "cd " + Quoted(modules) + " && " + libraryPath),
+                  0)
+            << Err();
+        EXPECT_THAT(Err(), IsEmpty());
+        EXPECT_EQ(Read(bare), Read(named));
+    }
+}
+
+// An output its user made read-only to keep it, or the one a link leads to, is not replaced, as the
+// shell's ">" would not write it: the program says so before anything is rendered, and the file keeps
+// its bytes, bits and inode. Made writable again it is replaced, and root writes it as the shell lets
+// it.
+TEST_F(MainTest, AnOutputTheUserMayNotWriteIsKept)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "writing as an ordinary user, and as root, needs root";
+    const std::filesystem::path pictures = mFolder.Path() / "pictures";
+    std::filesystem::create_directories(pictures);
+    ko::test::GiveToOrdinaryUser(pictures);
+    const std::filesystem::path input = mFolder.Path() / "in.png";
+    WriteFile(input, BlankPng(8, 8));
+    const std::filesystem::path picture = pictures / "pic.png";
+    const std::filesystem::path link = pictures / "link.png";
+    std::filesystem::create_symlink("pic.png", link);
+    const std::string module = " --module " + Quoted(GLIMMERHOLD_LEAKING_MODULE_PATH);
+    for (const auto& c : ko::test::kWriteProtectionCases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path output = c.throughLink ? link : picture;
+        WriteFile(picture, {'o', 'l', 'd'});
+        ko::test::GiveToOrdinaryUser(picture);
+        ASSERT_EQ(::chmod(picture.c_str(), c.permissions), 0);
+        const ino_t inode = ko::test::InodeOf(picture);
+
+        EXPECT_EQ(RunPiped("", "render " + Quoted(input) + " -o " + Quoted(output) + module, "</dev/null",
+                           c.asRoot ? "" : AsOrdinaryUser()),
+                  c.kept ? 2 : 0);
+        EXPECT_EQ(Err(), c.kept ? "glimmerhold: Cannot write the output " + output.string() + ": Permission denied\n"
+                                : "");
+        EXPECT_EQ(Read(picture) == "old", c.kept);
+        EXPECT_EQ(ko::test::PermissionsOf(picture), c.permissions);
+        if (c.kept) {
+            EXPECT_EQ(ko::test::InodeOf(picture), inode);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_THAT(ko::test::FileNamesIn(pictures), ElementsAre("link.png", "pic.png"));
+    }
 }
 
 // Pictures whose chunks claim gigabytes, and inputs without end, are refused as soon as they show

@@ -1,3 +1,4 @@
+#include "Support/RenameGate.h"
 #include "Support/TempDir.h"
 
 #include <GlimmerholdCli/CliError.h>
@@ -10,8 +11,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace host::cli {
@@ -98,6 +101,34 @@ TEST(WriteFileReplacingTest, AFailedReplacementRemovesTheTemporaryFile)
     EXPECT_THROW(WriteFileReplacing(path, bytes), HostError);
     EXPECT_THAT(FilesIn(folder.Path()), ElementsAre("out.png"));
     EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+}
+
+// When only the sync of the folder fails, the picture is in place, and the error says so.
+TEST(WriteFileReplacingTest, WhenOnlyTheFoldersSyncFailsItSaysThePictureIsInPlaceButNotDurable)
+{
+    ko::test::TempDir folder;
+    const std::filesystem::path path = folder.Path() / "out.png";
+    std::ofstream(path) << "older picture";
+    ko::test::SyncGate gate([&] {
+        try {
+            WriteFileReplacing(path, std::vector<uint8_t>{'n', 'e', 'w'});
+        } catch (const HostError& error) {
+            ::_exit(error.Code() == ExitCode::Failure &&
+                            std::string_view(error.what()) ==
+                                "The picture is written to " + path.string() +
+                                    " but not made durable, so a power loss may still undo it: syncing the folder: "
+                                    "Input/output error"
+                        ? 0
+                        : 1);
+        }
+        ::_exit(2);
+    });
+    ASSERT_TRUE(gate.WaitForSyncOf(folder.Path()));
+    gate.Fail(EIO);
+    const int status = gate.Finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Read(path), "new");
 }
 
 TEST(WriteFileReplacingTest, TheReplacementKeepsThePermissions)

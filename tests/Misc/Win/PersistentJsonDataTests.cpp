@@ -4,6 +4,7 @@
 
 #include "Misc/FileTestUtil.h"
 #include "Support/LogCapture.h"
+#include "Support/OrdinaryUser.h"
 #include "Support/RenameGate.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempDir.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -35,6 +37,7 @@ namespace {
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using test::FileNamesIn;
+using test::InodeOf;
 using test::OtherGroup;
 using test::ReadBytes;
 using test::WriteBytes;
@@ -336,6 +339,89 @@ INSTANTIATE_TEST_SUITE_P(
                                                                          << std::strerror(errno);
                     }}),
     [](const ::testing::TestParamInfo<KeptSection>& info) { return std::string(info.param.name); });
+
+// A section its user made read-only to lock it, or the file a link leads to, is not rewritten at
+// set-down: the log says why, the file keeps its bytes, bits and inode, and the other sections are
+// written back. Made writable again it is rewritten, and root rewrites it as the shell's ">" would.
+TEST_F(PersistentJsonDataTest, ASectionTheUserMayNotWriteIsKept)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "saving as an ordinary user, and as root, needs root";
+    const std::filesystem::path locked = mFolder / "Locked.json";
+    const std::filesystem::path elsewhere = mConfig.Path() / "dotfiles" / "Locked.json";
+    std::filesystem::create_directories(elsewhere.parent_path());
+    test::GiveToOrdinaryUser(mFolder);
+    test::GiveToOrdinaryUser(elsewhere.parent_path());
+    const std::string old = "{\"a\":1}";
+    const std::string refusal = "Settings file " + locked.string() +
+                                " is not written and keeps what it held: checking that the file may be written: "
+                                "Permission denied";
+    for (const auto& c : test::kWriteProtectionCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(locked);
+        const std::filesystem::path file = c.throughLink ? elsewhere : locked;
+        if (c.throughLink) {
+            std::filesystem::create_symlink(elsewhere, locked);
+        }
+        WriteBytes(file, old);
+        WriteBytes(mFolder / "Other.json", "{\"b\":2}");
+        test::GiveToOrdinaryUser(file);
+        test::GiveToOrdinaryUser(mFolder / "Other.json");
+        ASSERT_EQ(::chmod(file.c_str(), c.permissions), 0);
+        const ino_t inode = InodeOf(file);
+        const auto setUpThenDown = [&] {
+            auto store = PersistentJsonData::Create();
+            test::LogCapture log;
+            store.reset();
+            const bool refused = log.Text().find(refusal) != std::string::npos;
+            if (refused != c.kept) {
+                std::fprintf(stderr, "Log: %s\n", log.Text().c_str());
+                return 1;
+            }
+            return 0;
+        };
+        EXPECT_EQ(c.asRoot ? test::ExitCodeOfChild(setUpThenDown) : test::ExitCodeAsOrdinaryUser(setUpThenDown), 0);
+
+        EXPECT_EQ(ReadBytes(file), c.kept ? old : "{\n    \"a\": 1\n}");
+        EXPECT_EQ(ReadBytes(mFolder / "Other.json"), "{\n    \"b\": 2\n}");
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.permissions);
+        if (c.kept) {
+            EXPECT_EQ(status.st_ino, inode);
+        }
+        EXPECT_EQ(std::filesystem::is_symlink(locked), c.throughLink);
+        EXPECT_EQ(FileNamesIn(mFolder), (std::set<std::string>{"Locked.json", "Other.json"}));
+        EXPECT_EQ(FileNamesIn(elsewhere.parent_path()),
+                  c.throughLink ? std::set<std::string>{"Locked.json"} : std::set<std::string>{});
+        std::filesystem::remove(elsewhere);
+    }
+}
+
+// A section whose folder cannot be synced once it has its new content is written: the log says that
+// it is not made durable, and the save goes on without a failure.
+TEST_F(PersistentJsonDataTest, ASectionWhoseFolderCannotBeSyncedIsWrittenAndTheLogSaysSo)
+{
+    WriteBytes(mFolder / "Recent.json", "{\"a\":1}");
+    test::SyncGate gate([&] {
+        PersistentJsonData store;
+        test::LogCapture log;
+        try {
+            store.SaveSections();
+        } catch (...) {
+            ::_exit(2);
+        }
+        const std::string expected = "Settings file " + (mFolder / "Recent.json").string() +
+                                     " is written but not made durable, so a power loss may still undo it: syncing "
+                                     "the folder: Input/output error";
+        ::_exit(log.Text().find(expected) != std::string::npos ? 0 : 1);
+    });
+    ASSERT_TRUE(gate.WaitForSyncOf(mFolder));
+    gate.Fail(EIO);
+    const int status = gate.Finish();
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(mFolder / "Recent.json"), "{\n    \"a\": 1\n}");
+}
 
 TEST_F(PersistentJsonDataTest, AFolderInPlaceOfTheSectionFileFailsWithTheWriteError)
 {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <system_error>
 
 // Files replaced only by complete content. A library of its own, which the framework's settings
 // store and the command-line host's pictures share without the host linking the framework; each
@@ -28,6 +29,13 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
 // The longest file name (in bytes) that folder can hold; NAME_MAX when the folder does not say.
 std::size_t LongestFileName(const std::filesystem::path& folder);
+
+// Thrown by WriteFileReplacing when only the sync of the folder failed ("syncing the folder"): the
+// file holds the new content, which a power loss may still undo.
+class NotDurableError : public std::system_error {
+public:
+    using std::system_error::system_error;
+};
 
 // Replaces the file that path reaches (FollowLinks: a link stays and its target gets the content)
 // with bytes, so that the file never holds partial content: the bytes go to a temporary file beside
@@ -55,9 +63,15 @@ std::size_t LongestFileName(const std::filesystem::path& folder);
 // process's own handler end the process, the temporary file may remain (as after SIGKILL or a power
 // loss).
 //
+// Only a regular file that the process may write is replaced, as the shell's ">" writes one: before
+// anything is created, the file is refused when it is something else (EISDIR for a folder, EINVAL
+// for a pipe, a device or a socket, which what() names), or when the system says that the process,
+// with its effective ids, may not write it (EACCES or EPERM for its permission bits, its ACL or an
+// immutable file, EROFS for a read-only mount; root may write any file as the shell's ">" lets it).
+//
 // Throws std::system_error with the errno of the step that failed, which what() names; the file
-// keeps what it held, unless only the sync of the folder failed ("syncing the folder"): the file
-// then holds the new content, which a power loss may still undo.
+// keeps what it held, its bits and its inode, unless only the sync of the folder failed:
+// NotDurableError.
 void WriteFileReplacing(const std::filesystem::path& path, std::span<const std::byte> bytes);
 
 } // namespace ko

@@ -75,14 +75,19 @@ std::optional<nlohmann::json> ReadSection(const std::filesystem::path& path)
 }
 
 // The section file, or the file its links lead to, is replaced only by complete content with the
-// permissions, owner and group it had: a failed write leaves the previous file as it was. Why it
-// failed goes to the log; the error keeps the store's own text.
+// permissions, owner and group it had: a failed write, or a file the process may not write, leaves
+// the previous file as it was. Why it failed goes to the log; the error keeps the store's own text.
+// A file that has its content but could not be made durable is written, and the log says so.
 void WriteSection(const std::filesystem::path& folder, const std::string& name, const nlohmann::json& data)
 {
     const std::string text = data.dump(kIndent, ' ', false);
     const std::filesystem::path path = folder / PathFromUtf8(name + kSectionExtension);
     try {
         WriteFileReplacing(path, std::as_bytes(std::span(text)));
+    } catch (const NotDurableError& e) {
+        LogErrorWithCallStack(fmt::format("Settings file {} is written but not made durable, so a power loss may "
+                                          "still undo it: {}",
+                                          PathToUtf8(path), e.what()));
     } catch (const std::system_error& e) {
         LogErrorWithCallStack(
             fmt::format("Settings file {} is not written and keeps what it held: {}", PathToUtf8(path), e.what()));

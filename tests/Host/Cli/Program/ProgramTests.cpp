@@ -448,6 +448,33 @@ TEST_F(ProgramTest, AnOutputNameAttachedToItsOptionIsWritten)
     EXPECT_EQ(picture.mImage.mHeight, 32);
 }
 
+// Glimmerhold.so named without a slash, in the folder that holds it, is that file, whatever module of
+// that name the library path leads to: it renders what it renders named by its absolute path.
+TEST_F(ProgramTest, TheModuleNamedWithoutASlashBesideItRendersAsItsAbsolutePath)
+{
+    const std::filesystem::path module = GLIMMERHOLD_MODULE_PATH;
+    const std::filesystem::path elsewhere = mFolder.Path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / module.filename()) << "no module";
+    const std::filesystem::path absolute = mOutFolder / "absolute.png";
+    ASSERT_EQ(Spawn("render '" + mSmall.string() + "' -o '" + absolute.string() + "' --module '" + module.string() +
+                    "'"),
+              0)
+        << mErr.str();
+
+    for (const std::string& libraryPath : {std::string(), "LD_LIBRARY_PATH='" + elsewhere.string() + "' "}) {
+        SCOPED_TRACE(libraryPath);
+        std::filesystem::remove(mOutput);
+        const std::string command = "cd '" + module.parent_path().string() + "' && " + libraryPath + "'" +
+                                    GLIMMERHOLD_PROGRAM_PATH + "' render '" + mSmall.string() + "' -o '" +
+                                    mOutput.string() + "' --module " + module.filename().string() + " 2>'" +
+                                    (mFolder.Path() / "stderr.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(mFolder.Path() / "stderr.txt");
+        EXPECT_EQ(Read(mOutput), Read(absolute));
+    }
+}
+
 TEST_F(ProgramTest, SixteenBitLevelsSurviveAtTheInputsDepth)
 {
     // An opaque picture is all walls and nothing is lit: a ramp this gentle comes out as it went in,

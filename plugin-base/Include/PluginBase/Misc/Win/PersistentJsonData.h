@@ -47,8 +47,10 @@ public:
     // Writes every section to its file, or to the file a link there leads to (the link stays); each
     // file is replaced only by complete content, keeping its permission bits, and its owner and group
     // where the process may set them (WriteFileReplacing, which also removes an unfinished file when
-    // a signal ends the process). A section that cannot be written keeps what it held and does not
-    // keep the others from being written: the first failure is thrown once all have been tried.
+    // a signal ends the process). A section that cannot be written, or that the process may not
+    // write (a read-only file), keeps what it held and does not keep the others from being written:
+    // the first failure is thrown once all have been tried. One whose folder cannot be synced once it
+    // is written counts as written; the log says so.
     void SaveSections();
 
 private:
