@@ -85,7 +85,7 @@ public:
     AsOrdinaryUser()
     {
         if (mRoot) {
-            setfsuid(kNobody);
+            setfsuid(test::kOrdinaryUser);
         }
     }
     ~AsOrdinaryUser()
@@ -98,7 +98,6 @@ public:
     AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
 
 private:
-    static constexpr uid_t kNobody = 65534;
     const bool mRoot = geteuid() == 0;
 };
 

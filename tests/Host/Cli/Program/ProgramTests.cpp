@@ -201,13 +201,13 @@ protected:
                                                    .mProgressDelay = mProgressDelay});
     }
 
-    // The program as the shell starts it, its standard streams files unless redirects, which come
-    // last, say otherwise.
-    int Spawn(const std::string& arguments, const std::string& redirects = "")
+    // The program as the shell starts it, after runner (a folder to change to, variables), its
+    // standard streams files unless redirects, which come last, say otherwise.
+    int Spawn(const std::string& arguments, const std::string& redirects = "", const std::string& runner = "")
     {
         const std::filesystem::path out = mFolder.Path() / "stdout.txt";
         const std::filesystem::path err = mFolder.Path() / "stderr.txt";
-        const std::string command = std::string("'") + GLIMMERHOLD_PROGRAM_PATH + "' " + arguments + " >'" +
+        const std::string command = runner + "'" + GLIMMERHOLD_PROGRAM_PATH + "' " + arguments + " >'" +
                                     out.string() + "' 2>'" + err.string() + "' </dev/null " + redirects;
         const int status = std::system(command.c_str());
         mOut.str(Read(out));
@@ -465,12 +465,11 @@ TEST_F(ProgramTest, TheModuleNamedWithoutASlashBesideItRendersAsItsAbsolutePath)
     for (const std::string& libraryPath : {std::string(), "LD_LIBRARY_PATH='" + elsewhere.string() + "' "}) {
         SCOPED_TRACE(libraryPath);
         std::filesystem::remove(mOutput);
-        const std::string command = "cd '" + module.parent_path().string() + "' && " + libraryPath + "'" +
-                                    GLIMMERHOLD_PROGRAM_PATH + "' render '" + mSmall.string() + "' -o '" +
-                                    mOutput.string() + "' --module " + module.filename().string() + " 2>'" +
-                                    (mFolder.Path() / "stderr.txt").string() + "'";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(mFolder.Path() / "stderr.txt");
+        EXPECT_EQ(Spawn("render '" + mSmall.string() + "' -o '" + mOutput.string() + "' --module " +
+                            module.filename().string(),
+                        "", "cd '" + module.parent_path().string() + "' && " + libraryPath),
+                  0)
+            << mErr.str();
         EXPECT_EQ(Read(mOutput), Read(absolute));
     }
 }
